@@ -1,0 +1,2 @@
+#include "log/event_log.h"
+int readEventLog(RunState&) { return -1; }

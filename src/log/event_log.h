@@ -1,0 +1,23 @@
+// Reading the event log: the period bounds, clipping to the work window and
+// handing each selected event to the accumulation, in log order.
+#pragma once
+
+#include <cstdint>
+
+#include "app/run_state.h"
+#include "log/log_format.h"
+
+// Reads Settings.logPath from its first byte to its end. Returns 0 when the
+// whole log was read (also when nothing was selected), -1 after printing
+// "Can not open file" or "Log file have invalid format".
+int readEventLog(RunState& run);
+
+// Sets periodStart, periodEnd and lookbackStart from today's local date
+// (taken from `now`) and the settings.
+void computePeriod(RunState& run, Moment now);
+
+// Applies the lookback test, clipping and the period test to one record and
+// calls recordEvent when it is selected. `info` may be null for types other
+// than Incoming and Outgoing.
+void selectRecord(RunState& run, uint8_t type, Moment time, uint32_t duration,
+                  SessionInfo* info);

@@ -1,0 +1,66 @@
+// Every constant of the binary event log format. The layout is described in
+// docs/log-format.md. All integers are little-endian and unsigned.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum EventType : uint8_t {
+  Answer = 0,
+  Dial = 1,
+  Terminal = 2,
+  BBS = 3,
+  External = 4,
+  Incoming = 5,
+  Outgoing = 6,
+  Mark = 7,
+  ByteMark = 254,
+};
+
+constexpr size_t kHeaderSize = 5;       // u32 time, u8 type
+constexpr size_t kSessionSize = 56;     // payload of Incoming and Outgoing
+constexpr size_t kByteMarkSize = 1;     // payload of ByteMark, ignored
+constexpr size_t kDurationSize = 4;     // payload of every other code
+constexpr size_t kMarkSize = 0;         // Mark has no payload
+
+// Offsets inside the session payload.
+constexpr size_t kSessZone = 0, kSessNet = 2, kSessNode = 4, kSessPoint = 6;
+constexpr size_t kSessReserved1 = 8, kSessReserved1Size = 3;
+constexpr size_t kSessDuration = 11;
+constexpr size_t kSessSentMail = 15, kSessRecvMail = 19;
+constexpr size_t kSessSentEcho = 23, kSessRecvEcho = 27;
+constexpr size_t kSessSentFiles = 31, kSessRecvFiles = 35;
+constexpr size_t kSessReserved2 = 39, kSessReserved2Size = 17;
+
+// Payload size of a record of the given type.
+constexpr size_t payloadSize(uint8_t type) {
+  return type == Incoming || type == Outgoing ? kSessionSize
+         : type == Mark                      ? kMarkSize
+         : type == ByteMark                  ? kByteMarkSize
+                                             : kDurationSize;
+}
+
+inline uint16_t readU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t readU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void writeU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void writeU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+struct SessionInfo {
+  uint16_t zone = 0, net = 0, node = 0, point = 0;
+  uint32_t duration = 0;
+  uint32_t sentMail = 0, recvMail = 0, sentEcho = 0, recvEcho = 0;
+  uint32_t sentFiles = 0, recvFiles = 0;
+};
+
+// Decodes the named fields of a 56-byte session payload.
+SessionInfo decodeSession(const uint8_t* payload);

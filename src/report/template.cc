@@ -1,0 +1,3 @@
+#include "report/template.h"
+int writeReport(RunState&) { return 0; }
+void closeReport(RunState&) {}

@@ -1,0 +1,32 @@
+// The template engine: template lines of literal text and #tags# expanded
+// into the report.
+#pragma once
+
+#include "app/run_state.h"
+
+constexpr int kTemplateLineSize = 1024;  // one read takes at most 1023 bytes
+
+// Expands the whole template into the report. Returns 0 when done, -1 when
+// the template cannot be opened or a line fails, 3 when the report cannot be
+// opened. The report stays open in run.reportStream.
+int writeReport(RunState& run);
+
+// Expands one modifiable line (cut apart in place at its '#') into the
+// report. Returns 0, or -1 after the failing tag printed its message.
+int expandLine(RunState& run, char* line);
+
+// Splits a tag text at its first two commas and dispatches it.
+int splitTag(RunState& run, char* tag, char* remainder);
+
+// Calls the handler that the tag name selects; absent arguments are null.
+int dispatchTag(RunState& run, char* remainder, char* name, char* first,
+                char* second);
+
+// Writes bytes to the report, remembering a write failure.
+void reportWrite(RunState& run, const char* data, size_t size);
+void reportPrintf(RunState& run, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Flushes and closes the report; prints "Can not write statfile" once when
+// any write to it failed.
+void closeReport(RunState& run);

@@ -1,0 +1,18 @@
+// Folding selected events into the run's statistics.
+#pragma once
+
+#include <cstdint>
+
+#include "app/run_state.h"
+#include "log/log_format.h"
+
+// Counts one selected event. `info` is read only for Incoming and Outgoing.
+void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
+                 const SessionInfo* info);
+
+// Index of the address's record, appended when new; -1 when the address is
+// new and the table holds kNodeLimit records.
+int32_t findOrAddNode(RunState& run, const NodeAddress& address);
+
+// Darkens the BadLine cell of the moment's slot by one shade.
+void markBadAnswer(RunState& run, Moment answer);

@@ -1,0 +1,63 @@
+// Per-node statistics, time lines and busy series.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "time/local_time.h"
+
+constexpr int kLineCells = 145;           // one cell per slot of the day
+constexpr int kNodeTableCapacity = 16384;  // records allocated
+constexpr int kNodeLimit = 16382;          // records ever used
+constexpr int kBusyKinds = 7;
+
+// Cell bytes (code page 437).
+constexpr uint8_t kBlank = 0x20;
+constexpr uint8_t kLightShade = 0xB0;
+constexpr uint8_t kMediumShade = 0xB1;
+constexpr uint8_t kDarkShade = 0xB2;
+constexpr uint8_t kFullBlock = 0xDB;
+constexpr uint8_t kLeftHalf = 0xDD;
+constexpr uint8_t kRightHalf = 0xDE;
+constexpr uint8_t kCrashMark = 'X';
+
+using LineCells = std::array<uint8_t, kLineCells>;
+using BusySeries = std::array<int32_t, kLineCells>;
+
+// Order of the busy series.
+enum BusyKind { kBusyAnswer = 0, kBusyDial, kBusyIncoming, kBusyOutgoing,
+                kBusyTerminal, kBusyBBS, kBusyExternal };
+
+struct NodeAddress {
+  uint16_t zone = 0, net = 0, node = 0, point = 0;
+};
+
+struct NodeStats {
+  uint8_t placed = 0;
+  int32_t zone = 0, net = 0, node = 0, point = 0;
+  std::unique_ptr<LineCells> line;  // absent in a record that holds no node
+  int32_t sentMail = 0, recvMail = 0, sentEcho = 0, recvEcho = 0;
+  int32_t sentFiles = 0, recvFiles = 0;
+  int32_t inMail = 0, outMail = 0, inEcho = 0, outEcho = 0;
+  int32_t inFiles = 0, outFiles = 0;
+  int32_t inElapsed = 0, outElapsed = 0;
+  int32_t ins = 0, outs = 0;
+  Moment lastEnd = 0;
+};
+
+// Adds as 32-bit values that wrap, without signed overflow.
+inline void addWrapped(int32_t& counter, uint32_t amount) {
+  counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + amount);
+}
+
+// Fixed-size open-addressing index from address to NodeTable index. It lives
+// beside the table and never reorders it.
+struct NodeIndex {
+  static constexpr int kSlots = 32768;  // power of two, over twice the limit
+  std::vector<int32_t> slots;           // -1 empty, else table index
+};
+
+// A fresh line of blanks.
+std::unique_ptr<LineCells> newBlankLine();

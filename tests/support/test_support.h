@@ -1,0 +1,57 @@
+// Shared fixtures of the tests: temporary folders, files, and running the
+// real krel and krel-log binaries under a fixed clock and zone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A fresh folder below $TMPDIR (or /tmp), removed with its contents at the
+// end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // Path of a file inside the folder.
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& content);
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+
+struct CommandResult {
+  int status = -1;     // exit status, or 128 + signal
+  std::string out;     // standard output
+  std::string err;     // standard error
+};
+
+// Runs argv[0] (a path) with the given arguments. `env` entries (NAME=value)
+// are added to a minimal environment (PATH, HOME); an entry "TZ" without "="
+// removes TZ. Standard input is /dev/null.
+CommandResult runCommand(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& env = {});
+
+// Paths of the built binaries and of the source tree.
+std::string krelBinary();
+std::string krelLogBinary();
+std::string sourceDir();
+
+// The banner krel prints first in every run.
+extern const char* const kBanner;
+
+// Runs krel with `args` under faketime frozen at `now` (local time in `tz`,
+// "YYYY-MM-DD HH:MM:SS") and TZ=`tz` (an empty tz leaves TZ unset).
+CommandResult runKrel(const std::vector<std::string>& args,
+                      const std::string& now = "2026-12-22 12:00:00",
+                      const std::string& tz = "UTC");
+
+// Composes the binary log `out` from its text form with krel-log compose,
+// under TZ=`tz`. Fails the test when compose fails.
+void composeLog(const std::string& text, const std::string& out,
+                const std::string& tz = "UTC");

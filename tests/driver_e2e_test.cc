@@ -1,1 +1,119 @@
+// The krel binary run end to end on configuration files: usage, the
+// configuration messages with their line numbers, and the exit status.
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace {
+
+// A configuration with every required keyword, its paths inside `dir`.
+std::string validConfig(const TempDir& dir, const std::string& eol = "\n") {
+  return "; station statistics" + eol + "LOGFILE " + dir.file("station.log") + eol +
+         "STATFILE " + dir.file("stat.txt") + eol + "TEMPLATE " + dir.file("stat.tpl") + eol +
+         "STARTDAY 7" + eol + "ENDDAY 1" + eol + "TZ 0" + eol + "WORKTIME 08:00-17:30" + eol;
+}
+
+std::vector<std::string> folderEntries(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(DriverE2eTest, NoArgumentPrintsUsage) {
+  CommandResult result = runKrel({});
+  EXPECT_EQ(result.out, std::string(kBanner) + "\nUSAGE: Krel <config_file>\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 255);
+}
+
+TEST(DriverE2eTest, MissingConfigFileCreatesNothing) {
+  TempDir dir;
+  std::string path = dir.file("absent.cfg");
+  CommandResult result = runKrel({path});
+  EXPECT_EQ(result.out, std::string(kBanner) + "\nERROR: Can not open config file " + path + "\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 255);
+  EXPECT_TRUE(folderEntries(dir.path()).empty());
+}
+
+TEST(DriverE2eTest, ConfigMessagesNameTheFailingLine) {
+  struct MessageCase {
+    std::string content;
+    std::string message;
+  };
+  const std::vector<MessageCase> cases = {
+      {"LOGFILE a\n\n; comment\n \t \n\r\nNodelist x.ndl\n",
+       "\nERROR: Unknown keyword 'Nodelist' at line 6\n"},
+      {"LOGFILE a\nSTATFILE b\nStatFile c\n", "\nERROR: Duplicate keyword 'StatFile' at line 3\n"},
+      {"STARTDAY 1\r\nstartDAY 2\r\n", "\nERROR: Duplicate keyword 'startDAY' at line 2\n"},
+      {"ENDDAY +1\n", "\nERROR: Invalid value '+1' at line 1\n"},
+      {"TZ 0\nWORKTIME 8:00-17:00\n", "\nERROR: Invalid value '8:00-17:00' at line 2\n"},
+      {"WORKTIME 24:00-06:00\n", "\nERROR: Invalid value '24:00-06:00' at line 1\n"},
+      {"", "\nERROR: Keyword 'LOGFILE' not found in config file\n"},
+      {"LOGFILE l\nSTATFILE s\nTEMPLATE t\nWORKTIME CM\n",
+       "\nERROR: Keyword 'STARTDAY' not found in config file\n"},
+      // The last line has no line feed and is not read.
+      {"LOGFILE l\nSTATFILE s\nTEMPLATE t\nSTARTDAY 1\nENDDAY 0\nWORKTIME CM",
+       "\nERROR: Keyword 'WORKTIME' not found in config file\n"},
+      // 1500 bytes: the piece after the first 1023 is line 2.
+      {";" + std::string(1022, '-') + "Bogus value" + std::string(466, 'v') + "\nLOGFILE l\n",
+       "\nERROR: Unknown keyword 'Bogus' at line 2\n"},
+  };
+  for (const MessageCase& c : cases) {
+    SCOPED_TRACE(c.content.substr(0, 80));
+    TempDir dir;
+    std::string path = dir.file("krel.cfg");
+    writeFile(path, c.content);
+    CommandResult result = runKrel({path});
+    EXPECT_EQ(result.out, std::string(kBanner) + c.message);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"krel.cfg"});
+  }
+}
+
+// With a valid configuration the run gets past the tables; a log that does
+// not exist prints its message, writes no report and still ends with 0.
+TEST(DriverE2eTest, MissingLogLeavesTheReportUnchanged) {
+  for (const std::string eol : {"\n", "\r\n"}) {
+    SCOPED_TRACE(eol == "\n" ? "LF" : "CR LF");
+    TempDir dir;
+    std::string path = dir.file("krel.cfg");
+    writeFile(path, validConfig(dir, eol));
+    writeFile(dir.file("stat.tpl"), "Sessions #TotalIns#\n");
+    writeFile(dir.file("stat.txt"), "last week's report\n");
+    CommandResult result = runKrel({path});
+    EXPECT_EQ(result.out,
+              std::string(kBanner) + "\nERROR: Can not open file " + dir.file("station.log") + "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(readFile(dir.file("stat.txt")), "last week's report\n");
+  }
+}
+
+TEST(DriverE2eTest, SecondArgumentIsIgnored) {
+  TempDir dir;
+  std::string path = dir.file("krel.cfg");
+  writeFile(path, "LOGFILE l\nFOO\n");
+  CommandResult one = runKrel({path});
+  CommandResult two = runKrel({path, dir.file("other.cfg")});
+  EXPECT_EQ(two.out, std::string(kBanner) + "\nERROR: Unknown keyword 'FOO' at line 2\n");
+  EXPECT_EQ(two.out, one.out);
+  EXPECT_EQ(two.status, one.status);
+  EXPECT_EQ(two.err, "");
+
+  writeFile(path, validConfig(dir));
+  CommandResult valid = runKrel({path, "--help"});
+  EXPECT_EQ(valid.out,
+            std::string(kBanner) + "\nERROR: Can not open file " + dir.file("station.log") + "\n");
+  EXPECT_EQ(valid.status, 0);
+  EXPECT_EQ(valid.err, "");
+}
+
+}  // namespace

@@ -1,1 +1,373 @@
+// Character graphs over the work window, drawn into a report held in memory.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/run_state.h"
+#include "report/graphs.h"
+#include "report/template.h"
+#include "report/values.h"
+
+namespace {
+
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+const std::string kCross = "\xC5";
+const std::string kRule = "\xC4";
+const std::string kTick = "\xB3";
+
+class GraphReport : public testing::Test {
+ protected:
+  void SetUp() override {
+    run.reportStream = open_memstream(&data_, &size_);
+    ASSERT_NE(run.reportStream, nullptr);
+    setWindow(0, 0, 24, 2);
+  }
+  void TearDown() override {
+    std::fclose(run.reportStream);
+    std::free(data_);
+  }
+
+  void setWindow(int startHour, int startMinute, int gridHours, int slotsPerHour) {
+    run.workWindow.wholeDay = gridHours == 24 && startHour == 0 ? 1 : 0;
+    run.workWindow.start.hour = static_cast<uint8_t>(startHour);
+    run.workWindow.start.minute = static_cast<uint8_t>(startMinute);
+    run.timeGrid.gridHours = gridHours;
+    run.timeGrid.slotsPerHour = slotsPerHour;
+  }
+
+  NodeStats& addNode(int zone, int net, int node, int point) {
+    NodeStats record;
+    record.placed = 1;
+    record.zone = zone;
+    record.net = net;
+    record.node = node;
+    record.point = point;
+    record.line = newBlankLine();
+    run.nodeTable.push_back(std::move(record));
+    run.nodeCount = static_cast<int32_t>(run.nodeTable.size());
+    return run.nodeTable.back();
+  }
+
+  // Takes what was written so far, leaving the report empty.
+  std::string take() {
+    std::fclose(run.reportStream);
+    std::string text(data_, size_);
+    std::free(data_);
+    data_ = nullptr;
+    run.reportStream = open_memstream(&data_, &size_);
+    return text;
+  }
+
+  RunState run;
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+TEST_F(GraphReport, AxesOverTheWindow) {
+  struct Case {
+    const char* window;
+    int startHour, startMinute, gridHours, slotsPerHour;
+    std::string scale;
+    std::string timeLine;
+  };
+  const Case cases[] = {
+      {"whole day", 0, 0, 24, 2, repeat(kCross + kRule, 24),
+       "0 1 2 3 4 5 6 7 8 9 1011121314151617181920212223"},
+      {"22:00-06:00", 22, 0, 8, 6, repeat(kCross + repeat(kRule, 5), 8),
+       "22    23    0     1     2     3     4     5     "},
+      {"08:30-17:30", 8, 30, 10, 5, repeat(kCross + repeat(kRule, 4), 10),
+       "8    9    10   11   12   13   14   15   16   17   "},
+      {"10:00-10:30", 10, 0, 25, 2, repeat(kCross + kRule, 25),
+       "10111213141516171819202122230 1 2 3 4 5 6 7 8 9 10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    setWindow(c.startHour, c.startMinute, c.gridHours, c.slotsPerHour);
+    tagScale(run);
+    EXPECT_EQ(take(), c.scale);
+    tagTimeLine(run);
+    EXPECT_EQ(take(), c.timeLine);
+    tagLine(run);
+    EXPECT_EQ(take(), repeat(kRule, c.gridHours * c.slotsPerHour));
+  }
+}
+
+TEST_F(GraphReport, ColumnsMapToSlotsOfTheDay) {
+  setWindow(22, 0, 8, 6);
+  EXPECT_EQ(graphColumns(run), 48);
+  EXPECT_EQ(columnSlot(run, 0), 132);
+  EXPECT_EQ(columnSlot(run, 11), 143);
+  EXPECT_EQ(columnSlot(run, 12), 0);
+  EXPECT_EQ(columnSlot(run, 47), 35);
+
+  setWindow(8, 30, 10, 5);
+  EXPECT_EQ(graphColumns(run), 50);
+  EXPECT_EQ(columnSlot(run, 0), 40);
+  EXPECT_TRUE(isHourColumn(run, 45));
+  EXPECT_FALSE(isHourColumn(run, 49));
+}
+
+TEST_F(GraphReport, NodeGraphDrawsTheCurrentLineWithTicks) {
+  NodeStats& node = addNode(2, 450, 10, 0);
+  (*node.line)[0] = 0xDD;
+  (*node.line)[1] = 0xDB;
+  (*node.line)[3] = 'X';
+  (*node.line)[4] = 0xDE;
+  (*node.line)[47] = 0xDB;
+  run.currentNode = &node;
+  tagNodeGraph(run);
+  EXPECT_EQ(take(), "\xDD\xDB\xB3X\xDE " + repeat(kTick + " ", 20) + kTick + "\xDB");
+
+  // Past midnight column 12 shows slot 0.
+  setWindow(22, 0, 8, 6);
+  tagNodeGraph(run);
+  const std::string hour = kTick + "     ";
+  EXPECT_EQ(take(), repeat(hour, 2) + "\xDD\xDB X\xDE " + repeat(hour, 5));
+}
+
+TEST_F(GraphReport, EmptyLinesShowOnlyTicks) {
+  const std::string ticks = repeat(kTick + " ", 24);
+  run.currentNode = nullptr;
+  tagNodeGraph(run);
+  EXPECT_EQ(take(), ticks);
+
+  NodeStats& node = addNode(2, 450, 10, 0);
+  node.line.reset();
+  run.currentNode = &node;
+  tagNodeGraph(run);
+  EXPECT_EQ(take(), ticks);
+
+  tagBadGraph(run);
+  EXPECT_EQ(take(), ticks);
+  drawSlotLine(run, nullptr);
+  EXPECT_EQ(take(), ticks);
+}
+
+TEST_F(GraphReport, BadGraphShadesItsSlots) {
+  run.badLine = newBlankLine();
+  (*run.badLine)[0] = 0xB0;
+  (*run.badLine)[5] = 0xB1;
+  (*run.badLine)[46] = 0xB2;
+  (*run.badLine)[47] = 0xDB;
+  tagBadGraph(run);
+  EXPECT_EQ(take(), "\xB0 " + kTick + " " + kTick + "\xB1" + repeat(kTick + " ", 20) +
+                        "\xB2\xDB");
+}
+
+// Splits the busy graph into its rows; the last has no line end.
+std::vector<std::string> rowsOf(const std::string& text) {
+  std::vector<std::string> rows(1);
+  for (char c : text) {
+    if (c == '\n') {
+      rows.emplace_back();
+    } else {
+      rows.back() += c;
+    }
+  }
+  return rows;
+}
+
+class BusyGraphReport : public GraphReport {
+ protected:
+  void SetUp() override {
+    GraphReport::SetUp();
+    // Column 0 totals 5, column 1 totals 6, column 2 totals 96 over all
+    // kinds, column 3 holds External 50 and Outgoing 20, column 4 sums far
+    // beyond 32 bits.
+    run.busy[kBusyAnswer][0] = 5;
+    run.busy[kBusyIncoming][1] = 6;
+    run.busy[kBusyExternal][2] = 10;
+    run.busy[kBusyTerminal][2] = 10;
+    run.busy[kBusyBBS][2] = 10;
+    run.busy[kBusyAnswer][2] = 10;
+    run.busy[kBusyDial][2] = 10;
+    run.busy[kBusyIncoming][2] = 10;
+    run.busy[kBusyOutgoing][2] = 36;
+    run.busy[kBusyExternal][3] = 50;
+    run.busy[kBusyOutgoing][3] = 20;
+    for (BusySeries& series : run.busy) series[4] = INT32_MAX;
+  }
+};
+
+TEST_F(BusyGraphReport, StacksTheKindsInRows) {
+  tagBusyGraph(run, "1234567", "50%");
+  const std::vector<std::string> rows = rowsOf(take());
+  ASSERT_EQ(rows.size(), 11u);
+
+  const std::string border = " " + repeat(kRule, 14) + "\xB4";
+  const std::string heads[11] = {
+      border,
+      "  Legend:      \xB3",
+      border,
+      " 1 External    \xB3",
+      " 2 Terminal    \xB3",
+      " 3 BBS         \xC3",
+      " 4 Answer      \xB3",
+      " 5 Dial        \xB3",
+      " 6 Incoming    \xB3",
+      " 7 Outgoing    \xB3",
+      border,
+  };
+  // Columns 0 to 4 of each row.
+  const std::string bars[11] = {
+      "  7 1", "  7 1", "  7 1", "  771", "  671", "\xC4\xC4" "671",
+      "  511", "  411", "  311", "  211", " 6111",
+  };
+  for (int r = 0; r < 11; ++r) {
+    SCOPED_TRACE(r);
+    const std::string empty = r == 5 ? repeat(kRule, 43) : std::string(43, ' ');
+    const std::string caption = r == 5 ? "50%" : "";
+    EXPECT_EQ(rows[r], heads[r] + bars[r] + empty + caption);
+  }
+}
+
+TEST_F(BusyGraphReport, CharacterArgumentOfSevenOrDefault) {
+  const char* const others[] = {"123456", "12345678", "", nullptr};
+  for (const char* characters : others) {
+    SCOPED_TRACE(characters ? characters : "(null)");
+    tagBusyGraph(run, characters, characters ? "cap" : nullptr);
+    const std::vector<std::string> rows = rowsOf(take());
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[3].substr(0, 16), " \xDB External    \xB3");
+    EXPECT_EQ(rows[6].substr(0, 16), " \xB2 Answer      \xB3");
+    EXPECT_EQ(rows[8].substr(0, 16), " \xB1 Incoming    \xB3");
+    EXPECT_EQ(rows[9].substr(0, 16), " \xB0 Outgoing    \xB3");
+    // Column 2 from the top: Outgoing, then Incoming from row 4 on.
+    EXPECT_EQ(rows[0].substr(16, 5), "  \xB0 \xDB");
+    EXPECT_EQ(rows[4].substr(16, 5), "  \xB1\xB0\xDB");
+    EXPECT_EQ(rows[5].size(), 16u + 48u + (characters ? 3u : 0u));
+    if (characters) {
+      EXPECT_EQ(rows[5].substr(64), "cap");
+    }
+  }
+}
+
+TEST_F(BusyGraphReport, FollowsTheWindowAndItsSlots) {
+  setWindow(22, 0, 8, 6);
+  run.busy[kBusyDial][132] = 40;
+  tagBusyGraph(run, "1234567", nullptr);
+  const std::vector<std::string> rows = rowsOf(take());
+  ASSERT_EQ(rows.size(), 11u);
+  // Column 0 shows slot 132; columns 12 to 16 show slots 0 to 4.
+  EXPECT_EQ(rows[6].substr(16), repeat(" ", 14) + "511" + repeat(" ", 31));
+  EXPECT_EQ(rows[7].substr(16), "5" + repeat(" ", 13) + "411" + repeat(" ", 31));
+  EXPECT_EQ(rows[10].substr(16), "5" + repeat(" ", 11) + " 6111" + repeat(" ", 31));
+}
+
+class TotalGraphReport : public GraphReport {
+ protected:
+  void SetUp() override {
+    GraphReport::SetUp();
+    NodeStats& a = addNode(2, 450, 10, 0);
+    a.ins = 3;
+    a.inMail = 1000;
+    (*a.line)[3] = 0xDD;
+    (*a.line)[9] = 'X';
+    NodeStats& b = addNode(2, 450, 20, 0);
+    b.ins = 4;
+    b.inMail = 500;
+    (*b.line)[3] = 0xDD;
+    (*b.line)[5] = 0xDE;
+    NodeStats& c = addNode(2, 451, 1, 0);
+    c.ins = 100;
+    (*c.line)[7] = 0xDB;
+  }
+};
+
+TEST_F(TotalGraphReport, SumsTheMatchingNodes) {
+  ASSERT_EQ(tagTotalGraph(run, "2:450/*.*", nullptr), 0);
+  const std::string hours = repeat(kTick + " ", 24);
+  std::string merged = hours;
+  merged[3] = '\xDD';
+  merged[5] = '\xDE';
+  merged[9] = '\xDB';
+  EXPECT_EQ(take(), "2:450/*.*       " + merged);
+  EXPECT_EQ(run.patternCount, 2);
+  EXPECT_EQ(run.patternTotals.ins, 7);
+  EXPECT_EQ(run.patternTotals.inMail, 1500);
+  EXPECT_EQ(run.currentNode, &run.patternTotals);
+  EXPECT_EQ(run.patternTotals.line, nullptr);
+
+  // Until the next TotalGraph the node keywords read the pattern's sums, and
+  // NodeGraph draws an empty line.
+  ASSERT_EQ(evaluateField(run, "NodeIns", nullptr, nullptr), 0);
+  reportWrite(run, " ", 1);
+  ASSERT_EQ(evaluateField(run, "NodeLinks", nullptr, nullptr), 0);
+  reportWrite(run, " ", 1);
+  tagNodeGraph(run);
+  EXPECT_EQ(take(), "7 2 " + hours);
+}
+
+TEST_F(TotalGraphReport, LabelCell) {
+  struct Case {
+    const char* label;
+    std::string cell;
+  };
+  const Case cases[] = {
+      {"Net 450", "Net 450         "},
+      {"", "                "},
+      {"A label of twenty", "A label of twenty"},
+      {nullptr, "2:451/*.0       "},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(tagTotalGraph(run, "2:451/*.0", c.label), 0);
+    EXPECT_EQ(take().substr(0, c.cell.size() + 1), c.cell + kTick);
+  }
+}
+
+TEST_F(TotalGraphReport, NoMatchClearsTheTotals) {
+  ASSERT_EQ(tagTotalGraph(run, "*:*/*.*", "All"), 0);
+  EXPECT_EQ(run.patternCount, 3);
+  take();
+  ASSERT_EQ(tagTotalGraph(run, "1:*/*.*", "Zone 1"), 0);
+  EXPECT_EQ(take(), "Zone 1          " + repeat(kTick + " ", 24));
+  EXPECT_EQ(run.patternCount, 0);
+  EXPECT_EQ(run.patternTotals.ins, 0);
+  EXPECT_EQ(run.patternTotals.inMail, 0);
+  EXPECT_EQ(run.patternTotals.line, nullptr);
+  ASSERT_EQ(evaluateField(run, "NodeLinks", nullptr, nullptr), 0);
+  EXPECT_EQ(take(), "0");
+}
+
+TEST_F(TotalGraphReport, InvalidPatternChangesNothing) {
+  ASSERT_EQ(tagTotalGraph(run, "2:450/*.*", nullptr), 0);
+  take();
+  const NodeStats* current = run.currentNode;
+  const char* const patterns[] = {"2:450/*", "2:450/*.* ", nullptr};
+  for (const char* pattern : patterns) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(tagTotalGraph(run, pattern, "label"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string("\nERROR: Invalid address '") + (pattern ? pattern : "") +
+                  "' in template");
+  }
+  EXPECT_EQ(take(), "");
+  EXPECT_EQ(run.patternCount, 2);
+  EXPECT_EQ(run.patternTotals.ins, 7);
+  EXPECT_EQ(run.currentNode, current);
+}
+
+TEST_F(TotalGraphReport, TagsInATemplateLine) {
+  std::vector<char> line(kTemplateLineSize, '\0');
+  const std::string text = "#TotalGraph,2:450/*.*,Net 450#|#NodeIns,Int,4#";
+  std::copy(text.begin(), text.end(), line.begin());
+  ASSERT_EQ(expandLine(run, line.data()), 0);
+  const std::string out = take();
+  EXPECT_EQ(out.substr(0, 16), "Net 450         ");
+  EXPECT_EQ(out.substr(16 + 48), "|   7\n");
+}
+
+}  // namespace

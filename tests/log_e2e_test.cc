@@ -1,1 +1,99 @@
+// The krel binary on composed logs under a fixed clock and zone: damaged,
+// missing and empty logs, and which events the period selects.
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct Station {
+  TempDir dir;
+  std::string config = dir.file("krel.cfg");
+  std::string log = dir.file("station.log");
+  std::string report = dir.file("stat.txt");
+
+  explicit Station(const std::string& worktime, const std::string& days = "STARTDAY 1\nENDDAY 0\n") {
+    writeFile(config, "LOGFILE " + log + "\nSTATFILE " + report + "\nTEMPLATE " +
+                          dir.file("stat.tpl") + "\n" + days + "WORKTIME " + worktime + "\n");
+    writeFile(dir.file("stat.tpl"), "Sessions #TotalIns#\n");
+  }
+};
+
+const char* const kNow = "2026-12-22 12:00:00";
+
+}  // namespace
+
+TEST(LogE2e, DamagedLogPrintsTheMessageAndWritesNoReport) {
+  for (const char* cut : {"hex 01 02 03 04", "hex 8e ce 28 6b 05 02 00 9c 13"}) {
+    SCOPED_TRACE(cut);
+    Station station("CM");
+    composeLog("2026-12-22 10:00:00 Incoming 600 2:5020/10 1 2 3 4 5 6\n" + std::string(cut) +
+                   "\n",
+               station.log, "Europe/Berlin");
+    writeFile(station.report, "last week's report");
+    CommandResult r = runKrel({station.config}, kNow, "Europe/Berlin");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Log file have invalid format\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFile(station.report), "last week's report");
+  }
+}
+
+TEST(LogE2e, MissingEmptyAndSessionlessLogsWriteNoReport) {
+  {
+    Station station("08:00-20:00");
+    CommandResult r = runKrel({station.config}, kNow, "Europe/Berlin");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not open file " + station.log + "\n");
+    EXPECT_FALSE(fileExists(station.report));
+  }
+  for (const char* text : {"",
+                           "2026-12-22 09:00:00 Answer 30\n"
+                           "2026-12-22 09:10:00 Dial 40\n"
+                           "2026-12-22 09:20:00 Terminal 600\n"
+                           "2026-12-22 09:40:00 code=200 60\n"
+                           "2026-12-22 09:50:00 Mark\n"
+                           "2026-12-22 09:51:00 ByteMark byte=5\n"}) {
+    Station station("08:00-20:00");
+    composeLog(text, station.log, "Europe/Berlin");
+    CommandResult r = runKrel({station.config}, kNow, "Europe/Berlin");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kBanner);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fileExists(station.report));
+  }
+}
+
+TEST(LogE2e, OnlySessionsInThePeriodMakeAReport) {
+  // One session per run; a report appears exactly when it is selected.
+  struct Case {
+    const char* worktime;
+    const char* session;  // local start and duration
+    bool selected;
+  } cases[] = {
+      {"CM", "2026-12-22 00:00:00 Incoming 60", true},
+      {"CM", "2026-12-21 23:59:59 Incoming 60", false},
+      {"CM", "2026-12-22 23:59:59 Outgoing 60", true},
+      {"CM", "2026-12-23 00:00:00 Incoming 60", false},
+      {"08:00-20:00", "2026-12-22 07:50:00 Incoming 1200", true},
+      {"08:00-20:00", "2026-12-22 07:50:00 Incoming 599", false},
+      {"08:00-20:00", "2026-12-22 20:00:00 Incoming 0", true},
+      {"08:00-20:00", "2026-12-22 20:00:01 Incoming 60", false},
+      {"22:00-06:00", "2026-12-21 21:50:00 Outgoing 1200", true},
+      {"22:00-06:00", "2026-12-22 06:00:00 Outgoing 60", true},
+      {"22:00-06:00", "2026-12-22 07:00:00 Outgoing 3600", false},
+  };
+  for (const char* zone : {"Europe/Berlin", "Australia/Sydney", "America/New_York"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(zone) + " " + c.worktime + " " + c.session);
+      Station station(c.worktime);
+      composeLog(std::string(c.session) + " 2:5020/10.0 1 2 3 4 5 6\n", station.log, zone);
+      CommandResult r = runKrel({station.config}, kNow, zone);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, kBanner);
+      EXPECT_EQ(fileExists(station.report), c.selected);
+    }
+  }
+}

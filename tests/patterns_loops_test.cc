@@ -1,1 +1,344 @@
+// Address patterns, node loops, conditional lines and the period dates,
+// expanded into a report held in memory.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "app/run_state.h"
+#include "report/loops.h"
+#include "report/patterns.h"
+#include "report/template.h"
+
+namespace {
+
+struct Address {
+  int zone, net, node, point;
+};
+
+NodeStats makeNode(const Address& a, int ins) {
+  NodeStats record;
+  record.placed = 1;
+  record.zone = a.zone;
+  record.net = a.net;
+  record.node = a.node;
+  record.point = a.point;
+  record.line = newBlankLine();
+  record.ins = ins;
+  return record;
+}
+
+// The run with its report on a memory stream, under TZ=UTC.
+class LoopReport : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    run.reportStream = open_memstream(&data_, &size_);
+    ASSERT_NE(run.reportStream, nullptr);
+  }
+  void TearDown() override {
+    std::fclose(run.reportStream);
+    std::free(data_);
+  }
+
+  // Nodes in ascending address order, as the report finds them.
+  void addNodes(const std::vector<Address>& addresses) {
+    int ins = 1;
+    for (const Address& a : addresses) run.nodeTable.push_back(makeNode(a, ins++));
+    run.nodeCount = static_cast<int32_t>(run.nodeTable.size());
+  }
+
+  void addStationNodes() {
+    addNodes({{1, 1, 1, 0},
+              {2, 450, 10, 0},
+              {2, 450, 10, 1},
+              {2, 450, 20, 0},
+              {2, 450, 20, 3},
+              {2, 451, 1, 0},
+              {3, 7, 7, 0}});
+  }
+
+  std::string report() {
+    std::fflush(run.reportStream);
+    return std::string(data_, size_);
+  }
+
+  // Expands `text` as one template line.
+  int expand(const std::string& text) {
+    std::vector<char> line(text.begin(), text.end());
+    line.resize(kTemplateLineSize, '\0');
+    return expandLine(run, line.data());
+  }
+
+  RunState run;
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+std::string addressOf(const NodeStats& record) {
+  return std::to_string(record.zone) + ":" + std::to_string(record.net) + "/" +
+         std::to_string(record.node) + "." + std::to_string(record.point);
+}
+
+// Addresses of the records that `pattern` matches, in table order.
+std::vector<std::string> matches(const RunState& run, const char* pattern) {
+  AddressPattern parsed;
+  EXPECT_TRUE(parseAddressPattern(pattern, &parsed)) << pattern;
+  std::vector<std::string> found;
+  for (int i = 0; i < run.nodeCount; ++i) {
+    if (matchAddressPattern(parsed, run.nodeTable[i])) {
+      found.push_back(addressOf(run.nodeTable[i]));
+    }
+  }
+  return found;
+}
+
+TEST_F(LoopReport, PatternsSelectTheirNodes) {
+  addStationNodes();
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"*:*/*.*",
+       {"1:1/1.0", "2:450/10.0", "2:450/10.1", "2:450/20.0", "2:450/20.3", "2:451/1.0",
+        "3:7/7.0"}},
+      {"2:450/*.0", {"2:450/10.0", "2:450/20.0"}},
+      {"!2:*/*.*", {"1:1/1.0", "3:7/7.0"}},
+      {"2:450/20.", {"2:450/20.0"}},
+      {"2:450/*.!", {"2:450/10.1", "2:450/20.3"}},
+      {"2:!450/*.*", {"2:451/1.0"}},
+      {"2:450/20.3", {"2:450/20.3"}},
+      {"002:0450/010.0", {"2:450/10.0"}},
+      {"9:*/*.*", {}},
+      // Numbers beyond 32 bits are not reduced: 2^32 + 2 is not zone 2.
+      {"4294967298:*/*.*", {}},
+      {"!4294967298:1/*.*", {"1:1/1.0"}},
+      {"99999999999999999999999:*/*.*", {}},
+      // Only the first 28 characters count: the letters after them do not.
+      {"2:450/10.0000000000000000000xyz", {"2:450/10.0"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matches(run, c.pattern), c.expected) << c.pattern;
+  }
+}
+
+TEST(AddressPattern, PartsAndModes) {
+  AddressPattern p;
+  ASSERT_TRUE(parseAddressPattern("!2:*/.!", &p));
+  EXPECT_EQ(p.zone.mode, PartMode::NotEqual);
+  EXPECT_EQ(p.zone.value, 2);
+  EXPECT_EQ(p.net.mode, PartMode::Any);
+  EXPECT_EQ(p.node.mode, PartMode::Equal);
+  EXPECT_EQ(p.node.value, 0);
+  EXPECT_EQ(p.point.mode, PartMode::NotEqual);
+  EXPECT_EQ(p.point.value, 0);
+
+  ASSERT_TRUE(parseAddressPattern(":/.", &p));
+  EXPECT_EQ(p.zone.mode, PartMode::Equal);
+  EXPECT_EQ(p.point.mode, PartMode::Equal);
+}
+
+TEST(AddressPattern, InvalidPatterns) {
+  const char* const invalid[] = {
+      nullptr,
+      "",
+      "2:450/10",       // three parts
+      " 2:450/*.*",     // a blank after the comma
+      "2:450/*.* ",
+      "2:450/*5.0",     // a star with digits
+      "2:450/**.0",
+      "2:-450/*.0",     // a negative number
+      "+2:450/*.0",
+      "!!2:450/*.0",
+      "!*:450/*.0",
+      "2:45a/1.0",
+      "2:450/1.0.1",    // a second full stop stays in the point part
+      "2:450/1/2.0",    // a second slash stays in the node part
+      "2/450:1.0",      // no slash after the colon
+      "2.450:1/0",      // no full stop after the slash
+      // The full stop lies beyond the first 28 characters.
+      "*:*/0000000000000000000000000.0",
+  };
+  for (const char* text : invalid) {
+    AddressPattern p;
+    EXPECT_FALSE(parseAddressPattern(text, &p)) << (text ? text : "(null)");
+  }
+}
+
+TEST_F(LoopReport, AddressCellIsSixteenColumnsOrWider) {
+  addNodes({{2, 450, 10, 0}, {65535, 65535, 65535, 65535}});
+  writeAddressCell(run, run.nodeTable[0]);
+  writeAddressCell(run, run.nodeTable[1]);
+  EXPECT_EQ(report(), "2:450/10.0      65535:65535/65535.65535 ");
+}
+
+TEST_F(LoopReport, AllStarCycleVisitsEveryNodeInOrder) {
+  addStationNodes();
+  char remainder[kTemplateLineSize] = "";
+  ASSERT_EQ(tagNodeCycle(run, remainder, "*:*/*.*"), 0);
+  EXPECT_EQ(report(),
+            "1:1/1.0         \n"
+            "2:450/10.0      \n"
+            "2:450/10.1      \n"
+            "2:450/20.0      \n"
+            "2:450/20.3      \n"
+            "2:451/1.0       \n"
+            "3:7/7.0         \n");
+  EXPECT_EQ(run.cycleCount, run.nodeCount);
+  EXPECT_TRUE(run.suppressNewline);
+  EXPECT_EQ(run.currentNode, &run.nodeTable[6]);
+}
+
+TEST_F(LoopReport, CycleLinePrefixAndNodeValues) {
+  addStationNodes();
+  ASSERT_EQ(expand("Net: #NodeCycle,2:450/*.0#[#NodeIns,Int,3#]"), 0);
+  ASSERT_EQ(expand("end"), 0);
+  // The text before the tag stands once, in front of the first node.
+  EXPECT_EQ(report(),
+            "Net: 2:450/10.0      [  2]\n"
+            "2:450/20.0      [  4]\n"
+            "end\n");
+  EXPECT_EQ(run.cycleCount, 2);
+  EXPECT_FALSE(run.suppressNewline);
+}
+
+TEST_F(LoopReport, CycleCountInsideTheLoopCountsNodesDone) {
+  addStationNodes();
+  // On the first node's line cycleCount is 0, so the conditional drops the
+  // rest of that line, its line end included.
+  ASSERT_EQ(expand("#NodeCycle,2:450/*.0#[#NodeIns#]#IfCycleNodes# more"), 0);
+  EXPECT_EQ(report(), "2:450/10.0      [2]2:450/20.0      [4] more\n");
+}
+
+TEST_F(LoopReport, CycleWithoutMatchLeavesNoLineEnd) {
+  addStationNodes();
+  run.currentNode = &run.nodeTable[0];
+  ASSERT_EQ(expand("Points: #NodeCycle,9:*/*.*#never #NodeIns#"), 0);
+  ASSERT_EQ(expand("#NodeCycle,9:*/*.*#"), 0);
+  ASSERT_EQ(expand("next"), 0);
+  EXPECT_EQ(report(), "Points: next\n");
+  EXPECT_EQ(run.cycleCount, 0);
+  EXPECT_EQ(run.currentNode, &run.nodeTable[0]);
+}
+
+TEST_F(LoopReport, IfCycleNodesFollowsTheLastCycle) {
+  addStationNodes();
+  run.cycleCount = 0;
+  ASSERT_EQ(expand("#IfCycleNodes#before any cycle"), 0);
+  ASSERT_EQ(expand("#NodeCycle,3:*/*.*#"), 0);
+  ASSERT_EQ(expand("#IfCycleNodes#after a match"), 0);
+  ASSERT_EQ(expand("#NodeCycle,4:*/*.*#"), 0);
+  ASSERT_EQ(expand("#IfCycleNodes#after no match"), 0);
+  ASSERT_EQ(expand("x #IfCycleNodes#dropped"), 0);
+  ASSERT_EQ(expand("y"), 0);
+  EXPECT_EQ(report(), "3:7/7.0         \nafter a match\nx y\n");
+}
+
+TEST_F(LoopReport, ConditionalsWithNothingAfterThem) {
+  addStationNodes();
+  run.cycleCount = 1;
+  ASSERT_EQ(expand("#IfNodes#"), 0);
+  ASSERT_EQ(expand("#IfCycleNodes#"), 0);
+  run.cycleCount = 0;
+  ASSERT_EQ(expand("#IfCycleNodes#"), 0);
+  run.nodeCount = 0;
+  ASSERT_EQ(expand("#IfNodes#"), 0);
+  ASSERT_EQ(expand("Nodes: #IfNodes#found"), 0);
+  ASSERT_EQ(expand("!"), 0);
+  EXPECT_EQ(report(), "\n\nNodes: !\n");
+}
+
+TEST_F(LoopReport, IfNodesKeepsItsLine) {
+  addStationNodes();
+  ASSERT_EQ(expand("Nodes: #IfNodes#found #NodeCycle,1:*/*.*#"), 0);
+  ASSERT_EQ(expand("done"), 0);
+  EXPECT_EQ(report(), "Nodes: found 1:1/1.0         \ndone\n");
+}
+
+TEST_F(LoopReport, InvalidPatternIsReportedWhole) {
+  addStationNodes();
+  const char* const patterns[] = {
+      "2:450/10",
+      " 2:450/*.*",
+      "2:450/*5.0",
+      "2:-450/*.0",
+      "*:*/0000000000000000000000000.0",
+      "",
+  };
+  for (const char* pattern : patterns) {
+    run.cycleCount = 5;
+    char remainder[kTemplateLineSize] = "rest";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(tagNodeCycle(run, remainder, pattern), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string("\nERROR: Invalid address '") + pattern + "' in template");
+    EXPECT_EQ(run.cycleCount, 0);
+    EXPECT_STREQ(remainder, "rest");
+  }
+  char remainder[kTemplateLineSize] = "";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(tagNodeCycle(run, remainder, nullptr), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\nERROR: Invalid address '' in template");
+  EXPECT_EQ(report(), "");
+  EXPECT_FALSE(run.suppressNewline);
+}
+
+TEST_F(LoopReport, FailureInsideTheRemainderStopsTheLoop) {
+  addStationNodes();
+  char remainder[kTemplateLineSize] = " #NodeIns,Hours#";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(tagNodeCycle(run, remainder, "2:*/*.*"), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown type modifier 'Hours'");
+  EXPECT_EQ(report(), "2:450/10.0       ");
+  EXPECT_EQ(run.cycleCount, 0);
+  EXPECT_FALSE(run.suppressNewline);
+  EXPECT_STREQ(remainder, " #NodeIns,Hours#");
+}
+
+Moment utcMoment(int year, int month, int day, int hour, int minute) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  return static_cast<Moment>(timegm(&tm));
+}
+
+TEST_F(LoopReport, PeriodDatesAndTimes) {
+  run.periodStart = utcMoment(1999, 3, 5, 0, 0);
+  run.periodEnd = utcMoment(2026, 12, 21, 23, 59) + 59;
+  EXPECT_EQ(tagStartDate(run), 0);
+  reportWrite(run, " ", 1);
+  EXPECT_EQ(tagStartTime(run), 0);
+  reportWrite(run, " - ", 3);
+  EXPECT_EQ(tagEndDate(run), 0);
+  reportWrite(run, " ", 1);
+  EXPECT_EQ(tagEndTime(run), 0);
+  EXPECT_EQ(report(), "5 Mar 1999 00:00 - 21 Dec 2026 23:59");
+}
+
+TEST_F(LoopReport, DateTagsInATemplateLine) {
+  addStationNodes();
+  run.periodStart = utcMoment(2026, 1, 9, 8, 5);
+  run.periodEnd = utcMoment(2026, 10, 15, 17, 30);
+  ASSERT_EQ(expand("From #StartDate,x,y# #StartTime# to #EndDate# #EndTime#."), 0);
+  EXPECT_EQ(report(), "From 9 Jan 2026 08:05 to 15 Oct 2026 17:30.\n");
+}
+
+TEST(MonthNames, TableOfThirteen) {
+  EXPECT_STREQ(monthNames[0], "???");
+  EXPECT_STREQ(monthNames[1], "Jan");
+  EXPECT_STREQ(monthNames[12], "Dec");
+}
+
+}  // namespace

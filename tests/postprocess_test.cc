@@ -1,1 +1,254 @@
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/run_state.h"
+#include "stats/accumulate.h"
+#include "stats/node_index.h"
+#include "stats/node_stats.h"
+#include "stats/postprocess.h"
+
+namespace {
+
+std::unique_ptr<RunState> newRun(int slotsPerHour, int32_t dayCount) {
+  auto run = std::make_unique<RunState>();
+  allocateRunState(*run);
+  run->timeGrid.slotsPerHour = slotsPerHour;
+  run->dayCount = dayCount;
+  return run;
+}
+
+// Appends a node with the given address through the accumulation's own
+// lookup, so the index knows it.
+NodeStats& addNode(RunState& run, uint16_t zone, uint16_t net, uint16_t node, uint16_t point) {
+  const int32_t i = findOrAddNode(run, NodeAddress{zone, net, node, point});
+  EXPECT_GE(i, 0);
+  return run.nodeTable[i];
+}
+
+std::string addressText(const NodeStats& r) {
+  return std::to_string(r.zone) + ":" + std::to_string(r.net) + "/" + std::to_string(r.node) +
+         "." + std::to_string(r.point);
+}
+
+// Sets all sixteen counters of a record to base, base + 1, ... base + 15.
+void fillCounters(NodeStats& r, int32_t base) {
+  int32_t* fields[] = {&r.sentMail, &r.recvMail, &r.sentEcho, &r.recvEcho, &r.sentFiles,
+                       &r.recvFiles, &r.inMail, &r.outMail, &r.inEcho, &r.outEcho,
+                       &r.inFiles, &r.outFiles, &r.inElapsed, &r.outElapsed, &r.ins, &r.outs};
+  for (int i = 0; i < 16; ++i) *fields[i] = base + i;
+}
+
+std::vector<int32_t> counters(const NodeStats& r) {
+  return {r.sentMail, r.recvMail, r.sentEcho, r.recvEcho, r.sentFiles, r.recvFiles,
+          r.inMail, r.outMail, r.inEcho, r.outEcho, r.inFiles, r.outFiles,
+          r.inElapsed, r.outElapsed, r.ins, r.outs};
+}
+
+// --- busyToPercent --------------------------------------------------------
+
+TEST(PostProcessTest, BusyToPercent) {
+  struct Case {
+    const char* name;
+    int slotsPerHour;
+    int32_t days;
+    int32_t seconds;
+    int32_t percent;
+  };
+  const std::vector<Case> cases = {
+      {"a half", 2, 3, 2700, 50},
+      {"truncated at each division", 2, 3, 53, 0},
+      {"full", 2, 3, 5400, 100},
+      {"a whole day in one slot", 2, 1, 86400, 4800},
+      {"six slots an hour", 6, 2, 720, 60},
+      {"negative truncates toward zero", 2, 3, -5400, -100},
+      {"the product wraps", 2, 1, 0x40000000, INT32_MIN / 36},
+      {"a wrapped product over one day", 4, 1, 0x7FFFFFFF, -4 / 36},
+      {"minus one day does not trap", 2, -1, 0x40000000, INT32_MIN / 36},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = newRun(c.slotsPerHour, c.days);
+    const int lastSlot = 24 * c.slotsPerHour - 1;
+    for (BusySeries& series : run->busy) {
+      series[0] = c.seconds;
+      series[lastSlot] = c.seconds;
+      series[lastSlot + 1] = 777;  // beyond the day: left alone
+    }
+    busyToPercent(*run);
+    for (const BusySeries& series : run->busy) {
+      EXPECT_EQ(series[0], c.percent);
+      EXPECT_EQ(series[lastSlot], c.percent);
+      EXPECT_EQ(series[1], 0);
+      EXPECT_EQ(series[lastSlot + 1], 777);
+    }
+  }
+}
+
+TEST(PostProcessTest, BusyToPercentWithoutDaysChangesNothing) {
+  auto run = newRun(2, 0);
+  run->busy[kBusyIncoming][5] = 1234;
+  busyToPercent(*run);
+  EXPECT_EQ(run->busy[kBusyIncoming][5], 1234);
+}
+
+// --- sortNodeTable --------------------------------------------------------
+
+TEST(PostProcessTest, SortsByAddressNumerically) {
+  auto run = newRun(2, 1);
+  struct Node {
+    uint16_t zone, net, node, point;
+  };
+  const std::vector<Node> firstSeen = {{2, 5020, 10, 0}, {40000, 1, 1, 0}, {1, 100, 1, 0},
+                                       {2, 5020, 2, 0},  {2, 463, 1, 1},   {2, 463, 1, 0},
+                                       {3, 0, 0, 0}};
+  for (size_t i = 0; i < firstSeen.size(); ++i) {
+    const Node& n = firstSeen[i];
+    NodeStats& r = addNode(*run, n.zone, n.net, n.node, n.point);
+    fillCounters(r, static_cast<int32_t>(100 * (i + 1)));
+    (*r.line)[i] = kRightHalf;  // each line marked at the node's first-seen position
+    r.lastEnd = static_cast<Moment>(i + 1);
+  }
+  sortNodeTable(*run);
+
+  const std::vector<std::string> order = {"1:100/1.0",   "2:463/1.0", "2:463/1.1", "2:5020/2.0",
+                                          "2:5020/10.0", "3:0/0.0",   "40000:1/1.0"};
+  // Index in firstSeen of each sorted record.
+  const std::vector<size_t> from = {2, 5, 4, 3, 0, 6, 1};
+  ASSERT_EQ(run->nodeCount, 7);
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    const NodeStats& r = run->nodeTable[i];
+    EXPECT_EQ(addressText(r), order[i]);
+    EXPECT_EQ(r.placed, 1);
+    const int32_t base = static_cast<int32_t>(100 * (from[i] + 1));
+    EXPECT_EQ(r.sentMail, base);
+    EXPECT_EQ(r.outs, base + 15);
+    EXPECT_EQ(r.lastEnd, from[i] + 1);
+    ASSERT_NE(r.line, nullptr);
+    for (int cell = 0; cell < kLineCells; ++cell) {
+      EXPECT_EQ((*r.line)[cell], static_cast<size_t>(cell) == from[i] ? kRightHalf : kBlank);
+    }
+    // The index follows the records to their new places.
+    const NodeAddress address{static_cast<uint16_t>(r.zone), static_cast<uint16_t>(r.net),
+                              static_cast<uint16_t>(r.node), static_cast<uint16_t>(r.point)};
+    EXPECT_EQ(nodeIndexFind(run->nodeIndex, run->nodeTable, address), i);
+    EXPECT_EQ(findOrAddNode(*run, address), i);
+  }
+  EXPECT_EQ(run->nodeCount, 7);
+  EXPECT_EQ(run->nodeTable[7].placed, 0);
+  EXPECT_EQ(run->nodeTable[7].line, nullptr);
+}
+
+// --- buildTotals ----------------------------------------------------------
+
+TEST(PostProcessTest, TotalsSumEveryCounter) {
+  auto run = newRun(2, 1);
+  fillCounters(addNode(*run, 2, 5020, 1, 0), 1);
+  fillCounters(addNode(*run, 2, 5020, 2, 0), 1000);
+  NodeStats& third = addNode(*run, 1, 1, 1, 0);
+  fillCounters(third, 0);
+  third.ins = INT32_MAX;  // the sum wraps
+  third.lastEnd = 99;
+  (*third.line)[3] = kFullBlock;
+  buildTotals(*run);
+
+  const NodeStats& t = run->totals;
+  std::vector<int32_t> want;
+  for (int i = 0; i < 16; ++i) want.push_back(1 + i + 1000 + i + i);
+  want[14] = static_cast<int32_t>(static_cast<uint32_t>(1 + 14 + 1000 + 14) + INT32_MAX);
+  EXPECT_EQ(counters(t), want);
+  EXPECT_EQ(t.placed, 0);
+  EXPECT_EQ(t.zone, 0);
+  EXPECT_EQ(t.net, 0);
+  EXPECT_EQ(t.node, 0);
+  EXPECT_EQ(t.point, 0);
+  EXPECT_EQ(t.lastEnd, 0u);
+  EXPECT_EQ(t.line, nullptr);
+}
+
+// --- mergeNodeStats -------------------------------------------------------
+
+TEST(PostProcessTest, MergeCellRules) {
+  struct Case {
+    const char* name;
+    uint8_t dest, source, merged;
+  };
+  const std::vector<Case> cases = {
+      {"full destination stays", kFullBlock, kLeftHalf, kFullBlock},
+      {"full destination over X", kFullBlock, kCrashMark, kFullBlock},
+      {"X becomes full", kBlank, kCrashMark, kFullBlock},
+      {"X over a half", kRightHalf, kCrashMark, kFullBlock},
+      {"blank takes the source", kBlank, kLeftHalf, kLeftHalf},
+      {"blank takes a right half", kBlank, kRightHalf, kRightHalf},
+      {"blank over blank", kBlank, kBlank, kBlank},
+      {"full source", kLeftHalf, kFullBlock, kFullBlock},
+      {"blank source leaves it", kLeftHalf, kBlank, kLeftHalf},
+      {"same half", kRightHalf, kRightHalf, kRightHalf},
+      {"different halves", kLeftHalf, kRightHalf, kFullBlock},
+      {"other halves", kRightHalf, kLeftHalf, kFullBlock},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeStats source, dest;
+    source.line = newBlankLine();
+    dest.line = newBlankLine();
+    (*source.line)[7] = c.source;
+    (*dest.line)[7] = c.dest;
+    mergeNodeStats(source, dest);
+    EXPECT_EQ((*dest.line)[7], c.merged);
+    EXPECT_EQ((*dest.line)[6], kBlank);
+    EXPECT_EQ((*source.line)[7], c.source);
+  }
+}
+
+TEST(PostProcessTest, MergeSequenceAndAbsentLines) {
+  NodeStats dest;
+  dest.zone = 5;
+  dest.lastEnd = 9;
+  dest.line = newBlankLine();
+  NodeStats left, right, blank;
+  left.line = newBlankLine();
+  right.line = newBlankLine();
+  blank.line = newBlankLine();
+  (*left.line)[0] = kLeftHalf;
+  (*right.line)[0] = kRightHalf;
+  (*left.line)[1] = kLeftHalf;
+  fillCounters(left, 10);
+  left.zone = 2;
+  left.lastEnd = 1234;
+
+  mergeNodeStats(left, dest);
+  EXPECT_EQ((*dest.line)[0], kLeftHalf);
+  mergeNodeStats(blank, dest);
+  EXPECT_EQ((*dest.line)[0], kLeftHalf);
+  mergeNodeStats(right, dest);
+  EXPECT_EQ((*dest.line)[0], kFullBlock);
+  EXPECT_EQ((*dest.line)[1], kLeftHalf);
+
+  // A source without a line adds its counters only.
+  NodeStats lineless;
+  fillCounters(lineless, 1);
+  const LineCells before = *dest.line;
+  mergeNodeStats(lineless, dest);
+  EXPECT_EQ(*dest.line, before);
+  std::vector<int32_t> want;
+  for (int i = 0; i < 16; ++i) want.push_back(10 + i + 1 + i);
+  EXPECT_EQ(counters(dest), want);
+  // Address, lastEnd and placed of the destination are its own.
+  EXPECT_EQ(dest.zone, 5);
+  EXPECT_EQ(dest.lastEnd, 9u);
+  EXPECT_EQ(dest.placed, 0);
+
+  // A destination without a line takes the counters and stays lineless.
+  NodeStats totals;
+  mergeNodeStats(left, totals);
+  EXPECT_EQ(totals.line, nullptr);
+  EXPECT_EQ(totals.ins, 10 + 14);
+}
+
+}  // namespace

@@ -1,1 +1,304 @@
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/run_state.h"
+#include "report/graphs.h"
+#include "report/loops.h"
+#include "report/template.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct ReportResult {
+  int result = 0;
+  std::string report;
+  std::string out;
+};
+
+std::string repeat(char c, size_t times) { return std::string(times, c); }
+
+struct TemplateCase {
+  const char* name;
+  std::string templ;
+  std::string report;
+  std::string out;
+  int result;
+};
+
+class TemplateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    run.dialCount = 152;
+    run.answerCount = 37;
+    run.settings.templatePath = dir.file("report.tpl");
+    run.settings.statPath = dir.file("report.txt");
+  }
+
+  // Writes the template, runs writeReport and closeReport, and reads back
+  // the report and everything printed.
+  ReportResult expand(const std::string& templ) {
+    writeFile(*run.settings.templatePath, templ);
+    ReportResult r;
+    testing::internal::CaptureStdout();
+    r.result = writeReport(run);
+    closeReport(run);
+    r.out = testing::internal::GetCapturedStdout();
+    r.report = readFile(dir.file("report.txt"));
+    return r;
+  }
+
+  void expectCases(const std::vector<TemplateCase>& cases) {
+    for (const TemplateCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      ReportResult r = expand(c.templ);
+      EXPECT_EQ(r.result, c.result);
+      EXPECT_EQ(r.report, c.report);
+      EXPECT_EQ(r.out, c.out);
+    }
+  }
+
+  TempDir dir;
+  RunState run;
+};
+
+TEST_F(TemplateTest, ExpandsLiteralTextAndTags) {
+  expectCases({
+      {"value tags with arguments",
+       "Dials: #TotalDials,Int,6#  Answers: #TotalAnswers#\n",
+       "Dials:    152  Answers: 37\n", "", 0},
+      {"lines without tags, trailing blanks removed",
+       "plain text  \t\nsecond\r\n\n",
+       "plain text\nsecond\n\n", "", 0},
+      {"percent signs are copied", "100% #TotalDials#%s%d\n", "100% 152%s%d\n", "", 0},
+      {"tags at start and end", "#TotalDials#x#TotalAnswers#\n", "152x37\n", "", 0},
+      {"adjacent tags", "#TotalDials##TotalAnswers#\n", "15237\n", "", 0},
+      {"empty first argument is the default format", "#TotalDials,#\n", "152\n", "", 0},
+      {"third comma stays in the second argument", "#TotalDials,Int,5,6#|\n",
+       "  152|\n", "", 0},
+      {"empty tag and empty name", "##|#,Int#|#,Int,3#\n", "0|0|  0\n", "", 0},
+      {"empty template", "", "", "", 0},
+      {"last line without LF is not expanded", "a\nb #Bogus#", "a\n", "", 0},
+      {"the same line with LF is", "a\nb #TotalDials#\n", "a\nb 152\n", "", 0},
+      {"a NUL byte ends the line", std::string("ab\0cd #x\nnext\n", 15), "ab\nnext\n", "", 0},
+  });
+}
+
+TEST_F(TemplateTest, FailingLineEndsTheReport) {
+  expectCases({
+      {"no closing #", "abc #TotalDials\nnext\n", "abc ",
+       "\nERROR: No matched brace in template at line 1\n", -1},
+      {"failure on line 3", "one\ntwo #TotalDials#\nthree #Bogus# rest\nfour\n",
+       "one\ntwo 152\nthree ", "\nERROR: Invalid keyword 'Bogus' in template at line 3\n", -1},
+      {"blank after the opening #", "# TotalDials#\n", "", " at line 1\n", -1},
+      {"unmatched parenthesis", "x\ny #5)#\n", "x\ny ", " at line 2\n", -1},
+      {"empty width", "#TotalDials,,#\n", "", " at line 1\n", -1},
+      {"unknown modifier", "a #TotalDials,Hours# b\n", "a ",
+       "Unknown type modifier 'Hours' at line 1\n", -1},
+      {"a name that only begins like a tag keyword", "#Scal#\n", "",
+       "\nERROR: Invalid keyword 'Scal' in template at line 1\n", -1},
+  });
+}
+
+TEST_F(TemplateTest, CrLfAndLfGiveTheSameReport) {
+  const std::string lines[] = {"Dials: #TotalDials,Int,6#  Answers: #TotalAnswers#", "",
+                               "  indented #TotalDials-TotalAnswers# \t", repeat('a', 1021)};
+  std::string lf, crlf, expected;
+  for (const std::string& line : lines) {
+    lf += line + "\n";
+    crlf += line + "\r\n";
+  }
+  expected = "Dials:    152  Answers: 37\n\n  indented 115\n" + repeat('a', 1021) + "\n";
+  ReportResult fromLf = expand(lf);
+  ReportResult fromCrLf = expand(crlf);
+  EXPECT_EQ(fromLf.report, expected);
+  EXPECT_EQ(fromCrLf.report, expected);
+  EXPECT_EQ(fromLf.out + fromCrLf.out, "");
+}
+
+TEST_F(TemplateTest, ReadsAtMost1023BytesPerLine) {
+  const std::string a1020 = repeat('a', 1020);
+  expectCases({
+      {"1021 characters with CR LF fit", repeat('a', 1021) + "\r\n",
+       repeat('a', 1021) + "\n", "", 0},
+      {"1022 characters with LF fit", repeat('a', 1022) + "\n", repeat('a', 1022) + "\n", "", 0},
+      {"1022 characters with CR LF leave the LF for a second line",
+       repeat('a', 1022) + "\r\nb\n", repeat('a', 1022) + "\n\nb\n", "", 0},
+      {"a longer line becomes two report lines", repeat('a', 1030) + "\n",
+       repeat('a', 1023) + "\n" + repeat('a', 7) + "\n", "", 0},
+      {"1023 bytes up to the end of the file are one full read", repeat('a', 1023),
+       repeat('a', 1023) + "\n", "", 0},
+      {"a tag cut by the limit fails", a1020 + "#TotalDials#\n", a1020,
+       "\nERROR: No matched brace in template at line 1\n", -1},
+      {"line numbers count reads", repeat('a', 1030) + "\n#Bogus#\n",
+       repeat('a', 1023) + "\n" + repeat('a', 7) + "\n",
+       "\nERROR: Invalid keyword 'Bogus' in template at line 3\n", -1},
+      {"deeply nested value on one full line",
+       "#" + repeat('(', 1011) + "7+1,Int,3#\n", "  8\n", "", 0},
+  });
+}
+
+TEST_F(TemplateTest, OpenFailures) {
+  writeFile(dir.file("report.txt"), "old contents\n");
+  run.settings.templatePath = dir.file("missing.tpl");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(writeReport(run), -1);
+  closeReport(run);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\nERROR: Can not open template file " + dir.file("missing.tpl") + "\n");
+  EXPECT_EQ(readFile(dir.file("report.txt")), "old contents\n");
+  EXPECT_EQ(run.reportStream, nullptr);
+
+  writeFile(dir.file("report.tpl"), "x\n");
+  run.settings.templatePath = dir.file("report.tpl");
+  run.settings.statPath = dir.path();  // a folder cannot be opened as a file
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(writeReport(run), 3);
+  closeReport(run);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\nERROR: Can not open statfile " + dir.path() + "\n");
+  EXPECT_EQ(run.reportStream, nullptr);
+}
+
+TEST_F(TemplateTest, WriteFailureIsReportedOnceWhenTheReportCloses) {
+  std::string big;
+  for (int i = 0; i < 300; ++i) big += repeat('x', 1000) + "\n";
+  for (const std::string& templ : {std::string("x\n"), big}) {
+    writeFile(dir.file("report.tpl"), templ);
+    run.settings.statPath = "/dev/full";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(writeReport(run), 0);
+    // The settings may already be released when the report is closed.
+    run.settings.statPath.reset();
+    closeReport(run);
+    closeReport(run);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nERROR: Can not write statfile /dev/full\n");
+    EXPECT_EQ(run.reportStream, nullptr);
+  }
+}
+
+TEST_F(TemplateTest, IfNodesTakesOverTheRestOfItsLine) {
+  run.nodeCount = 12;
+  EXPECT_EQ(expand("Nodes: #IfNodes#found #TotalLinks#\nend\n").report,
+            "Nodes: found 12\nend\n");
+  run.nodeCount = 0;
+  EXPECT_EQ(expand("Nodes: #IfNodes#found #TotalLinks#\nend\n").report, "Nodes: end\n");
+}
+
+// The report of one call on a fresh run, through the engine or directly.
+struct Outcome {
+  bool failed = false;
+  std::string report;
+  std::string out;
+  bool operator==(const Outcome&) const = default;
+};
+
+void prepareRun(RunState& run) {
+  allocateRunState(run);
+  run.workWindow.wholeDay = 1;
+  run.workWindow.start = {0, 0, 0};
+  run.workWindow.end = {0, 0, 0};
+  run.badLine = newBlankLine();
+  const int32_t nets[] = {5020, 5030};
+  for (int i = 0; i < 2; ++i) {
+    NodeStats& node = run.nodeTable[i];
+    node.zone = 2;
+    node.net = nets[i];
+    node.node = 10 + i;
+    node.line = newBlankLine();
+    (*node.line)[i * 4] = kFullBlock;
+    node.ins = 3 + i;
+  }
+  run.nodeCount = 2;
+  run.cycleCount = 1;
+  run.dialCount = 152;
+}
+
+Outcome capture(const std::function<int(RunState&)>& call) {
+  RunState run;
+  prepareRun(run);
+  char* data = nullptr;
+  size_t size = 0;
+  run.reportStream = open_memstream(&data, &size);
+  Outcome outcome;
+  testing::internal::CaptureStdout();
+  outcome.failed = call(run) != 0;
+  outcome.out = testing::internal::GetCapturedStdout();
+  std::fclose(run.reportStream);
+  run.reportStream = nullptr;
+  outcome.report.assign(data, size);
+  std::free(data);
+  releaseRunState(run);
+  return outcome;
+}
+
+TEST_F(TemplateTest, TagNamesSelectTheirHandlerByPrefixWithoutCase) {
+  using Call = std::function<int(RunState&, char*)>;
+  struct DispatchCase {
+    std::string line;
+    std::string remainder;  // what the handler receives, for those that take it
+    Call direct;
+    bool takesRemainder;
+  };
+  const std::vector<DispatchCase> cases = {
+      {"#scale#", "", [](RunState& r, char*) { tagScale(r); return 0; }, false},
+      {"#SCALE#", "", [](RunState& r, char*) { tagScale(r); return 0; }, false},
+      {"#Scales#", "", [](RunState& r, char*) { tagScale(r); return 0; }, false},
+      {"#timelineX,a,b#", "", [](RunState& r, char*) { tagTimeLine(r); return 0; }, false},
+      {"#Line,1,2,3#", "", [](RunState& r, char*) { tagLine(r); return 0; }, false},
+      {"#LineXY#", "", [](RunState& r, char*) { tagLine(r); return 0; }, false},
+      {"#BusyGraph#", "",
+       [](RunState& r, char*) { tagBusyGraph(r, nullptr, nullptr); return 0; }, false},
+      {"#busygraph,1234567,Cap,tion#", "",
+       [](RunState& r, char*) { tagBusyGraph(r, "1234567", "Cap,tion"); return 0; }, false},
+      {"#BusyGraph,,Caption#", "",
+       [](RunState& r, char*) { tagBusyGraph(r, "", "Caption"); return 0; }, false},
+      {"#NODEGRAPH#", "", [](RunState& r, char*) { tagNodeGraph(r); return 0; }, false},
+      {"#BadGraphs#", "", [](RunState& r, char*) { tagBadGraph(r); return 0; }, false},
+      {"#TotalGraph,2:*/*.*,All nodes,x#", "",
+       [](RunState& r, char*) { return tagTotalGraph(r, "2:*/*.*", "All nodes,x"); }, false},
+      {"#TotalGraph,2:5030/*.*#", "",
+       [](RunState& r, char*) { return tagTotalGraph(r, "2:5030/*.*", nullptr); }, false},
+      {"#TotalGraph#", "",
+       [](RunState& r, char*) { return tagTotalGraph(r, nullptr, nullptr); }, false},
+      {"#TotalGraph,#", "",
+       [](RunState& r, char*) { return tagTotalGraph(r, "", nullptr); }, false},
+      {"#NodeCycle,*:*/*.*,x#[#NodeIns,Int,3#]", "[#NodeIns,Int,3#]",
+       [](RunState& r, char* rest) { return tagNodeCycle(r, rest, "*:*/*.*"); }, true},
+      {"#nodecycle,2:5020/*.*#in #NodeIns#", "in #NodeIns#",
+       [](RunState& r, char* rest) { return tagNodeCycle(r, rest, "2:5020/*.*"); }, true},
+      {"#IfNodes#found #TotalLinks#", "found #TotalLinks#",
+       [](RunState& r, char* rest) { return tagIfNodes(r, rest); }, true},
+      {"#IfCycleNodes#x", "x",
+       [](RunState& r, char* rest) { return tagIfCycleNodes(r, rest); }, true},
+      {"#StartDate#", "", [](RunState& r, char*) { return tagStartDate(r); }, false},
+      {"#starttime#", "", [](RunState& r, char*) { return tagStartTime(r); }, false},
+      {"#EndDates#", "", [](RunState& r, char*) { return tagEndDate(r); }, false},
+      {"#ENDTIME,1#", "", [](RunState& r, char*) { return tagEndTime(r); }, false},
+  };
+  for (const DispatchCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    Outcome viaEngine = capture([&](RunState& r) {
+      std::vector<char> line(c.line.begin(), c.line.end());
+      line.push_back('\0');
+      return expandLine(r, line.data());
+    });
+    Outcome direct = capture([&](RunState& r) {
+      std::vector<char> rest(c.remainder.begin(), c.remainder.end());
+      rest.push_back('\0');
+      return c.direct(r, rest.data());
+    });
+    // A handler that takes over the rest of the line also writes its line
+    // end; the engine adds one after every other tag standing alone.
+    if (!c.takesRemainder && !direct.failed) direct.report += "\n";
+    EXPECT_EQ(viaEngine, direct);
+    EXPECT_NE(viaEngine.report + viaEngine.out, "");
+  }
+}
+
+}  // namespace

@@ -1,1 +1,266 @@
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "time/local_time.h"
+
+namespace {
+
+Moment utc(int year, int month, int day, int hour, int minute, int second) {
+  struct tm tm = {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  return static_cast<Moment>(timegm(&tm));
+}
+
+LocalDateTime local(int year, int month, int day, int hour, int minute, int second) {
+  return LocalDateTime{year, month, day, hour, minute, second};
+}
+
+std::string text(const LocalDateTime& l) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", l.year, l.month, l.day,
+                l.hour, l.minute, l.second);
+  return buffer;
+}
+
+bool same(const LocalDateTime& a, const LocalDateTime& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+         a.minute == b.minute && a.second == b.second;
+}
+
+// The wall time `seconds` after `wall`, by calendar arithmetic alone.
+LocalDateTime wallAfter(const LocalDateTime& wall, int seconds) {
+  time_t t = static_cast<time_t>(utc(wall.year, wall.month, wall.day, wall.hour, wall.minute,
+                                     wall.second)) + seconds;
+  struct tm tm;
+  gmtime_r(&t, &tm);
+  return local(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+// UTC offset of a moment by the C library.
+long offsetOf(Moment m) {
+  time_t t = m;
+  struct tm tm;
+  localtime_r(&t, &tm);
+  return tm.tm_gmtoff;
+}
+
+// The moments of 2026 at which the offset changes.
+std::vector<Moment> changesOf2026() {
+  std::vector<Moment> changes;
+  Moment from = utc(2026, 1, 1, 0, 0, 0), to = utc(2027, 1, 1, 0, 0, 0);
+  for (Moment m = from; m < to; m += 3600) {
+    if (offsetOf(m) == offsetOf(m + 3600)) continue;
+    Moment low = m, high = m + 3600;  // offset(low) != offset(high)
+    while (high - low > 1) {
+      Moment mid = low + (high - low) / 2;
+      (offsetOf(mid) == offsetOf(low) ? low : high) = mid;
+    }
+    changes.push_back(high);
+  }
+  return changes;
+}
+
+// Compares the cached conversions with the exact ones at moment m, both
+// directions, and checks that the exact pair is consistent with libc.
+void expectAgree(LocalClock& clock, Moment m) {
+  LocalDateTime exact = toLocalTimeExact(m);
+  LocalDateTime cached = toLocalTime(clock, m);
+  if (!same(cached, exact)) FAIL() << "moment " << m << ": " << text(cached) << " " << text(exact);
+  Moment back = fromLocalTimeExact(exact);
+  Moment cachedBack = fromLocalTime(clock, exact);
+  if (cachedBack != back) FAIL() << text(exact) << ": " << cachedBack << " " << back;
+  // The exact inverse shows the same wall time and never lies before m.
+  if (!same(toLocalTimeExact(back), exact) || back < m) FAIL() << text(exact) << ": " << back;
+}
+
+const char* const kZones[] = {"Europe/Berlin", "Australia/Sydney", "Asia/Kolkata",
+                              "America/New_York", "Australia/Lord_Howe", "UTC", "",
+                              "EST5EDT,M3.2.0,M11.1.0", "<+0530>-5:30"};
+
+}  // namespace
+
+TEST(LocalTime, CachedAgreesWithExactEveryMinuteOfAYear) {
+  for (const char* zone : kZones) {
+    SCOPED_TRACE(zone);
+    ZoneScope scope(zone);
+    LocalClock clock;
+    for (Moment m = utc(2026, 1, 1, 0, 0, 0); m < utc(2027, 1, 1, 0, 0, 0); m += 60) {
+      expectAgree(clock, m);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(LocalTime, CachedAgreesWithExactEverySecondAroundEachChange) {
+  for (const char* zone : kZones) {
+    SCOPED_TRACE(zone);
+    ZoneScope scope(zone);
+    std::vector<Moment> changes = changesOf2026();
+    std::string name = zone;
+    if (name == "Europe/Berlin" || name == "Australia/Sydney" || name == "America/New_York" ||
+        name == "Australia/Lord_Howe" || name == "EST5EDT,M3.2.0,M11.1.0") {
+      EXPECT_EQ(changes.size(), 2u);
+    } else {
+      EXPECT_EQ(changes.size(), 0u);
+    }
+    for (Moment change : changes) {
+      LocalClock clock;
+      for (Moment m = change - 3 * 3600; m < change + 3 * 3600; ++m) {
+        expectAgree(clock, m);
+        if (testing::Test::HasFatalFailure()) return;
+      }
+      // Every wall time of the changing night, cached and exact, and the
+      // result never goes back as the wall time goes forward.
+      LocalDateTime night = toLocalTimeExact(change - 3 * 3600);
+      Moment previous = 0;
+      for (int s = 0; s < 6 * 3600; ++s) {
+        LocalDateTime l = wallAfter(night, s);
+        Moment m = fromLocalTimeExact(l);
+        ASSERT_EQ(fromLocalTime(clock, l), m) << text(l);
+        ASSERT_GE(m, previous);
+        previous = m;
+      }
+    }
+  }
+}
+
+TEST(LocalTime, RepeatedTimeGivesLaterOccurrence) {
+  struct Case {
+    const char* zone;
+    LocalDateTime wall;
+    Moment expected;
+  } cases[] = {
+      {"Europe/Berlin", local(2026, 10, 25, 2, 30, 0), utc(2026, 10, 25, 1, 30, 0)},
+      {"Europe/Berlin", local(2026, 10, 25, 2, 0, 0), utc(2026, 10, 25, 1, 0, 0)},
+      {"Europe/Berlin", local(2026, 10, 25, 2, 59, 59), utc(2026, 10, 25, 1, 59, 59)},
+      {"America/New_York", local(2026, 11, 1, 1, 30, 0), utc(2026, 11, 1, 6, 30, 0)},
+      {"Australia/Sydney", local(2026, 4, 5, 2, 30, 0), utc(2026, 4, 4, 16, 30, 0)},
+      {"Australia/Lord_Howe", local(2026, 4, 5, 1, 45, 0), utc(2026, 4, 4, 15, 15, 0)},
+      {"EST5EDT,M3.2.0,M11.1.0", local(2026, 11, 1, 1, 30, 0), utc(2026, 11, 1, 6, 30, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + text(c.wall));
+    ZoneScope scope(c.zone);
+    EXPECT_EQ(fromLocalTimeExact(c.wall), c.expected);
+    LocalClock fresh;
+    EXPECT_EQ(fromLocalTime(fresh, c.wall), c.expected);
+    // Also when the cache already holds the day, loaded from the first
+    // occurrence.
+    LocalClock loaded;
+    toLocalTime(loaded, c.expected - 3600);
+    EXPECT_EQ(fromLocalTime(loaded, c.wall), c.expected);
+  }
+}
+
+TEST(LocalTime, SkippedTimeGivesTheMomentOfTheChange) {
+  struct Case {
+    const char* zone;
+    LocalDateTime wall;
+    Moment expected;
+  } cases[] = {
+      {"Europe/Berlin", local(2026, 3, 29, 2, 30, 0), utc(2026, 3, 29, 1, 0, 0)},
+      {"Europe/Berlin", local(2026, 3, 29, 2, 0, 0), utc(2026, 3, 29, 1, 0, 0)},
+      {"Europe/Berlin", local(2026, 3, 29, 3, 0, 0), utc(2026, 3, 29, 1, 0, 0)},
+      {"Europe/Berlin", local(2026, 3, 29, 1, 59, 59), utc(2026, 3, 29, 0, 59, 59)},
+      {"America/New_York", local(2026, 3, 8, 2, 30, 0), utc(2026, 3, 8, 7, 0, 0)},
+      {"Australia/Sydney", local(2026, 10, 4, 2, 15, 0), utc(2026, 10, 3, 16, 0, 0)},
+      {"Australia/Lord_Howe", local(2026, 10, 4, 2, 15, 0), utc(2026, 10, 3, 15, 30, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + text(c.wall));
+    ZoneScope scope(c.zone);
+    EXPECT_EQ(fromLocalTimeExact(c.wall), c.expected);
+    LocalClock fresh;
+    EXPECT_EQ(fromLocalTime(fresh, c.wall), c.expected);
+    LocalClock loaded;
+    toLocalTime(loaded, c.expected + 7200);
+    EXPECT_EQ(fromLocalTime(loaded, c.wall), c.expected);
+  }
+}
+
+TEST(LocalTime, SlotIndexOfLocalTime) {
+  struct Case {
+    const char* zone;
+    Moment moment;
+    int slotsPerHour;
+    int slot;
+  } cases[] = {
+      {"UTC", utc(2026, 12, 21, 10, 20, 0), 2, 20},
+      {"UTC", utc(2026, 12, 21, 10, 29, 59), 2, 20},
+      {"UTC", utc(2026, 12, 21, 10, 30, 0), 2, 21},
+      {"UTC", utc(2026, 12, 21, 23, 59, 59), 6, 143},
+      {"UTC", utc(2026, 12, 21, 0, 0, 0), 5, 0},
+      {"UTC", utc(2026, 12, 21, 7, 47, 0), 4, 31},
+      {"UTC", utc(2026, 12, 21, 7, 36, 0), 5, 38},
+      {"Asia/Kolkata", 0, 2, 11},                        // 05:30 local
+      {"Asia/Kolkata", 0, 4, 22},
+      {"Europe/Berlin", utc(2026, 7, 1, 22, 10, 0), 3, 0},  // 00:10 CEST
+      {"Europe/Berlin", utc(2026, 1, 1, 22, 10, 0), 3, 69},  // 23:10 CET
+  };
+  for (const Case& c : cases) {
+    ZoneScope scope(c.zone);
+    LocalClock clock;
+    EXPECT_EQ(slotIndex(clock, c.moment, c.slotsPerHour), c.slot)
+        << c.zone << " " << c.moment << " " << c.slotsPerHour;
+  }
+}
+
+TEST(LocalTime, MomentsClampToTheLogRange) {
+  for (const char* zone : {"UTC", "Asia/Kolkata", "America/New_York"}) {
+    SCOPED_TRACE(zone);
+    ZoneScope scope(zone);
+    LocalClock clock;
+    LocalDateTime first = toLocalTime(clock, 0);
+    EXPECT_EQ(text(first), text(toLocalTimeExact(0)));
+    EXPECT_EQ(fromLocalTime(clock, first), 0u);
+    LocalDateTime before = first;
+    before.second -= 1;
+    EXPECT_EQ(fromLocalTime(clock, before), 0u);
+    EXPECT_EQ(fromLocalTimeExact(before), 0u);
+    LocalDateTime last = toLocalTime(clock, UINT32_MAX);
+    EXPECT_EQ(text(last), text(toLocalTimeExact(UINT32_MAX)));
+    EXPECT_EQ(fromLocalTime(clock, last), UINT32_MAX);
+    LocalDateTime after = last;
+    after.second += 1;
+    EXPECT_EQ(fromLocalTime(clock, after), UINT32_MAX);
+    EXPECT_EQ(fromLocalTimeExact(local(3000, 1, 1, 0, 0, 0)), UINT32_MAX);
+    EXPECT_EQ(fromLocalTimeExact(local(1900, 1, 1, 0, 0, 0)), 0u);
+  }
+  ZoneScope scope("UTC");
+  EXPECT_EQ(text(toLocalTimeExact(UINT32_MAX)), "2106-02-07 06:28:15");
+}
+
+TEST(LocalTime, FieldsOutOfRangeCarryOver) {
+  ZoneScope scope("Europe/Berlin");
+  LocalClock clock;
+  toLocalTime(clock, utc(2026, 12, 21, 12, 0, 0));
+  // Hour 24 of a cached date is the next day's midnight.
+  EXPECT_EQ(fromLocalTime(clock, local(2026, 12, 21, 24, 0, 0)), utc(2026, 12, 21, 23, 0, 0));
+  EXPECT_EQ(fromLocalTime(clock, local(2026, 13, 1, 0, 0, 0)), utc(2026, 12, 31, 23, 0, 0));
+  EXPECT_EQ(fromLocalTime(clock, local(2026, 3, 0, 12, 0, 0)), utc(2026, 2, 28, 11, 0, 0));
+  EXPECT_EQ(fromLocalTimeExact(local(2024, 2, 29, 12, 0, 0)), utc(2024, 2, 29, 11, 0, 0));
+}
+
+TEST(LocalTime, CacheHitAnswersWithoutTheLibrary) {
+  // The cache is valid for the zone it was loaded under: a hit still gives
+  // the old zone's answer, a miss the new one's.
+  ZoneScope outer("UTC");
+  LocalClock clock;
+  Moment noon = utc(2026, 12, 21, 12, 0, 0);
+  EXPECT_EQ(toLocalTime(clock, noon).hour, 12);
+  ZoneScope inner("Asia/Kolkata");
+  EXPECT_EQ(toLocalTime(clock, noon + 60).hour, 12);
+  EXPECT_EQ(fromLocalTime(clock, local(2026, 12, 21, 12, 0, 0)), noon);
+  EXPECT_EQ(toLocalTime(clock, noon + 86400).hour, 17);
+}

@@ -1,1 +1,376 @@
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/run_state.h"
+#include "report/values.h"
+
+namespace {
+
+// The report as an in-memory stream for the time of one evaluation.
+class ReportCapture {
+ public:
+  explicit ReportCapture(RunState& run) : run_(run) {
+    stream_ = open_memstream(&data_, &size_);
+    run_.reportStream = stream_;
+  }
+  ~ReportCapture() {
+    run_.reportStream = nullptr;
+    std::fclose(stream_);
+    std::free(data_);
+  }
+  ReportCapture(const ReportCapture&) = delete;
+  ReportCapture& operator=(const ReportCapture&) = delete;
+  std::string text() {
+    std::fflush(stream_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  RunState& run_;
+  FILE* stream_ = nullptr;
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+struct FieldResult {
+  int result = 0;
+  std::string report;
+  std::string out;
+};
+
+FieldResult evaluate(RunState& run, const std::string& expression,
+                     const char* modifier = nullptr, const char* argument = nullptr) {
+  ReportCapture capture(run);
+  FieldResult field;
+  testing::internal::CaptureStdout();
+  field.result = evaluateField(run, expression.c_str(), modifier, argument);
+  field.out = testing::internal::GetCapturedStdout();
+  field.report = capture.text();
+  return field;
+}
+
+std::string repeat(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+class ValuesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    run.dialCount = 152;
+    run.answerCount = 37;
+  }
+  RunState run;
+};
+
+struct ExpressionCase {
+  std::string expression;
+  std::string written;
+};
+
+TEST_F(ValuesTest, ExpressionsFollowPrecedenceAndLeftToRightOrder) {
+  const ExpressionCase cases[] = {
+      {"2+3*4", "14"},
+      {"(2+3)*4", "20"},
+      {"10-4-3", "3"},
+      {"2*3+4*5", "26"},
+      {"7/2", "3"},
+      {"0-7/2", "-3"},
+      {"5/0", "0"},
+      {"5/(3-3)", "0"},
+      {"-5", "-5"},
+      {"5*-3", "-3"},
+      {"5+", "5"},
+      {"5*", "5"},
+      {"(5*)", "0"},
+      {"(5+3", "8"},
+      {"()", "0"},
+      {"0-42", "-42"},
+      {"8/2*3", "12"},
+      {"8-2+3", "9"},
+      {"100/7/2", "7"},
+      {"2-3*4+10/3", "-7"},
+      {"1+2*3-4/2+5*6/3", "15"},
+      {"(((1+2)*3)-(4/(2)))", "7"},
+      {"2*(3+4)*5", "70"},
+      {"TotalDials-TotalAnswers*2", "78"},
+      // No operand at all.
+      {"", "0"},
+      {"(", "0"},
+      {"5+(", "5"},
+      {"((", "0"},
+  };
+  for (const ExpressionCase& c : cases) {
+    SCOPED_TRACE(c.expression);
+    FieldResult field = evaluate(run, c.expression);
+    EXPECT_EQ(field.result, 0);
+    EXPECT_EQ(field.report, c.written);
+    EXPECT_EQ(field.out, "");
+  }
+}
+
+TEST_F(ValuesTest, ArithmeticWrapsAt32Bits) {
+  const ExpressionCase cases[] = {
+      {"2147483647+1", "-2147483648"},
+      {"0-2147483647-1-1", "2147483647"},
+      {"65536*65536", "0"},
+      {"65536*32768", "-2147483648"},
+      // Literals are taken modulo 2^32 as signed values.
+      {"2147483648", "-2147483648"},
+      {"4294967295", "-1"},
+      {"4294967296", "0"},
+      {"4294967296+7", "7"},
+      {"99999999999999999999", "1661992959"},
+      {"000000000000000000042", "42"},
+      // The one quotient that does not fit stays the smallest value.
+      {"(0-2147483647-1)/(0-1)", "-2147483648"},
+      {"2147483648/(0-1)", "-2147483648"},
+      {"(0-2147483647-1)/1", "-2147483648"},
+  };
+  for (const ExpressionCase& c : cases) {
+    SCOPED_TRACE(c.expression);
+    FieldResult field = evaluate(run, c.expression);
+    EXPECT_EQ(field.result, 0);
+    EXPECT_EQ(field.report, c.written);
+  }
+}
+
+TEST_F(ValuesTest, LongLevelsOperandsAndNestingAreEvaluatedInFull) {
+  const ExpressionCase cases[] = {
+      {"1" + repeat("+1", 15), "16"},
+      {"1" + repeat("+1", 39), "40"},
+      {"1+2*3" + repeat("+1+2*3", 19), "140"},
+      {"1" + repeat("*2", 31), "-2147483648"},
+      {"1" + repeat("*2", 32), "0"},
+      {"100" + repeat("-1", 30) + "*3", "68"},
+      {"TotalDialsTodayAndTomorrow", "152"},
+      {repeat("(", 510) + "7" + repeat(")", 510), "7"},
+      {repeat("(", 1000) + "1+2", "3"},
+      {repeat("(1+", 300) + "0" + repeat(")", 300), "300"},
+      {repeat("(", 1020) + "9", "9"},
+  };
+  for (const ExpressionCase& c : cases) {
+    SCOPED_TRACE(c.expression.substr(0, 40));
+    FieldResult field = evaluate(run, c.expression);
+    EXPECT_EQ(field.result, 0);
+    EXPECT_EQ(field.report, c.written);
+  }
+}
+
+struct FailureCase {
+  std::string expression;
+  const char* modifier;
+  int result;
+  std::string out;
+};
+
+TEST_F(ValuesTest, FailuresWriteNothing) {
+  const FailureCase cases[] = {
+      {"(5+3))", nullptr, 2, ""},
+      {"5)", nullptr, 2, ""},
+      {")", nullptr, 2, ""},
+      {"(5)+3)*2", nullptr, 2, ""},
+      {"5 + 3", nullptr, 3, ""},
+      {" 5", nullptr, 3, ""},
+      {"2(3)", nullptr, 3, ""},
+      {"5_1", nullptr, 3, ""},
+      {"5\xB0", nullptr, 3, ""},
+      {"(1+(5 3))", nullptr, 3, ""},
+      {"12ab", nullptr, 1, "\nERROR: Invalid keyword '12ab' in template"},
+      {"Total", nullptr, 1, "\nERROR: Invalid keyword 'Total' in template"},
+      {"TotalDial", nullptr, 1, "\nERROR: Invalid keyword 'TotalDial' in template"},
+      {"5+Bogus*3", nullptr, 1, "\nERROR: Invalid keyword 'Bogus' in template"},
+      // A failure inside a group is reported once, with its own code.
+      {"(1+(2*foo))", nullptr, 1, "\nERROR: Invalid keyword 'foo' in template"},
+      {"(1+(2*3))))", nullptr, 2, ""},
+      // When the expression fails, the modifier is not looked at.
+      {"12ab", "Hours", 1, "\nERROR: Invalid keyword '12ab' in template"},
+      {"5)", "Hours", 2, ""},
+      // A valid expression with an unknown modifier.
+      {"42", "Hours", -1, "Unknown type modifier 'Hours'"},
+      {"42", "Tim", -1, "Unknown type modifier 'Tim'"},
+      {"42", "In", -1, "Unknown type modifier 'In'"},
+      {"42", " Int", -1, "Unknown type modifier ' Int'"},
+      {"42", "Siz", -1, "Unknown type modifier 'Siz'"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.expression + " / " + (c.modifier ? c.modifier : "(none)"));
+    FieldResult field = evaluate(run, c.expression, c.modifier);
+    EXPECT_EQ(field.result, c.result);
+    EXPECT_EQ(field.out, c.out);
+    EXPECT_EQ(field.report, "");
+  }
+}
+
+TEST_F(ValuesTest, EveryKeywordReadsItsFieldByPrefixWithoutCase) {
+  NodeStats node;
+  run.busySeconds = 3;
+  run.onlineSeconds = 4;
+  run.nodeCount = 5;
+  run.patternCount = 6;
+  int32_t NodeStats::*const fields[] = {
+      &NodeStats::inMail,    &NodeStats::inEcho,    &NodeStats::inFiles,
+      &NodeStats::outMail,   &NodeStats::outEcho,   &NodeStats::outFiles,
+      &NodeStats::sentMail,  &NodeStats::sentEcho,  &NodeStats::sentFiles,
+      &NodeStats::recvMail,  &NodeStats::recvEcho,  &NodeStats::recvFiles,
+      &NodeStats::inElapsed, &NodeStats::outElapsed, &NodeStats::ins,
+      &NodeStats::outs};
+  const char* const names[] = {"InMail",    "InEcho",    "InFiles",   "OutMail",
+                               "OutEcho",   "OutFiles",  "SentMail",  "SentEcho",
+                               "SentFiles", "RecvMail",  "RecvEcho",  "RecvFiles",
+                               "InElapsed", "OutElapsed", "Ins",      "Outs"};
+  for (int i = 0; i < 16; ++i) {
+    run.totals.*fields[i] = 100 + i;
+    node.*fields[i] = 200 + i;
+  }
+
+  struct KeywordCase {
+    std::string keyword;
+    int32_t value;
+    int32_t valueWithoutNode;
+  };
+  std::vector<KeywordCase> cases = {
+      {"TotalDials", 152, 152}, {"TotalAnswers", 37, 37}, {"TotalBusy", 3, 3},
+      {"TotalOnline", 4, 4}};
+  for (int i = 0; i < 16; ++i) {
+    cases.push_back({std::string("Total") + names[i], 100 + i, 100 + i});
+  }
+  cases.push_back({"TotalLinks", 5, 5});
+  cases.push_back({"NodeLinks", 6, 6});
+  for (int i = 0; i < 16; ++i) cases.push_back({std::string("Node") + names[i], 200 + i, 0});
+  ASSERT_EQ(cases.size(), 38u);
+
+  for (const KeywordCase& c : cases) {
+    std::string lower = c.keyword;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    std::string upper = c.keyword;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (const std::string& operand : {c.keyword, lower, upper + "Today", c.keyword + "9"}) {
+      SCOPED_TRACE(operand);
+      run.currentNode = nullptr;
+      EXPECT_EQ(evaluate(run, operand).report, std::to_string(c.valueWithoutNode));
+      run.currentNode = &node;
+      EXPECT_EQ(evaluate(run, operand).report, std::to_string(c.value));
+    }
+  }
+}
+
+struct FormatCase {
+  std::string expression;
+  const char* modifier;
+  const char* argument;
+  int result;
+  std::string written;
+};
+
+void expectFormats(RunState& run, const std::vector<FormatCase>& cases) {
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.expression + " / " + (c.modifier ? c.modifier : "(none)") + " / " +
+                 (c.argument ? c.argument : "(none)"));
+    FieldResult field = evaluate(run, c.expression, c.modifier, c.argument);
+    EXPECT_EQ(field.result, c.result);
+    EXPECT_EQ(field.report, c.written);
+    EXPECT_EQ(field.out, "");
+  }
+}
+
+TEST_F(ValuesTest, IntFormatTakesAWidth) {
+  expectFormats(run, {
+      {"42", nullptr, nullptr, 0, "42"},
+      {"42", "", nullptr, 0, "42"},
+      {"42", "Int", nullptr, 0, "42"},
+      {"42", "Int", "5", 0, "   42"},
+      {"42", "Int", "-5", 0, "42   "},
+      {"42", "", "5", 0, "   42"},
+      {"42", nullptr, "5", 0, "   42"},
+      {"42", "Int", " 5", 0, "   42"},
+      {"42", "Int", "\t\n\r 5", 0, "   42"},
+      {"42", "Int", "+5", 0, "   42"},
+      {"42", "Int", "5x", 0, "   42"},
+      {"42", "Int", "5,6", 0, "   42"},
+      {"42", "Int", "1", 0, "42"},
+      {"123456", "Int", "3", 0, "123456"},
+      {"123456", "Int", "-3", 0, "123456"},
+      {"0-42", "Int", "5", 0, "  -42"},
+      {"0-42", "Int", "-5", 0, "-42  "},
+      {"2147483648", "Int", nullptr, 0, "-2147483648"},
+      {"42", "Integer", "5", 0, "   42"},
+      {"42", "INT", "5", 0, "   42"},
+      // A width beyond 32 bits is taken modulo 2^32.
+      {"42", "Int", "4294967301", 0, "   42"},
+      // Widths that read as 0 fail without a message.
+      {"42", "Int", "0", -1, ""},
+      {"42", "Int", "abc", -1, ""},
+      {"42", "Int", "", -1, ""},
+      {"42", "Int", "-0", -1, ""},
+      {"42", "Int", "- 5", -1, ""},
+      {"42", "", "0", -1, ""},
+      {"42", "Int", "4294967296", -1, ""},
+  });
+}
+
+TEST_F(ValuesTest, TimeFormatWritesHoursMinutesSeconds) {
+  expectFormats(run, {
+      {"3725", "Time", nullptr, 0, "01:02:05"},
+      {"59", "Time", nullptr, 0, "   00:59"},
+      {"59", "Time", "ZeroHour", 0, "00:00:59"},
+      {"59", "Time", "zerohour", 0, "00:00:59"},
+      {"59", "Time", "ZeroHours", 0, "00:00:59"},
+      {"59", "Time", "Zero", 0, "   00:59"},
+      {"59", "Time", "", 0, "   00:59"},
+      {"59", "Time", " ZeroHour", 0, "   00:59"},
+      {"0", "Time", nullptr, 0, "   00:00"},
+      {"0", "Time", "zerohour", 0, "00:00:00"},
+      {"3599", "Time", nullptr, 0, "   59:59"},
+      {"3600", "Time", nullptr, 0, "01:00:00"},
+      {"3600", "Time", "ZeroHour", 0, "01:00:00"},
+      {"360000", "Time", nullptr, 0, "100:00:00"},
+      {"0-1", "Time", nullptr, 0, "1193046:28:15"},
+      {"3725", "TIMES", nullptr, 0, "01:02:05"},
+      {"3725", "time", nullptr, 0, "01:02:05"},
+  });
+}
+
+TEST_F(ValuesTest, SizeFormatScalesToFiveColumns) {
+  expectFormats(run, {
+      {"0", "Size", nullptr, 0, "    0"},
+      {"9", "Size", nullptr, 0, "    9"},
+      {"10", "Size", nullptr, 0, "   10"},
+      {"99", "Size", nullptr, 0, "   99"},
+      {"999", "Size", nullptr, 0, "  999"},
+      {"1000", "Size", nullptr, 0, "   1K"},
+      {"1050", "Size", nullptr, 0, "   1K"},
+      {"1999", "Size", nullptr, 0, " 1.9K"},
+      {"9999", "Size", nullptr, 0, " 9.9K"},
+      {"10000", "Size", nullptr, 0, "  10K"},
+      {"10100", "Size", nullptr, 0, "10.1K"},
+      {"99999", "Size", nullptr, 0, "99.9K"},
+      {"100000", "Size", nullptr, 0, " 100K"},
+      {"999999", "Size", nullptr, 0, " 999K"},
+      {"1000000", "Size", nullptr, 0, "   1M"},
+      {"1536000", "Size", nullptr, 0, " 1.5M"},
+      {"9999999", "Size", nullptr, 0, " 9.9M"},
+      {"10000000", "Size", nullptr, 0, "  10M"},
+      {"99999999", "Size", nullptr, 0, "99.9M"},
+      {"100000000", "Size", nullptr, 0, " 100M"},
+      {"999999999", "Size", nullptr, 0, " 999M"},
+      {"1000000000", "Size", nullptr, 0, " 1000M"},
+      {"0-1", "Size", nullptr, 0, " 4294M"},
+      {"1536000", "Size", "-", 0, "1.5M "},
+      {"1000", "Size", "-x", 0, "1K   "},
+      {"1000000000", "Size", "-", 0, "1000M "},
+      {"10100", "Size", "-", 0, "10.1K"},
+      {"1000", "Size", "x-", 0, "   1K"},
+      {"1000", "Size", "", 0, "   1K"},
+      {"1000", "SIZE", nullptr, 0, "   1K"},
+      {"1000", "sizes", nullptr, 0, "   1K"},
+  });
+}
+
+}  // namespace

@@ -1,3 +1,272 @@
 #include "config/config.h"
-int readConfig(RunState&, const char*) { return -1; }
-int checkRequiredKeywords(const RunState&) { return -1; }
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "config/text.h"
+
+namespace {
+
+constexpr int kLineSize = 1024;  // one read takes at most 1023 bytes
+constexpr size_t kMaxKeywordLength = 8;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isWindowLetter(char c) { return upperAscii(c) >= 'A' && upperAscii(c) <= 'X'; }
+
+// A keyword line split at the keyword's length: the keyword as written in
+// the file, and the cleaned value after the one separator character.
+struct KeywordLine {
+  char keyword[kMaxKeywordLength + 1];
+  char* value;
+};
+
+KeywordLine splitKeywordLine(char* line, size_t keywordLength) {
+  KeywordLine split;
+  std::memcpy(split.keyword, line, keywordLength);
+  split.keyword[keywordLength] = '\0';
+  // The character right after the keyword is a separator, whatever it is.
+  split.value = line[keywordLength] == '\0' ? line + keywordLength : line + keywordLength + 1;
+  trimLeft(split.value);
+  trimRight(split.value);
+  return split;
+}
+
+int reportDuplicate(const KeywordLine& split) {
+  std::printf("\nERROR: Duplicate keyword '%s'", split.keyword);
+  return -1;
+}
+
+int reportInvalid(const char* value) {
+  std::printf("\nERROR: Invalid value '%s'", value);
+  return -1;
+}
+
+int setTextSetting(std::optional<std::string>& field, char* line, size_t keywordLength) {
+  KeywordLine split = splitKeywordLine(line, keywordLength);
+  if (field.has_value()) return reportDuplicate(split);
+  field = split.value;
+  return 0;
+}
+
+int setNumberSetting(int32_t& field, char* line, size_t keywordLength) {
+  KeywordLine split = splitKeywordLine(line, keywordLength);
+  if (field != notGiven) return reportDuplicate(split);
+  if (!isNumberText(split.value)) return reportInvalid(split.value);
+  bool inRange = true;
+  int32_t number = numberValue(split.value, &inRange);
+  if (!inRange) return reportInvalid(split.value);
+  field = number;
+  return 0;
+}
+
+// Hour of a window letter, shifted by the TZ setting into 0..23. Without a
+// TZ line before WORKTIME the hours are not shifted.
+uint8_t letterHour(char letter, int32_t tzHours) {
+  int32_t hour = upperAscii(letter) - 'A';
+  if (tzHours == notGiven) return static_cast<uint8_t>(hour);
+  // Reducing the offset first keeps any TZ, INT32_MIN included, in range.
+  int32_t shifted = (hour - tzHours % 24) % 24;
+  return static_cast<uint8_t>(shifted < 0 ? shifted + 24 : shifted);
+}
+
+TimeOfDay letterTime(char letter, int32_t tzHours) {
+  TimeOfDay time;
+  time.hour = letterHour(letter, tzHours);
+  time.minute = (letter >= 'a' && letter <= 'z') ? 30 : 0;
+  time.second = 0;
+  return time;
+}
+
+int setLetterWindow(RunState& run, char first, char second) {
+  run.workWindow.wholeDay = 0;
+  run.workWindow.start = letterTime(first, run.settings.tzHours);
+  run.workWindow.end = letterTime(second, run.settings.tzHours);
+  updateTimeGrid(run);
+  return 0;
+}
+
+uint8_t twoDigits(const char* text) {
+  return static_cast<uint8_t>((text[0] - '0') * 10 + (text[1] - '0'));
+}
+
+// "HH:MM-HH:MM" with hours 0..23 and minutes 0..59, the ranges that the
+// period bounds and the graph columns are built on.
+int setClockWindow(RunState& run, const char* value) {
+  static const char kShape[] = "99:99-99:99";
+  if (std::strlen(value) != sizeof kShape - 1) return reportInvalid(value);
+  for (size_t i = 0; i < sizeof kShape - 1; ++i) {
+    bool fits = kShape[i] == '9' ? isDigit(value[i]) : value[i] == kShape[i];
+    if (!fits) return reportInvalid(value);
+  }
+  TimeOfDay start{twoDigits(value), twoDigits(value + 3), 0};
+  TimeOfDay end{twoDigits(value + 6), twoDigits(value + 9), 0};
+  if (start.hour > 23 || end.hour > 23 || start.minute > 59 || end.minute > 59) {
+    return reportInvalid(value);
+  }
+  run.workWindow.wholeDay = 0;
+  run.workWindow.start = start;
+  run.workWindow.end = end;
+  updateTimeGrid(run);
+  return 0;
+}
+
+int parseWorkTime(RunState& run, char* line, size_t keywordLength) {
+  KeywordLine split = splitKeywordLine(line, keywordLength);
+  if (run.workWindow.wholeDay != notGiven) return reportDuplicate(split);
+  const char* value = split.value;
+  size_t length = std::strlen(value);
+  if (keywordMatches(value, "CM", 2) == 0) {
+    run.workWindow.wholeDay = 1;
+    run.workWindow.start = TimeOfDay{0, 0, 0};
+    run.workWindow.end = TimeOfDay{23, 59, 59};
+    run.timeGrid.gridHours = 24;
+    run.timeGrid.slotsPerHour = 2;
+    return 0;
+  }
+  if (length == 2 && isWindowLetter(value[0]) && isWindowLetter(value[1])) {
+    return setLetterWindow(run, value[0], value[1]);
+  }
+  if (length == 3 && upperAscii(value[0]) == 'T' && isWindowLetter(value[1]) &&
+      isWindowLetter(value[2])) {
+    return setLetterWindow(run, value[1], value[2]);
+  }
+  return setClockWindow(run, value);
+}
+
+}  // namespace
+
+void cutComment(char* line) {
+  char* comment = std::strchr(line, ';');
+  if (comment != nullptr) *comment = '\0';
+}
+
+bool isNumberText(const char* text) {
+  for (; *text != '\0'; ++text) {
+    if (!isDigit(*text) && *text != '-') return false;
+  }
+  return true;
+}
+
+int32_t numberValue(const char* text, bool* inRange) {
+  bool ignored;
+  if (inRange == nullptr) inRange = &ignored;
+  *inRange = true;
+  bool negative = *text == '-';
+  if (negative) ++text;
+  // The magnitude of INT32_MIN; anything beyond it is out of range anyway.
+  constexpr int64_t kLimit = int64_t{1} << 31;
+  int64_t magnitude = 0;
+  for (; isDigit(*text); ++text) {
+    magnitude = magnitude * 10 + (*text - '0');
+    if (magnitude > kLimit) break;
+  }
+  if (magnitude > (negative ? kLimit : kLimit - 1)) {
+    *inRange = false;
+    return 0;
+  }
+  return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+void firstWord(char* text) {
+  char* blank = std::strchr(text, ' ');
+  if (blank != nullptr) *blank = '\0';
+}
+
+void updateTimeGrid(RunState& run) {
+  const WorkWindow& window = run.workWindow;
+  int32_t gridHours = int32_t{window.end.hour} - int32_t{window.start.hour};
+  if (gridHours <= 0) gridHours += 24;
+  if (window.end.minute != 0) gridHours += 1;
+  int32_t slots = gridHours > 0 ? 58 / gridHours : 6;
+  run.timeGrid.gridHours = gridHours;
+  run.timeGrid.slotsPerHour = slots > 6 ? 6 : slots;
+}
+
+int interpretConfigLine(RunState& run, char* line) {
+  enum class Kind { Number, Text, WorkTime };
+  struct Keyword {
+    const char* name;
+    Kind kind;
+    int32_t* number;
+    std::optional<std::string>* text;
+  };
+  Settings& settings = run.settings;
+  // Tested in this order; no keyword is the beginning of another.
+  const Keyword keywords[] = {
+      {"CRASH", Kind::Number, &settings.crashSeconds, nullptr},
+      {"LOGFILE", Kind::Text, nullptr, &settings.logPath},
+      {"STATFILE", Kind::Text, nullptr, &settings.statPath},
+      {"TEMPLATE", Kind::Text, nullptr, &settings.templatePath},
+      {"STARTDAY", Kind::Number, &settings.startDay, nullptr},
+      {"ENDDAY", Kind::Number, &settings.endDay, nullptr},
+      {"WORKTIME", Kind::WorkTime, nullptr, nullptr},
+      {"TZ", Kind::Number, &settings.tzHours, nullptr},
+  };
+  for (const Keyword& keyword : keywords) {
+    size_t length = std::strlen(keyword.name);
+    if (keywordMatches(line, keyword.name, length) != 0) continue;
+    switch (keyword.kind) {
+      case Kind::Number:
+        return setNumberSetting(*keyword.number, line, length);
+      case Kind::Text:
+        return setTextSetting(*keyword.text, line, length);
+      case Kind::WorkTime:
+        return parseWorkTime(run, line, length);
+    }
+  }
+  firstWord(line);
+  std::printf("\nERROR: Unknown keyword '%s'", line);
+  return -1;
+}
+
+int readConfig(RunState& run, const char* path) {
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    std::printf("\nERROR: Can not open config file %s\n", path);
+    return -1;
+  }
+  char line[kLineSize];
+  int lineNumber = 0;
+  for (;;) {
+    if (lineNumber < INT_MAX) ++lineNumber;
+    // A read that meets the end of the file is not interpreted: a last line
+    // without a line feed is ignored.
+    if (std::fgets(line, kLineSize, file) == nullptr || std::feof(file) || std::ferror(file)) {
+      break;
+    }
+    cutComment(line);
+    trimLeft(line);
+    trimRight(line);
+    if (line[0] == '\0') continue;
+    if (interpretConfigLine(run, line) != 0) {
+      std::fclose(file);
+      std::printf(" at line %d\n", lineNumber);
+      return -1;
+    }
+  }
+  std::fclose(file);
+  return 0;
+}
+
+int checkRequiredKeywords(const RunState& run) {
+  const Settings& settings = run.settings;
+  const char* missing = nullptr;
+  if (!settings.logPath) {
+    missing = "LOGFILE";
+  } else if (!settings.statPath) {
+    missing = "STATFILE";
+  } else if (!settings.templatePath) {
+    missing = "TEMPLATE";
+  } else if (settings.startDay == notGiven) {
+    missing = "STARTDAY";
+  } else if (settings.endDay == notGiven) {
+    missing = "ENDDAY";
+  } else if (run.workWindow.wholeDay == notGiven) {
+    missing = "WORKTIME";
+  }
+  if (missing == nullptr) return 0;
+  std::printf("\nERROR: Keyword '%s' not found in config file\n", missing);
+  return -1;
+}

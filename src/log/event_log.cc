@@ -1,2 +1,165 @@
 #include "log/event_log.h"
-int readEventLog(RunState&) { return -1; }
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "stats/accumulate.h"
+
+namespace {
+
+constexpr uint32_t kDaySeconds = 86400;
+constexpr size_t kBlockSize = 1 << 20;  // one read(2) fills up to this much
+
+// The log is read in large blocks; a record may straddle two of them, so
+// the unread tail is moved to the front before the next block is appended.
+struct LogReader {
+  int fd = -1;
+  std::unique_ptr<uint8_t[]> buffer;
+  size_t pos = 0;  // first unread byte
+  size_t end = 0;  // one past the last byte read
+  bool atEnd = false;  // read(2) gave 0 or failed: the log ends here
+
+  size_t available() const { return end - pos; }
+
+  // Makes at least `wanted` bytes available unless the log ends first.
+  // Returns the number available afterwards.
+  size_t fill(size_t wanted) {
+    if (available() >= wanted || atEnd) return available();
+    std::memmove(buffer.get(), buffer.get() + pos, available());
+    end -= pos;
+    pos = 0;
+    while (end < wanted) {
+      ssize_t n = read(fd, buffer.get() + end, kBlockSize - end);
+      if (n > 0) {
+        end += static_cast<size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        atEnd = true;  // end of file, or a read error treated as the end
+        break;
+      }
+    }
+    return available();
+  }
+};
+
+LocalDateTime onDate(const LocalDateTime& date, const TimeOfDay& time) {
+  LocalDateTime l = date;
+  l.hour = time.hour;
+  l.minute = time.minute;
+  l.second = time.second;
+  return l;
+}
+
+bool crossesMidnight(const WorkWindow& window) { return window.start.hour >= window.end.hour; }
+
+// Clips the event to the work window of its own local day. Returns false
+// when the event lies wholly outside the window.
+bool clipToWindow(RunState& run, Moment& time, uint32_t& duration) {
+  const WorkWindow& window = run.workWindow;
+  LocalDateTime date = toLocalTime(run.clock, time);
+  Moment windowStart = fromLocalTime(run.clock, onDate(date, window.start));
+  Moment windowEnd = fromLocalTime(run.clock, onDate(date, window.end));
+  Moment eventEnd = time + duration;
+  if (!crossesMidnight(window)) {
+    if (time > windowEnd || eventEnd < windowStart) return false;
+    if (time < windowStart) {
+      duration -= windowStart - time;
+      time = windowStart;
+    }
+    eventEnd = time + duration;
+    if (eventEnd > windowEnd) duration = windowEnd - time;
+    return true;
+  }
+  // Morning part up to windowEnd, evening part from windowStart; the gap
+  // between them is cut away only at the event's ends.
+  if (time > windowEnd && eventEnd < windowStart) return false;
+  if (windowEnd < time && time < windowStart) {
+    duration -= windowStart - time;
+    time = windowStart;
+  }
+  eventEnd = time + duration;
+  if (windowEnd < eventEnd && eventEnd < windowStart) duration = windowEnd - time;
+  return true;
+}
+
+}  // namespace
+
+void computePeriod(RunState& run, Moment now) {
+  const WorkWindow& window = run.workWindow;
+  LocalDateTime today = toLocalTime(run.clock, now);
+  Moment t0 = fromLocalTime(run.clock, onDate(today, window.start));
+  Moment todayEnd = fromLocalTime(run.clock, onDate(today, window.end));
+  // The day counts are signed 32-bit; their products wrap like the moments.
+  uint32_t startDay = static_cast<uint32_t>(run.settings.startDay);
+  uint32_t endDay = static_cast<uint32_t>(run.settings.endDay);
+  run.lookbackStart = t0 - (startDay + 1) * kDaySeconds;
+  run.periodStart = t0 - startDay * kDaySeconds;
+  run.periodEnd = todayEnd - endDay * kDaySeconds;
+  if (!crossesMidnight(window)) {
+    run.lookbackStart += kDaySeconds;
+    run.periodStart += kDaySeconds;
+  }
+}
+
+bool selectEvent(RunState& run, Moment& time, uint32_t& duration) {
+  if (time < run.lookbackStart) return false;
+  if (run.workWindow.wholeDay != 1 && !clipToWindow(run, time, duration)) return false;
+  return run.periodStart <= time && time <= run.periodEnd;
+}
+
+void selectRecord(RunState& run, uint8_t type, Moment time, uint32_t duration,
+                  SessionInfo* info) {
+  if (!selectEvent(run, time, duration)) return;
+  if (info != nullptr) info->duration = duration;
+  recordEvent(run, type, time, duration, info);
+}
+
+int readEventLog(RunState& run) {
+  const char* path = run.settings.logPath ? run.settings.logPath->c_str() : "";
+  LogReader reader;
+  reader.fd = open(path, O_RDONLY);
+  if (reader.fd < 0) {
+    std::printf("\nERROR: Can not open file %s\n", path);
+    return -1;
+  }
+  computePeriod(run, static_cast<Moment>(std::time(nullptr)));
+  reader.buffer.reset(new uint8_t[kBlockSize]);
+  int status = 0;
+  for (;;) {
+    size_t got = reader.fill(kHeaderSize);
+    if (got == 0) break;  // clean end after a whole record
+    if (got < kHeaderSize) {
+      status = -1;
+      break;
+    }
+    const uint8_t* header = reader.buffer.get() + reader.pos;
+    uint8_t type = header[4];
+    size_t size = kHeaderSize + payloadSize(type);
+    if (reader.fill(size) < size) {
+      status = -1;
+      break;
+    }
+    header = reader.buffer.get() + reader.pos;  // fill may have moved it
+    const uint8_t* payload = header + kHeaderSize;
+    Moment time = readU32(header);
+    if (type == Incoming || type == Outgoing) {
+      SessionInfo info = decodeSession(payload);
+      selectRecord(run, type, time, info.duration, &info);
+    } else if (type == Mark || type == ByteMark) {
+      selectRecord(run, type, time, 0, nullptr);
+    } else {
+      selectRecord(run, type, time, readU32(payload), nullptr);
+    }
+    reader.pos += size;
+  }
+  close(reader.fd);
+  if (status != 0) std::printf("\nERROR: Log file have invalid format\n");
+  return status;
+}

@@ -1,10 +1,20 @@
-// Character graphs over the columns of the work window.
+// Character graphs over the columns of the work window: one column per time
+// slot, gridHours x slotsPerHour columns from the hour of WorkWindow.start.
+// No graph writes a line end of its own, except BusyGraph between its rows.
 #pragma once
 
 #include "app/run_state.h"
 
-// Slot of the day shown by graph column `column`.
+constexpr int kMaxGraphColumns = 58;
+
+// Number of graph columns (0 for a grid outside its 2..6 slots per hour).
+int graphColumns(const RunState& run);
+
+// Slot of the day shown by graph column `column`; wraps past midnight.
 int columnSlot(const RunState& run, int column);
+
+// True for a column whose slot begins an hour.
+bool isHourColumn(const RunState& run, int column);
 
 // One row of graph columns from a line of slot characters (null: blanks),
 // with hour ticks through blank cells.
@@ -13,8 +23,15 @@ void drawSlotLine(RunState& run, const LineCells* line);
 void tagScale(RunState& run);
 void tagTimeLine(RunState& run);
 void tagLine(RunState& run);
+// Eleven rows with a legend; `characters` of other than seven bytes (or
+// null) selects the default shades; `caption` follows row 5.
 void tagBusyGraph(RunState& run, const char* characters, const char* caption);
+// The currentNode's line; an empty line (hour ticks only) while there is no
+// currentNode or it has no line.
 void tagNodeGraph(RunState& run);
 void tagBadGraph(RunState& run);
-// Returns 0, or -1 after printing "Invalid address".
+// Sums the nodes matching `pattern` into patternTotals, writes the label
+// cell (the pattern when `label` is null) and their merged line; leaves
+// currentNode on patternTotals, whose line is released again. Returns 0, or
+// -1 after printing "Invalid address" with nothing written.
 int tagTotalGraph(RunState& run, const char* pattern, const char* label);

@@ -1,1 +1,93 @@
 #include "report/loops.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "report/patterns.h"
+#include "report/template.h"
+
+const char* const monthNames[13] = {"???", "Jan", "Feb", "Mar", "Apr",
+                                    "May", "Jun", "Jul", "Aug", "Sep",
+                                    "Oct", "Nov", "Dec"};
+
+namespace {
+
+// The remainder is taken over: nothing more is written for this line.
+int consumeRemainder(RunState& run, char* remainder) {
+  run.suppressNewline = true;
+  remainder[0] = '\0';
+  return 0;
+}
+
+int expandIf(RunState& run, char* remainder, int32_t count) {
+  if (count != 0 && expandLine(run, remainder) != 0) return -1;
+  return consumeRemainder(run, remainder);
+}
+
+void writeDate(RunState& run, Moment moment) {
+  const LocalDateTime local = toLocalTime(run.clock, moment);
+  const int month = local.month >= 1 && local.month <= 12 ? local.month : 0;
+  reportPrintf(run, "%d %s %d", local.day, monthNames[month], local.year);
+}
+
+void writeTime(RunState& run, Moment moment) {
+  const LocalDateTime local = toLocalTime(run.clock, moment);
+  reportPrintf(run, "%02d:%02d", local.hour, local.minute);
+}
+
+}  // namespace
+
+int tagNodeCycle(RunState& run, char* remainder, const char* pattern) {
+  run.cycleCount = 0;
+  AddressPattern parsed;
+  if (!parseAddressPattern(pattern, &parsed)) {
+    printInvalidAddress(pattern);
+    return -1;
+  }
+
+  // Expanding cuts a text apart at its '#', so every node expands its own
+  // copy of the remainder as it stood before the loop.
+  const size_t length = strnlen(remainder, kTemplateLineSize - 1);
+  char copy[kTemplateLineSize];
+  const size_t count = std::min<size_t>(static_cast<size_t>(std::max(run.nodeCount, 0)),
+                                       run.nodeTable.size());
+  for (size_t i = 0; i < count; ++i) {
+    const NodeStats& record = run.nodeTable[i];
+    if (!matchAddressPattern(parsed, record)) continue;
+    writeAddressCell(run, record);
+    run.currentNode = &record;
+    std::memcpy(copy, remainder, length);
+    copy[length] = '\0';
+    if (expandLine(run, copy) != 0) return -1;
+    ++run.cycleCount;
+  }
+  return consumeRemainder(run, remainder);
+}
+
+int tagIfNodes(RunState& run, char* remainder) {
+  return expandIf(run, remainder, run.nodeCount);
+}
+
+int tagIfCycleNodes(RunState& run, char* remainder) {
+  return expandIf(run, remainder, run.cycleCount);
+}
+
+int tagStartDate(RunState& run) {
+  writeDate(run, run.periodStart);
+  return 0;
+}
+
+int tagStartTime(RunState& run) {
+  writeTime(run, run.periodStart);
+  return 0;
+}
+
+int tagEndDate(RunState& run) {
+  writeDate(run, run.periodEnd);
+  return 0;
+}
+
+int tagEndTime(RunState& run) {
+  writeTime(run, run.periodEnd);
+  return 0;
+}

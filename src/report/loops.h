@@ -1,12 +1,26 @@
-// Node loops, conditional lines and the period dates.
+// Node loops, conditional lines and the period dates. The loop and the
+// conditionals take over the rest of their template line: they expand or
+// drop the remainder themselves, empty it and set suppressNewline.
 #pragma once
 
 #include "app/run_state.h"
 
+// Month abbreviations indexed by month 1..12; index 0 is "???".
+extern const char* const monthNames[13];
+
 // Each returns 0, or -1 after printing its message.
+
+// One line per node matching `pattern`, in table order: the address cell,
+// then the remainder expanded with that node as currentNode. cycleCount
+// counts the nodes completed.
 int tagNodeCycle(RunState& run, char* remainder, const char* pattern);
+// Expands the remainder only when nodeCount is not 0.
 int tagIfNodes(RunState& run, char* remainder);
+// Expands the remainder only when cycleCount is not 0.
 int tagIfCycleNodes(RunState& run, char* remainder);
+
+// Local date ("%d %s %d") and time of day ("%02d:%02d") of the period's
+// bounds. They cannot fail.
 int tagStartDate(RunState& run);
 int tagStartTime(RunState& run);
 int tagEndDate(RunState& run);

@@ -1,1 +1,92 @@
 #include "report/patterns.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "report/template.h"
+
+namespace {
+
+// Digits beyond this are not added any more: the value has long left the
+// range of an address field, and int64 cannot overflow.
+constexpr int64_t kSaturated = int64_t{1} << 40;
+
+// Parses the part [begin, end). Returns false when it is invalid.
+bool parsePart(const char* begin, const char* end, PatternPart* part) {
+  if (end - begin == 1 && *begin == '*') {
+    *part = {PartMode::Any, 0};
+    return true;
+  }
+  part->mode = PartMode::Equal;
+  if (begin < end && *begin == '!') {
+    part->mode = PartMode::NotEqual;
+    ++begin;
+  }
+  int64_t value = 0;
+  for (const char* p = begin; p < end; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    if (value < kSaturated) value = value * 10 + (*p - '0');
+  }
+  part->value = value;
+  return true;
+}
+
+bool partMatches(const PatternPart& part, int32_t field) {
+  switch (part.mode) {
+    case PartMode::Any:
+      return true;
+    case PartMode::Equal:
+      return field == part.value;
+    case PartMode::NotEqual:
+      return field != part.value;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool parseAddressPattern(const char* text, AddressPattern* pattern) {
+  const char* begin = text != nullptr ? text : "";
+  const char* end = begin + strnlen(begin, kPatternTextLimit);
+
+  // Each separator is searched after the previous one; a later repeat of a
+  // separator stays inside its part and fails the digit check.
+  const char* colon = static_cast<const char*>(std::memchr(begin, ':', end - begin));
+  if (colon == nullptr) return false;
+  const char* slash =
+      static_cast<const char*>(std::memchr(colon + 1, '/', end - (colon + 1)));
+  if (slash == nullptr) return false;
+  const char* dot =
+      static_cast<const char*>(std::memchr(slash + 1, '.', end - (slash + 1)));
+  if (dot == nullptr) return false;
+
+  AddressPattern parsed;
+  if (!parsePart(begin, colon, &parsed.zone) ||
+      !parsePart(colon + 1, slash, &parsed.net) ||
+      !parsePart(slash + 1, dot, &parsed.node) ||
+      !parsePart(dot + 1, end, &parsed.point)) {
+    return false;
+  }
+  *pattern = parsed;
+  return true;
+}
+
+bool matchAddressPattern(const AddressPattern& pattern, const NodeStats& record) {
+  return partMatches(pattern.zone, record.zone) &&
+         partMatches(pattern.net, record.net) &&
+         partMatches(pattern.node, record.node) &&
+         partMatches(pattern.point, record.point);
+}
+
+void writeAddressCell(RunState& run, const NodeStats& record) {
+  // Four 32-bit numbers with their separators need at most 48 characters.
+  char text[64];
+  std::snprintf(text, sizeof text, "%d:%d/%d.%d ", record.zone, record.net,
+                record.node, record.point);
+  reportPrintf(run, "%-16s", text);
+}
+
+void printInvalidAddress(const char* argument) {
+  std::printf("\nERROR: Invalid address '%s' in template",
+              argument != nullptr ? argument : "");
+}

@@ -1,4 +1,6 @@
 // Address patterns zone:net/node.point and the address cell of node lines.
+// Each part of a pattern is "*" (any), digits (equal) or "!" and digits (not
+// equal); empty digits mean 0.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +18,18 @@ struct AddressPattern {
   PatternPart zone, net, node, point;
 };
 
+// Only this many leading characters of a pattern text are looked at.
+constexpr int kPatternTextLimit = 28;
+
 // Parses the first 28 characters of `text` (null counts as empty). Returns
 // false for an invalid pattern; prints nothing.
 bool parseAddressPattern(const char* text, AddressPattern* pattern);
 
 bool matchAddressPattern(const AddressPattern& pattern, const NodeStats& record);
 
-// Writes "%d:%d/%d.%d " left-aligned in 16 columns.
+// Writes "%d:%d/%d.%d " left-aligned in 16 columns; a longer text whole.
 void writeAddressCell(RunState& run, const NodeStats& record);
+
+// Prints "\nERROR: Invalid address '%s' in template" with the argument as
+// written (null as empty).
+void printInvalidAddress(const char* argument);

@@ -1,3 +1,201 @@
 #include "report/template.h"
-int writeReport(RunState&) { return 0; }
-void closeReport(RunState&) {}
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/text.h"
+#include "report/graphs.h"
+#include "report/loops.h"
+#include "report/values.h"
+
+namespace {
+
+constexpr size_t kReportBufferSize = 64 * 1024;
+
+// The report that writeReport opened: one per process. Its buffer outlives
+// the stream, and its path is kept because the settings may be released
+// before the report is closed.
+struct OpenReport {
+  FILE* stream = nullptr;
+  std::string path;
+  char buffer[kReportBufferSize];
+};
+OpenReport openReport;
+
+// Adapters from the tag text to the handlers; unused arguments are ignored.
+int handleScale(RunState& run, char*, char*, char*) { tagScale(run); return 0; }
+int handleTimeLine(RunState& run, char*, char*, char*) { tagTimeLine(run); return 0; }
+int handleLine(RunState& run, char*, char*, char*) { tagLine(run); return 0; }
+int handleBusyGraph(RunState& run, char*, char* first, char* second) {
+  tagBusyGraph(run, first, second);
+  return 0;
+}
+int handleNodeGraph(RunState& run, char*, char*, char*) { tagNodeGraph(run); return 0; }
+int handleBadGraph(RunState& run, char*, char*, char*) { tagBadGraph(run); return 0; }
+int handleTotalGraph(RunState& run, char*, char* first, char* second) {
+  return tagTotalGraph(run, first, second);
+}
+int handleNodeCycle(RunState& run, char* remainder, char* first, char*) {
+  return tagNodeCycle(run, remainder, first);
+}
+int handleIfNodes(RunState& run, char* remainder, char*, char*) {
+  return tagIfNodes(run, remainder);
+}
+int handleIfCycleNodes(RunState& run, char* remainder, char*, char*) {
+  return tagIfCycleNodes(run, remainder);
+}
+int handleStartDate(RunState& run, char*, char*, char*) { return tagStartDate(run); }
+int handleStartTime(RunState& run, char*, char*, char*) { return tagStartTime(run); }
+int handleEndDate(RunState& run, char*, char*, char*) { return tagEndDate(run); }
+int handleEndTime(RunState& run, char*, char*, char*) { return tagEndTime(run); }
+
+struct TagKeyword {
+  const char* name;
+  size_t length;
+  int (*handler)(RunState& run, char* remainder, char* first, char* second);
+};
+
+// Tried in this order; a name selects the first keyword it begins with.
+constexpr TagKeyword kTagKeywords[] = {
+    {"Scale", 5, handleScale},
+    {"TimeLine", 8, handleTimeLine},
+    {"Line", 4, handleLine},
+    {"BusyGraph", 9, handleBusyGraph},
+    {"NodeGraph", 9, handleNodeGraph},
+    {"BadGraph", 8, handleBadGraph},
+    {"TotalGraph", 10, handleTotalGraph},
+    {"NodeCycle", 9, handleNodeCycle},
+    {"IfNodes", 7, handleIfNodes},
+    {"IfCycleNodes", 12, handleIfCycleNodes},
+    {"StartDate", 9, handleStartDate},
+    {"StartTime", 9, handleStartTime},
+    {"EndDate", 7, handleEndDate},
+    {"EndTime", 7, handleEndTime},
+};
+
+}  // namespace
+
+int writeReport(RunState& run) {
+  const std::string templatePath = run.settings.templatePath.value_or("");
+  FILE* templ = std::fopen(templatePath.c_str(), "rb");
+  if (templ == nullptr) {
+    std::printf("\nERROR: Can not open template file %s\n", templatePath.c_str());
+    return -1;
+  }
+
+  const std::string statPath = run.settings.statPath.value_or("");
+  FILE* report = std::fopen(statPath.c_str(), "w");
+  if (report == nullptr) {
+    std::printf("\nERROR: Can not open statfile %s\n", statPath.c_str());
+    std::fclose(templ);
+    return 3;
+  }
+  // Only one stream at a time may own the static buffer.
+  if (openReport.stream == nullptr) {
+    std::setvbuf(report, openReport.buffer, _IOFBF, kReportBufferSize);
+    openReport.stream = report;
+    openReport.path = statPath;
+  }
+  run.reportStream = report;
+
+  // fgets keeps the read within the buffer even for NUL bytes; such a line
+  // then ends at its first NUL. A read that meets the end of the file stops
+  // the report, so a last line without LF is never expanded.
+  char line[kTemplateLineSize];
+  int lineNumber = 0;
+  for (;;) {
+    ++lineNumber;
+    if (std::fgets(line, sizeof line, templ) == nullptr || std::feof(templ)) break;
+    trimRight(line);
+    if (expandLine(run, line) != 0) {
+      std::fclose(templ);
+      std::printf(" at line %d\n", lineNumber);
+      return -1;
+    }
+  }
+  std::fclose(templ);
+  return 0;
+}
+
+int expandLine(RunState& run, char* line) {
+  char* cursor = line;
+  for (;;) {
+    char* open = std::strchr(cursor, '#');
+    if (open == nullptr) {
+      if (!run.suppressNewline) {
+        reportWrite(run, cursor, std::strlen(cursor));
+        reportWrite(run, "\n", 1);
+      }
+      run.suppressNewline = false;
+      return 0;
+    }
+    // The text before the tag is written even if the tag then fails.
+    *open = '\0';
+    reportWrite(run, cursor, static_cast<size_t>(open - cursor));
+
+    char* close = std::strchr(open + 1, '#');
+    if (close == nullptr) {
+      std::printf("\nERROR: No matched brace in template");
+      return -1;
+    }
+    *close = '\0';
+    char* remainder = close + 1;
+    if (splitTag(run, open + 1, remainder) != 0) return -1;
+    // The handler may have cut or emptied the remainder.
+    cursor = remainder;
+  }
+}
+
+int splitTag(RunState& run, char* tag, char* remainder) {
+  char* first = std::strchr(tag, ',');
+  char* second = nullptr;
+  if (first != nullptr) {
+    *first++ = '\0';
+    second = std::strchr(first, ',');
+    if (second != nullptr) *second++ = '\0';
+  }
+  return dispatchTag(run, remainder, tag, first, second);
+}
+
+int dispatchTag(RunState& run, char* remainder, char* name, char* first,
+                char* second) {
+  for (const TagKeyword& keyword : kTagKeywords) {
+    if (keywordMatches(name, keyword.name, keyword.length) == 0) {
+      return keyword.handler(run, remainder, first, second);
+    }
+  }
+  return evaluateField(run, name, first, second);
+}
+
+void reportWrite(RunState& run, const char* data, size_t size) {
+  if (run.reportStream == nullptr || size == 0) return;
+  if (std::fwrite(data, 1, size, run.reportStream) != size) run.reportWriteFailed = true;
+}
+
+void reportPrintf(RunState& run, const char* format, ...) {
+  if (run.reportStream == nullptr) return;
+  va_list arguments;
+  va_start(arguments, format);
+  if (std::vfprintf(run.reportStream, format, arguments) < 0) run.reportWriteFailed = true;
+  va_end(arguments);
+}
+
+void closeReport(RunState& run) {
+  FILE* stream = run.reportStream;
+  if (stream == nullptr) return;
+  run.reportStream = nullptr;
+
+  bool failed = run.reportWriteFailed;
+  run.reportWriteFailed = false;
+  if (std::fflush(stream) != 0 || std::ferror(stream)) failed = true;
+  if (std::fclose(stream) != 0) failed = true;
+
+  std::string path = run.settings.statPath.value_or("");
+  if (stream == openReport.stream) {
+    path = openReport.path;
+    openReport.stream = nullptr;
+  }
+  if (failed) std::printf("\nERROR: Can not write statfile %s\n", path.c_str());
+}

@@ -22,11 +22,13 @@ int splitTag(RunState& run, char* tag, char* remainder);
 int dispatchTag(RunState& run, char* remainder, char* name, char* first,
                 char* second);
 
-// Writes bytes to the report, remembering a write failure.
+// All report output goes through these two; a failed write is remembered
+// for closeReport. Nothing is written while no report is open.
 void reportWrite(RunState& run, const char* data, size_t size);
 void reportPrintf(RunState& run, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
 // Flushes and closes the report; prints "Can not write statfile" once when
-// any write to it failed.
+// any write, the flush or the close failed, with the path the report was
+// opened with (the settings may be released by then). No-op when closed.
 void closeReport(RunState& run);

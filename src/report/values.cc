@@ -1,2 +1,249 @@
 #include "report/values.h"
-int evaluateField(RunState&, const char*, const char*, const char*) { return 0; }
+
+#include <climits>
+#include <cstdio>
+#include <iterator>
+
+#include "config/text.h"
+
+namespace {
+
+struct Operator {
+  char character;
+  int code;
+  int precedence;
+};
+
+constexpr Operator kOperatorTable[] = {
+    {'+', 1, 2}, {'-', 2, 2}, {'*', 3, 1}, {'/', 4, 1}};
+
+enum class Source { Run, Totals, Node };
+
+struct ValueKeyword {
+  std::string_view name;
+  Source source;
+  int32_t RunState::*runField;
+  int32_t NodeStats::*nodeField;
+};
+
+constexpr ValueKeyword runKeyword(std::string_view name, int32_t RunState::*field) {
+  return {name, Source::Run, field, nullptr};
+}
+constexpr ValueKeyword totalsKeyword(std::string_view name, int32_t NodeStats::*field) {
+  return {name, Source::Totals, nullptr, field};
+}
+constexpr ValueKeyword nodeKeyword(std::string_view name, int32_t NodeStats::*field) {
+  return {name, Source::Node, nullptr, field};
+}
+
+// Tested in this order; no keyword begins with another one.
+constexpr ValueKeyword kValueKeywords[] = {
+    runKeyword("TotalDials", &RunState::dialCount),
+    runKeyword("TotalAnswers", &RunState::answerCount),
+    runKeyword("TotalBusy", &RunState::busySeconds),
+    runKeyword("TotalOnline", &RunState::onlineSeconds),
+    totalsKeyword("TotalInMail", &NodeStats::inMail),
+    totalsKeyword("TotalInEcho", &NodeStats::inEcho),
+    totalsKeyword("TotalInFiles", &NodeStats::inFiles),
+    totalsKeyword("TotalOutMail", &NodeStats::outMail),
+    totalsKeyword("TotalOutEcho", &NodeStats::outEcho),
+    totalsKeyword("TotalOutFiles", &NodeStats::outFiles),
+    totalsKeyword("TotalSentMail", &NodeStats::sentMail),
+    totalsKeyword("TotalSentEcho", &NodeStats::sentEcho),
+    totalsKeyword("TotalSentFiles", &NodeStats::sentFiles),
+    totalsKeyword("TotalRecvMail", &NodeStats::recvMail),
+    totalsKeyword("TotalRecvEcho", &NodeStats::recvEcho),
+    totalsKeyword("TotalRecvFiles", &NodeStats::recvFiles),
+    totalsKeyword("TotalInElapsed", &NodeStats::inElapsed),
+    totalsKeyword("TotalOutElapsed", &NodeStats::outElapsed),
+    totalsKeyword("TotalIns", &NodeStats::ins),
+    totalsKeyword("TotalOuts", &NodeStats::outs),
+    runKeyword("TotalLinks", &RunState::nodeCount),
+    runKeyword("NodeLinks", &RunState::patternCount),
+    nodeKeyword("NodeInMail", &NodeStats::inMail),
+    nodeKeyword("NodeInEcho", &NodeStats::inEcho),
+    nodeKeyword("NodeInFiles", &NodeStats::inFiles),
+    nodeKeyword("NodeOutMail", &NodeStats::outMail),
+    nodeKeyword("NodeOutEcho", &NodeStats::outEcho),
+    nodeKeyword("NodeOutFiles", &NodeStats::outFiles),
+    nodeKeyword("NodeSentMail", &NodeStats::sentMail),
+    nodeKeyword("NodeSentEcho", &NodeStats::sentEcho),
+    nodeKeyword("NodeSentFiles", &NodeStats::sentFiles),
+    nodeKeyword("NodeRecvMail", &NodeStats::recvMail),
+    nodeKeyword("NodeRecvEcho", &NodeStats::recvEcho),
+    nodeKeyword("NodeRecvFiles", &NodeStats::recvFiles),
+    nodeKeyword("NodeInElapsed", &NodeStats::inElapsed),
+    nodeKeyword("NodeOutElapsed", &NodeStats::outElapsed),
+    nodeKeyword("NodeIns", &NodeStats::ins),
+    nodeKeyword("NodeOuts", &NodeStats::outs),
+};
+static_assert(std::size(kValueKeywords) == 38);
+
+int32_t readKeyword(const RunState& run, const ValueKeyword& keyword) {
+  switch (keyword.source) {
+    case Source::Run: return run.*keyword.runField;
+    case Source::Totals: return run.totals.*keyword.nodeField;
+    case Source::Node:
+      return run.currentNode != nullptr ? run.currentNode->*keyword.nodeField : 0;
+  }
+  return 0;
+}
+
+bool isOperandCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// 32-bit arithmetic that wraps; division by 0 gives 0, and INT_MIN / -1,
+// whose quotient does not fit, gives INT_MIN.
+int32_t combine(int code, int32_t left, int32_t right) {
+  const uint32_t a = static_cast<uint32_t>(left);
+  const uint32_t b = static_cast<uint32_t>(right);
+  switch (code) {
+    case 1: return static_cast<int32_t>(a + b);
+    case 2: return static_cast<int32_t>(a - b);
+    case 3: return static_cast<int32_t>(a * b);
+    case 4:
+      if (right == 0) return 0;
+      if (left == INT32_MIN && right == -1) return INT32_MIN;
+      return left / right;
+  }
+  return left;
+}
+
+// One parenthesis level, folded as its operands arrive: the current run of
+// "*" and "/" is combined left to right in `term`, and each finished term
+// joins the "+"/"-" chain in `sum`. This gives the same value as applying
+// the tightest leftmost operator first over the whole list, for any number
+// of operands.
+struct ExpressionLevel {
+  int32_t sum = 0;
+  int32_t term = 0;
+  int sumOperator = 0;   // joins sum and term; 0 while term is the first
+  int nextOperator = 0;  // read after the last operand, not applied yet
+  bool hasOperand = false;
+};
+
+void appendOperand(ExpressionLevel& level, int32_t value) {
+  if (!level.hasOperand) {
+    level.hasOperand = true;
+    level.term = value;
+  } else if (operatorPrecedence(level.nextOperator) == 1) {
+    level.term = combine(level.nextOperator, level.term, value);
+  } else {
+    level.sum = level.sumOperator != 0
+                    ? combine(level.sumOperator, level.sum, level.term)
+                    : level.term;
+    level.sumOperator = level.nextOperator;
+    level.term = value;
+  }
+}
+
+// The level's value; an operator after the last operand is not used, and a
+// level without operands is 0.
+int32_t reduceExpression(const ExpressionLevel& level) {
+  if (!level.hasOperand) return 0;
+  if (level.sumOperator == 0) return level.term;
+  return combine(level.sumOperator, level.sum, level.term);
+}
+
+// Reads one level from `position`. A group (nested) ends after its ")" or at
+// the end of the text, and hands back the position after it. Recursion is
+// one small frame per open "(", so its depth is bounded by the text length.
+int evaluateLevel(const RunState& run, const char*& position, bool nested,
+                  int32_t* value) {
+  ExpressionLevel level;
+  const char* p = position;
+  while (*p != '\0') {
+    int32_t operand = 0;
+    if (*p == '(') {
+      ++p;
+      const int result = evaluateLevel(run, p, true, &operand);
+      if (result != 0) return result;
+    } else {
+      const char* start = p;
+      while (isOperandCharacter(*p)) ++p;
+      if (!keywordValue(run, std::string_view(start, static_cast<size_t>(p - start)),
+                        &operand)) {
+        return 1;
+      }
+    }
+    appendOperand(level, operand);
+
+    if (*p == ')') {
+      if (!nested) return 2;
+      ++p;
+      break;
+    }
+    if (*p == '\0') break;
+    const int code = operatorCode(*p);
+    if (code == 0) return 3;
+    level.nextOperator = code;
+    ++p;
+  }
+  position = p;
+  *value = reduceExpression(level);
+  return 0;
+}
+
+}  // namespace
+
+int operatorCode(char character) {
+  for (const Operator& op : kOperatorTable) {
+    if (op.character == character) return op.code;
+  }
+  return 0;
+}
+
+int operatorPrecedence(int code) {
+  for (const Operator& op : kOperatorTable) {
+    if (op.code == code) return op.precedence;
+  }
+  return 0;
+}
+
+bool isAllDigits(std::string_view text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool keywordValue(const RunState& run, std::string_view operand, int32_t* value) {
+  if (isAllDigits(operand)) {
+    uint32_t number = 0;  // modulo 2^32, read as a signed 32-bit value
+    for (char c : operand) number = number * 10u + static_cast<uint32_t>(c - '0');
+    *value = static_cast<int32_t>(number);
+    return true;
+  }
+  for (const ValueKeyword& keyword : kValueKeywords) {
+    // A shorter operand cannot begin with the keyword; the length check
+    // also keeps the comparison inside the operand.
+    if (operand.size() >= keyword.name.size() &&
+        keywordMatches(operand.data(), keyword.name.data(), keyword.name.size()) == 0) {
+      *value = readKeyword(run, keyword);
+      return true;
+    }
+  }
+  const int shown = operand.size() > INT_MAX ? INT_MAX : static_cast<int>(operand.size());
+  std::printf("\nERROR: Invalid keyword '%.*s' in template", shown, operand.data());
+  return false;
+}
+
+int evaluateExpression(const RunState& run, const char* text, int32_t* value) {
+  const char* position = text;
+  return evaluateLevel(run, position, false, value);
+}
+
+int evaluateField(RunState& run, const char* expression, const char* modifier,
+                  const char* argument) {
+  int32_t value = 0;
+  const int result = evaluateExpression(run, expression, &value);
+  if (result != 0) return result;
+
+  if (modifier == nullptr || *modifier == '\0') return formatInt(run, value, argument);
+  if (keywordMatches(modifier, "Time", 4) == 0) return formatTime(run, value, argument);
+  if (keywordMatches(modifier, "Int", 3) == 0) return formatInt(run, value, argument);
+  if (keywordMatches(modifier, "Size", 4) == 0) return formatSize(run, value, argument);
+  std::printf("Unknown type modifier '%s'", modifier);
+  return -1;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "app/run_state.h"
 
@@ -13,12 +14,23 @@ int evaluateField(RunState& run, const char* expression, const char* modifier,
 
 // Evaluates a whole expression. Returns 0 with *value set, 1 for an invalid
 // operand (message printed), 2 for an unmatched ')', 3 for a bad character
-// after an operand.
+// after an operand. An expression without any operand is 0.
 int evaluateExpression(const RunState& run, const char* text, int32_t* value);
 
-// Value of an operand run: a decimal number or a keyword. Returns false after
-// printing "Invalid keyword".
-bool keywordValue(const RunState& run, const char* operand, int32_t* value);
+// Value of an operand run: a decimal number (taken modulo 2^32, empty is 0)
+// or a text that begins with a keyword. Returns false after printing
+// "Invalid keyword". Node keywords give 0 while there is no current node.
+bool keywordValue(const RunState& run, std::string_view operand, int32_t* value);
+
+// True when every character is a digit 0-9; true for an empty text.
+bool isAllDigits(std::string_view text);
+
+// Operator codes 1 '+', 2 '-', 3 '*', 4 '/'; 0 for any other character.
+int operatorCode(char character);
+
+// Precedence number of an operator code (1 binds tighter than 2); 0 when
+// the code is not an operator.
+int operatorPrecedence(int code);
 
 // Number formats. formatInt returns -1 for a width of 0; the others succeed.
 int formatInt(RunState& run, int32_t value, const char* argument);

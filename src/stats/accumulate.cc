@@ -1,2 +1,240 @@
 #include "stats/accumulate.h"
-void recordEvent(RunState&, uint8_t, Moment, uint32_t, const SessionInfo*) {}
+
+#include <algorithm>
+#include <cstdio>
+
+#include "stats/node_index.h"
+
+namespace {
+
+constexpr int32_t kDaySeconds = 86400;
+constexpr int32_t kNoNode = -1;
+
+const SessionInfo kEmptySession{};
+
+void reportTooManyNodes() { std::printf("\nERROR: Too many nodes...\n"); }
+
+bool isSession(uint8_t type) { return type == Incoming || type == Outgoing; }
+
+// The configuration admits 2..6; the clamp only keeps the divisions below
+// defined for a grid that was never configured.
+int slotsPerHourOf(const RunState& run) { return std::clamp(run.timeGrid.slotsPerHour, 1, 6); }
+
+NodeAddress sessionAddress(const SessionInfo& info) {
+  return NodeAddress{info.zone, info.net, info.node, info.point};
+}
+
+// The busy series an event type books to; null for types without one.
+BusySeries* seriesOf(RunState& run, uint8_t type) {
+  switch (type) {
+    case Answer: return &run.busy[kBusyAnswer];
+    case Dial: return &run.busy[kBusyDial];
+    case Incoming: return &run.busy[kBusyIncoming];
+    case Outgoing: return &run.busy[kBusyOutgoing];
+    case Terminal: return &run.busy[kBusyTerminal];
+    case BBS: return &run.busy[kBusyBBS];
+    case External: return &run.busy[kBusyExternal];
+    default: return nullptr;
+  }
+}
+
+// slotIndex of a moment whose local time is already known.
+int slotOfLocal(const LocalDateTime& local, int slotsPerHour) {
+  return local.hour * slotsPerHour + local.minute * slotsPerHour / 60;
+}
+
+// The first event opens day 1 even when its moment, read as a signed
+// number, lies before 1970-01-02 or after January 2038; later events open a
+// day when they start more than a day after the anchor.
+void openDay(RunState& run, Moment start) {
+  const int32_t sinceAnchor = static_cast<int32_t>(start - run.dayAnchor);
+  if (run.dayCount == 0 || sinceAnchor > kDaySeconds) {
+    run.dayAnchor = start;
+    addWrapped(run.dayCount, 1);
+  }
+}
+
+// Global counters, the bad-answer chain and the node's traffic counters.
+// `node` is the event's record, or -1 when the table refused the address.
+void countEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
+                const SessionInfo& info, int32_t node) {
+  switch (type) {
+    case Answer: addWrapped(run.answerCount, 1); break;
+    case Dial: addWrapped(run.dialCount, 1); break;
+    case External:
+    case Mark:
+    case ByteMark: return;
+    default: break;
+  }
+  if (run.pendingAnswer != 0 && type != Incoming) markBadAnswer(run, run.pendingAnswer);
+  run.pendingAnswer = type == Answer ? start : 0;
+  addWrapped(run.busySeconds, duration);
+  if (!isSession(type)) return;
+  addWrapped(run.onlineSeconds, duration);
+  if (node == kNoNode) {
+    reportTooManyNodes();
+    return;
+  }
+
+  NodeStats& record = run.nodeTable[node];
+  addWrapped(record.sentMail, info.sentMail);
+  addWrapped(record.recvMail, info.recvMail);
+  addWrapped(record.sentEcho, info.sentEcho);
+  addWrapped(record.recvEcho, info.recvEcho);
+  addWrapped(record.sentFiles, info.sentFiles);
+  addWrapped(record.recvFiles, info.recvFiles);
+  const bool in = type == Incoming;
+  addWrapped(in ? record.ins : record.outs, 1);
+  // The clipped duration; the log reader keeps the record's own equal to it.
+  addWrapped(in ? record.inElapsed : record.outElapsed, duration);
+  addWrapped(in ? record.inMail : record.outMail, info.sentMail + info.recvMail);
+  addWrapped(in ? record.inEcho : record.outEcho, info.sentEcho + info.recvEcho);
+  addWrapped(in ? record.inFiles : record.outFiles, info.sentFiles + info.recvFiles);
+}
+
+// 'X' in the start slot of an incoming session that follows the node's
+// previous one within crashSeconds.
+void markCrash(RunState& run, uint8_t type, Moment start, uint32_t duration, int32_t node) {
+  if (type != Incoming || run.settings.crashSeconds < 0) return;
+  if (node == kNoNode) {
+    reportTooManyNodes();
+    return;
+  }
+  NodeStats& record = run.nodeTable[node];
+  // Unsigned: a session that starts before the previous one ended wraps to
+  // a huge gap and is not marked.
+  const uint32_t gap = start - record.lastEnd;
+  if (gap < static_cast<uint32_t>(run.settings.crashSeconds) && record.line) {
+    (*record.line)[slotIndex(run.clock, start, slotsPerHourOf(run))] = kCrashMark;
+  }
+  record.lastEnd = start + duration;
+}
+
+// Marks the piece's slot on the node's line with a full or half block.
+void markNodeLine(RunState& run, uint8_t type, const LocalDateTime& local, int slot,
+                  uint32_t piece, int32_t node) {
+  if (!isSession(type)) return;
+  if (node == kNoNode) {
+    reportTooManyNodes();
+    return;
+  }
+  NodeStats& record = run.nodeTable[node];
+  if (!record.line) return;
+
+  const int sph = slotsPerHourOf(run);
+  const int64_t slotLength = 3600 / sph;
+  const int minute = local.minute;
+  const int slotInHour = minute * sph / 60;
+  uint8_t mark;
+  // 64-bit so that a piece of 2^31 seconds or more still counts as long.
+  if (slotLength - static_cast<int64_t>(piece) < 360 / sph) {
+    mark = kFullBlock;
+  } else if (minute - slotInHour * 60 / sph < 30 / sph) {
+    mark = kLeftHalf;
+  } else {
+    mark = kRightHalf;
+  }
+
+  uint8_t& cell = (*record.line)[slot];
+  if (cell != kBlank && cell != mark) mark = kFullBlock;
+  if (cell == kCrashMark) mark = kCrashMark;
+  cell = mark;
+}
+
+// addBusy and markNodeLine of one piece that starts at a moment of the
+// given local time and slot.
+void bookPiece(RunState& run, uint8_t type, BusySeries& series, const LocalDateTime& local,
+               int slot, uint32_t piece, int32_t node) {
+  addWrapped(series[slot], piece);
+  markNodeLine(run, type, local, slot, piece, node);
+}
+
+// Splits the event at slot boundaries and books each piece. Only the slot
+// within the day is compared, so an event that ends in the same slot of a
+// later day books the rest of its time to that slot.
+void splitAndBook(RunState& run, uint8_t type, Moment start, uint32_t duration,
+                  int32_t node) {
+  BusySeries* series = seriesOf(run, type);
+  if (series == nullptr) return;  // nothing to book, nothing to mark
+
+  const int sph = slotsPerHourOf(run);
+  const int64_t slotLength = 3600 / sph;
+  const int endSlot = slotIndex(run.clock, start + duration, sph);
+  for (;;) {
+    const LocalDateTime local = toLocalTime(run.clock, start);
+    const int slot = slotOfLocal(local, sph);
+    if (slot == endSlot) {
+      bookPiece(run, type, *series, local, slot, duration, node);
+      return;
+    }
+    LocalDateTime slotStart = local;
+    slotStart.minute = (slot % sph) * 60 / sph;
+    slotStart.second = 0;
+    const int64_t piece =
+        static_cast<int64_t>(fromLocalTime(run.clock, slotStart)) + slotLength - start;
+    // However the zone resolves a changed hour, the loop must move forward
+    // and never book more than the event has left.
+    if (piece <= 0 || piece > static_cast<int64_t>(duration)) {
+      bookPiece(run, type, *series, local, slot, duration, node);
+      return;
+    }
+    const uint32_t length = static_cast<uint32_t>(piece);
+    bookPiece(run, type, *series, local, slot, length, node);
+    duration -= length;
+    start += length;
+  }
+}
+
+}  // namespace
+
+void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
+                 const SessionInfo* info) {
+  openDay(run, start);
+  const SessionInfo& session = info != nullptr ? *info : kEmptySession;
+  // One lookup serves every step; each step that would have looked the
+  // address up reports a refused one itself.
+  const int32_t node = isSession(type) ? findOrAddNode(run, sessionAddress(session)) : kNoNode;
+  countEvent(run, type, start, duration, session, node);
+  markCrash(run, type, start, duration, node);
+  splitAndBook(run, type, start, duration, node);
+}
+
+int32_t findNodeLinear(const RunState& run, const NodeAddress& address) {
+  const int32_t used = std::min<int32_t>(run.nodeCount, static_cast<int32_t>(run.nodeTable.size()));
+  for (int32_t i = 0; i < used; ++i) {
+    if (recordHolds(run.nodeTable[i], address)) return i;
+  }
+  return kNoNode;
+}
+
+int32_t findOrAddNode(RunState& run, const NodeAddress& address) {
+  const bool indexed = nodeIndexUsable(run.nodeIndex);
+  const int32_t found =
+      indexed ? nodeIndexFind(run.nodeIndex, run.nodeTable, address) : findNodeLinear(run, address);
+  if (found != kNoNode) return found;
+  if (run.nodeCount >= kNodeLimit || run.nodeCount >= static_cast<int32_t>(run.nodeTable.size())) {
+    return kNoNode;
+  }
+
+  const int32_t position = run.nodeCount;
+  NodeStats& record = run.nodeTable[position];
+  record.line = newBlankLine();
+  record.zone = address.zone;
+  record.net = address.net;
+  record.node = address.node;
+  record.point = address.point;
+  run.nodeCount = position + 1;
+  if (indexed) nodeIndexInsert(run.nodeIndex, address, position);
+  return position;
+}
+
+void markBadAnswer(RunState& run, Moment answer) {
+  if (!run.badLine) run.badLine = newBlankLine();
+  uint8_t& cell = (*run.badLine)[slotIndex(run.clock, answer, slotsPerHourOf(run))];
+  switch (cell) {
+    case kBlank: cell = kLightShade; break;
+    case kLightShade: cell = kMediumShade; break;
+    case kMediumShade: cell = kDarkShade; break;
+    default: cell = kFullBlock; break;
+  }
+}

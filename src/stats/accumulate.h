@@ -6,13 +6,18 @@
 #include "app/run_state.h"
 #include "log/log_format.h"
 
-// Counts one selected event. `info` is read only for Incoming and Outgoing.
+// Counts one selected event. `info` is read only for Incoming and Outgoing
+// (a null `info` there counts as a session with an all-zero record).
 void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
                  const SessionInfo* info);
 
 // Index of the address's record, appended when new; -1 when the address is
 // new and the table holds kNodeLimit records.
 int32_t findOrAddNode(RunState& run, const NodeAddress& address);
+
+// Index of the address's record by a plain scan of records 0..nodeCount-1,
+// or -1; never appends. The reference the index is checked against.
+int32_t findNodeLinear(const RunState& run, const NodeAddress& address);
 
 // Darkens the BadLine cell of the moment's slot by one shade.
 void markBadAnswer(RunState& run, Moment answer);

@@ -1,2 +1,7 @@
 #include "stats/node_stats.h"
-std::unique_ptr<LineCells> newBlankLine() { auto l = std::make_unique<LineCells>(); l->fill(kBlank); return l; }
+
+std::unique_ptr<LineCells> newBlankLine() {
+  auto line = std::make_unique<LineCells>();
+  line->fill(kBlank);
+  return line;
+}

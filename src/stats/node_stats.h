@@ -53,7 +53,8 @@ inline void addWrapped(int32_t& counter, uint32_t amount) {
 }
 
 // Fixed-size open-addressing index from address to NodeTable index. It lives
-// beside the table and never reorders it.
+// beside the table and never reorders it; the sort rebuilds it. Without its
+// slots (never allocated) lookups scan the table instead.
 struct NodeIndex {
   static constexpr int kSlots = 32768;  // power of two, over twice the limit
   std::vector<int32_t> slots;           // -1 empty, else table index

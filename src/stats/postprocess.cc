@@ -1,5 +1,85 @@
 #include "stats/postprocess.h"
-void busyToPercent(RunState&) {}
-void sortNodeTable(RunState&) {}
-void buildTotals(RunState&) {}
-void mergeNodeStats(const NodeStats&, NodeStats&) {}
+
+#include <algorithm>
+
+#include "stats/node_index.h"
+
+namespace {
+
+// Truncating division that stays defined for INT_MIN / -1 (it wraps).
+int32_t divideTruncating(int32_t dividend, int32_t divisor) {
+  if (divisor == -1) return static_cast<int32_t>(0u - static_cast<uint32_t>(dividend));
+  return dividend / divisor;
+}
+
+// Seconds booked to a slot over all days -> percent of the slot's time.
+int32_t percentOfSlot(int32_t seconds, int32_t slotsPerHour, int32_t days) {
+  const int32_t scaled =
+      static_cast<int32_t>(static_cast<uint32_t>(seconds) * static_cast<uint32_t>(slotsPerHour));
+  return divideTruncating(scaled, days) / 36;
+}
+
+bool addressBefore(const NodeStats& a, const NodeStats& b) {
+  if (a.zone != b.zone) return a.zone < b.zone;
+  if (a.net != b.net) return a.net < b.net;
+  if (a.node != b.node) return a.node < b.node;
+  return a.point < b.point;
+}
+
+uint8_t mergeCell(uint8_t dest, uint8_t source) {
+  if (dest == kFullBlock) return dest;
+  if (source == kCrashMark) return kFullBlock;
+  if (dest == kBlank) return source;
+  if (source == kFullBlock) return kFullBlock;
+  if (source == kBlank) return dest;
+  if (source == dest) return dest;
+  return kFullBlock;
+}
+
+}  // namespace
+
+void busyToPercent(RunState& run) {
+  const int32_t days = run.dayCount;
+  if (days == 0) return;
+  const int32_t sph = std::clamp(run.timeGrid.slotsPerHour, 1, 6);
+  const int slots = std::min(24 * sph, kLineCells);
+  for (int i = 0; i < slots; ++i) {
+    for (BusySeries& series : run.busy) series[i] = percentOfSlot(series[i], sph, days);
+  }
+}
+
+void sortNodeTable(RunState& run) {
+  const int32_t used = std::clamp<int32_t>(run.nodeCount, 0, static_cast<int32_t>(run.nodeTable.size()));
+  const auto first = run.nodeTable.begin();
+  std::sort(first, first + used, addressBefore);
+  for (int32_t i = 0; i < used; ++i) run.nodeTable[i].placed = 1;
+  // The records moved; the index must point at their new places.
+  if (nodeIndexUsable(run.nodeIndex)) nodeIndexRebuild(run.nodeIndex, run.nodeTable, used);
+}
+
+void buildTotals(RunState& run) {
+  const int32_t used = std::clamp<int32_t>(run.nodeCount, 0, static_cast<int32_t>(run.nodeTable.size()));
+  for (int32_t i = 0; i < used; ++i) mergeNodeStats(run.nodeTable[i], run.totals);
+}
+
+void mergeNodeStats(const NodeStats& source, NodeStats& dest) {
+  addWrapped(dest.sentMail, static_cast<uint32_t>(source.sentMail));
+  addWrapped(dest.recvMail, static_cast<uint32_t>(source.recvMail));
+  addWrapped(dest.sentEcho, static_cast<uint32_t>(source.sentEcho));
+  addWrapped(dest.recvEcho, static_cast<uint32_t>(source.recvEcho));
+  addWrapped(dest.sentFiles, static_cast<uint32_t>(source.sentFiles));
+  addWrapped(dest.recvFiles, static_cast<uint32_t>(source.recvFiles));
+  addWrapped(dest.inMail, static_cast<uint32_t>(source.inMail));
+  addWrapped(dest.outMail, static_cast<uint32_t>(source.outMail));
+  addWrapped(dest.inEcho, static_cast<uint32_t>(source.inEcho));
+  addWrapped(dest.outEcho, static_cast<uint32_t>(source.outEcho));
+  addWrapped(dest.inFiles, static_cast<uint32_t>(source.inFiles));
+  addWrapped(dest.outFiles, static_cast<uint32_t>(source.outFiles));
+  addWrapped(dest.inElapsed, static_cast<uint32_t>(source.inElapsed));
+  addWrapped(dest.outElapsed, static_cast<uint32_t>(source.outElapsed));
+  addWrapped(dest.ins, static_cast<uint32_t>(source.ins));
+  addWrapped(dest.outs, static_cast<uint32_t>(source.outs));
+  if (!source.line || !dest.line) return;
+  LineCells& cells = *dest.line;
+  for (int i = 0; i < kLineCells; ++i) cells[i] = mergeCell(cells[i], (*source.line)[i]);
+}

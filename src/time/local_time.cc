@@ -1,4 +1,174 @@
 #include "time/local_time.h"
-LocalDateTime toLocalTime(LocalClock&, Moment) { return {}; }
-Moment fromLocalTime(LocalClock&, const LocalDateTime&) { return 0; }
-int slotIndex(LocalClock&, Moment, int) { return 0; }
+
+#include <ctime>
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+constexpr int64_t kMomentMax = 0xFFFFFFFFll;
+
+int64_t floorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// Days from 1970-01-01 to the first of the month in the proleptic Gregorian
+// calendar; the month may lie outside 1..12.
+int64_t daysFromCivil(int64_t year, int64_t month) {
+  int64_t m0 = month - 1;
+  year += floorDiv(m0, 12);
+  int64_t m = m0 - floorDiv(m0, 12) * 12 + 1;  // 1..12
+  year -= m <= 2;
+  int64_t era = floorDiv(year, 400);
+  int64_t yoe = year - era * 400;
+  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+Moment clampMoment(int64_t t) {
+  return static_cast<Moment>(t < 0 ? 0 : t > kMomentMax ? kMomentMax : t);
+}
+
+// localtime_r of any 64-bit moment; false when the C library cannot.
+bool localOf(int64_t t, LocalDateTime* out) {
+  time_t value = static_cast<time_t>(t);
+  struct tm tm;
+  if (localtime_r(&value, &tm) == nullptr) return false;
+  out->year = tm.tm_year + 1900;
+  out->month = tm.tm_mon + 1;
+  out->day = tm.tm_mday;
+  out->hour = tm.tm_hour;
+  out->minute = tm.tm_min;
+  out->second = tm.tm_sec;
+  return true;
+}
+
+// Wall seconds of moment t (t + its UTC offset); t itself when unknown.
+int64_t wallOf(int64_t t) {
+  LocalDateTime l;
+  return localOf(t, &l) ? wallSeconds(l) : t;
+}
+
+// The moment of wall time w, unclamped. Every offset in force within a day
+// of w is probed; of the moments that show w the latest wins (the later
+// occurrence of a repeated time). When none shows w, w was skipped and the
+// answer is the change itself: the first moment whose wall time exceeds w.
+int64_t momentOfWall(int64_t w) {
+  int64_t offsets[4];
+  offsets[0] = wallOf(w - kDay) - (w - kDay);
+  offsets[1] = wallOf(w + kDay) - (w + kDay);
+  if (offsets[0] == offsets[1] && wallOf(w - offsets[0]) == w) return w - offsets[0];
+  offsets[2] = wallOf(w - offsets[0]) - (w - offsets[0]);
+  offsets[3] = wallOf(w - offsets[1]) - (w - offsets[1]);
+  bool found = false, haveLow = false, haveHigh = false;
+  int64_t best = 0, low = 0, high = 0;
+  for (int64_t offset : offsets) {
+    int64_t t = w - offset;
+    int64_t shown = wallOf(t);
+    if (shown == w) {
+      if (!found || t > best) best = t;
+      found = true;
+    } else if (shown < w) {
+      if (!haveLow || t > low) low = t;
+      haveLow = true;
+    } else {
+      if (!haveHigh || t < high) high = t;
+      haveHigh = true;
+    }
+  }
+  if (found) return best;
+  if (!haveLow || !haveHigh || low >= high) return w - offsets[0];
+  // wallOf(low) < w < wallOf(high) with one forward change between them.
+  while (high - low > 1) {
+    int64_t mid = low + (high - low) / 2;
+    if (wallOf(mid) > w) {
+      high = mid;
+    } else {
+      low = mid;
+    }
+  }
+  return high;
+}
+
+bool inRange(const LocalDateTime& l) {
+  return l.hour >= 0 && l.hour <= 23 && l.minute >= 0 && l.minute <= 59 && l.second >= 0 &&
+         l.second <= 59;
+}
+
+// Loads the cache with the local day of moment t, whose local time is l.
+// The day is plain when it starts at 00:00:00 with the same offset as t and
+// the next day starts 86400 seconds later, again with that offset.
+void loadDay(LocalClock& clock, int64_t t, const LocalDateTime& l) {
+  clock.valid = true;
+  clock.year = l.year;
+  clock.month = l.month;
+  clock.day = l.day;
+  int64_t start = t - (int64_t{l.hour} * 3600 + l.minute * 60 + l.second);
+  int64_t offset = wallSeconds(l) - t;
+  LocalDateTime first, next;
+  bool plain = localOf(start, &first) && localOf(start + kDay, &next) &&
+               first.year == l.year && first.month == l.month && first.day == l.day &&
+               first.hour == 0 && first.minute == 0 && first.second == 0 &&
+               wallSeconds(first) - start == offset && next.hour == 0 && next.minute == 0 &&
+               next.second == 0 && wallSeconds(next) - (start + kDay) == offset;
+  clock.exactDay = !plain;
+  clock.dayStart = plain ? start : 0;
+  clock.dayEnd = plain ? start + kDay : 0;
+}
+
+bool sameDate(const LocalClock& clock, const LocalDateTime& l) {
+  return clock.valid && clock.year == l.year && clock.month == l.month && clock.day == l.day;
+}
+
+}  // namespace
+
+int64_t wallSeconds(const LocalDateTime& l) {
+  return (daysFromCivil(l.year, l.month) + (l.day - 1)) * kDay + int64_t{l.hour} * 3600 +
+         int64_t{l.minute} * 60 + l.second;
+}
+
+LocalDateTime toLocalTimeExact(Moment moment) {
+  LocalDateTime l;
+  localOf(moment, &l);
+  return l;
+}
+
+Moment fromLocalTimeExact(const LocalDateTime& local) {
+  return clampMoment(momentOfWall(wallSeconds(local)));
+}
+
+LocalDateTime toLocalTime(LocalClock& clock, Moment moment) {
+  int64_t t = moment;
+  if (clock.valid && !clock.exactDay && t >= clock.dayStart && t < clock.dayEnd) {
+    int32_t s = static_cast<int32_t>(t - clock.dayStart);
+    LocalDateTime l;
+    l.year = clock.year;
+    l.month = clock.month;
+    l.day = clock.day;
+    l.hour = s / 3600;
+    l.minute = s / 60 % 60;
+    l.second = s % 60;
+    return l;
+  }
+  LocalDateTime l;
+  if (!localOf(t, &l)) return l;
+  if (!(clock.exactDay && sameDate(clock, l))) loadDay(clock, t, l);
+  return l;
+}
+
+Moment fromLocalTime(LocalClock& clock, const LocalDateTime& local) {
+  if (sameDate(clock, local) && inRange(local)) {
+    if (!clock.exactDay) {
+      return clampMoment(clock.dayStart + int64_t{local.hour} * 3600 + local.minute * 60 +
+                         local.second);
+    }
+    return fromLocalTimeExact(local);
+  }
+  int64_t t = momentOfWall(wallSeconds(local));
+  LocalDateTime l;
+  if (localOf(t, &l)) loadDay(clock, t, l);
+  return clampMoment(t);
+}
+
+int slotIndex(LocalClock& clock, Moment moment, int slotsPerHour) {
+  LocalDateTime l = toLocalTime(clock, moment);
+  return l.hour * slotsPerHour + l.minute * slotsPerHour / 60;
+}

@@ -18,28 +18,35 @@ struct LocalDateTime {
   int second = 0;
 };
 
-// Cache of the local day last converted. Owned by the run state.
+// Cache of the local day last converted. Owned by the run state. A fresh
+// clock must be used after the zone (TZ) changes.
 struct LocalClock {
   bool valid = false;
   bool exactDay = false;    // the cached day holds an offset change
-  int64_t dayStart = 0;     // first moment of the cached local day
-  int64_t dayEnd = 0;       // first moment after it
+  int64_t dayStart = 0;     // first moment of the cached local day (plain day)
+  int64_t dayEnd = 0;       // first moment after it (plain day)
   int year = 0, month = 0, day = 0;
 };
 
 // Local calendar date and time of day of a moment.
 LocalDateTime toLocalTime(LocalClock& clock, Moment moment);
 
-// The moment of a local date and time of day. A repeated local time (the
-// autumn change) gives its later occurrence; a skipped one (spring) gives
-// the moment the C library normalises it to. Moments outside 0..2^32-1 are
-// clamped into that range.
+// The moment of a local date and time of day. Fields out of their ranges
+// are carried over as mktime does (hour 24 is the next day's 00). A
+// repeated local time (the autumn change) gives its later occurrence; a
+// skipped one (spring) gives the moment of the change, the first moment
+// whose local time lies after it. Moments outside 0..2^32-1 are clamped
+// into that range.
 Moment fromLocalTime(LocalClock& clock, const LocalDateTime& local);
 
 // hour * slotsPerHour + minute * slotsPerHour / 60 of the moment's local time.
 int slotIndex(LocalClock& clock, Moment moment, int slotsPerHour);
 
-// The exact C library conversions, without the cache; the cached ones must
-// agree with them.
+// Seconds from 1970-01-01 00:00 to the wall time, counted by calendar
+// arithmetic alone, with no zone; minus a UTC offset this gives a moment.
+int64_t wallSeconds(const LocalDateTime& local);
+
+// The exact conversions through the C library, without the cache; the
+// cached ones agree with them.
 LocalDateTime toLocalTimeExact(Moment moment);
 Moment fromLocalTimeExact(const LocalDateTime& local);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,6 +36,25 @@ TempDir::~TempDir() {
     if (it->is_directory(ignored)) chmod(it->path().c_str(), 0700);
   }
   std::filesystem::remove_all(path_, ignored);
+}
+
+ZoneScope::ZoneScope(const std::string& zone) {
+  if (const char* old = std::getenv("TZ")) saved_ = old;
+  if (zone.empty()) {
+    unsetenv("TZ");
+  } else {
+    setenv("TZ", zone.c_str(), 1);
+  }
+  tzset();
+}
+
+ZoneScope::~ZoneScope() {
+  if (saved_) {
+    setenv("TZ", saved_->c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 void writeFile(const std::string& path, const std::string& content) {

@@ -2,6 +2,7 @@
 // real krel and krel-log binaries under a fixed clock and zone.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,19 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// Sets TZ of the test process (an empty zone unsets it) and calls tzset;
+// the previous value comes back at the end of the scope.
+class ZoneScope {
+ public:
+  explicit ZoneScope(const std::string& zone);
+  ~ZoneScope();
+  ZoneScope(const ZoneScope&) = delete;
+  ZoneScope& operator=(const ZoneScope&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
 };
 
 void writeFile(const std::string& path, const std::string& content);

@@ -1,1 +1,82 @@
-// krel-log
+// krel-log dump LOG: every record of a log as a line of text.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "commands.h"
+#include "log_text.h"
+
+namespace {
+
+constexpr size_t kBlockSize = 1 << 20;
+
+bool put(const std::string& line) {
+  return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
+         std::fputc('\n', stdout) != EOF;
+}
+
+// Names the cut record at `offset` of which only `size` bytes are left.
+std::string cutLine(unsigned long long offset, const uint8_t* bytes, size_t size) {
+  char buffer[160];
+  if (size < kHeaderSize) {
+    std::snprintf(buffer, sizeof buffer, "# cut record at byte %llu: %zu of %zu header bytes",
+                  offset, size, kHeaderSize);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "# cut record at byte %llu: %zu of %zu bytes (code %u)",
+                  offset, size, recordSize(bytes[4]), static_cast<unsigned>(bytes[4]));
+  }
+  return buffer;
+}
+
+}  // namespace
+
+int dumpCommand(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: krel-log dump LOG\n", stdout);
+    return 2;
+  }
+  FILE* file = std::fopen(argv[1], "rb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "krel-log dump: cannot open %s: %s\n", argv[1], std::strerror(errno));
+    return 1;
+  }
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBlockSize]);
+  LocalClock clock;
+  size_t used = 0;               // bytes in the buffer, from a record start on
+  unsigned long long offset = 0;  // log offset of buffer[0]
+  bool ended = false;
+  bool ok = true;
+  while (ok) {
+    if (!ended) {
+      size_t n = std::fread(buffer.get() + used, 1, kBlockSize - used, file);
+      used += n;
+      ended = n == 0 || std::feof(file) || std::ferror(file);
+    }
+    size_t pos = 0;
+    while (ok && used - pos >= kHeaderSize && used - pos >= recordSize(buffer[pos + 4])) {
+      ok = put(formatRecord(clock, buffer.get() + pos));
+      pos += recordSize(buffer[pos + 4]);
+    }
+    std::memmove(buffer.get(), buffer.get() + pos, used - pos);
+    used -= pos;
+    offset += pos;
+    if (ended) break;
+  }
+  bool readFailed = std::ferror(file) != 0;
+  std::fclose(file);
+  int status = 0;
+  if (ok && used != 0) {
+    ok = put(cutLine(offset, buffer.get(), used)) && put(formatHex(buffer.get(), used));
+    status = 1;
+  }
+  if (std::fflush(stdout) != 0 || !ok) {
+    std::fprintf(stderr, "krel-log dump: cannot write the output\n");
+    return 1;
+  }
+  if (readFailed) {
+    std::fprintf(stderr, "krel-log dump: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  return status;
+}

@@ -1,1 +1,35 @@
-int main() { return 2; }
+// krel-log: tools for the mailer's event log, one subcommand each.
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+
+namespace {
+
+struct Subcommand {
+  const char* name;
+  int (*run)(int argc, char** argv);
+  const char* usage;
+};
+
+const Subcommand kSubcommands[] = {
+    {"dump", dumpCommand, "dump LOG           print every record of LOG as a line of text"},
+    {"compose", composeCommand,
+     "compose TEXT OUT   write the log that the text form TEXT describes to OUT"},
+};
+
+int usage() {
+  std::fputs("usage: krel-log <command> [arguments]\ncommands:\n", stdout);
+  for (const Subcommand& command : kSubcommands) std::printf("  %s\n", command.usage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  for (const Subcommand& command : kSubcommands) {
+    if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 1, argv + 1);
+  }
+  return usage();
+}

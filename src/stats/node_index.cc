@@ -1,0 +1,70 @@
+#include "stats/node_index.h"
+
+#include <algorithm>
+
+namespace {
+
+static_assert((NodeIndex::kSlots & (NodeIndex::kSlots - 1)) == 0,
+              "the slot count must be a power of two");
+static_assert(NodeIndex::kSlots > kNodeLimit,
+              "an empty slot must always remain, or probing would not end");
+
+constexpr uint32_t kSlotMask = NodeIndex::kSlots - 1;
+constexpr int kSlotBits = 15;
+static_assert((1 << kSlotBits) == NodeIndex::kSlots, "kSlotBits matches kSlots");
+
+uint64_t packAddress(uint32_t zone, uint32_t net, uint32_t node, uint32_t point) {
+  return (static_cast<uint64_t>(zone & 0xFFFFu) << 48) |
+         (static_cast<uint64_t>(net & 0xFFFFu) << 32) |
+         (static_cast<uint64_t>(node & 0xFFFFu) << 16) |
+         static_cast<uint64_t>(point & 0xFFFFu);
+}
+
+// Fibonacci hashing: the top bits of the product depend on every key bit,
+// so addresses that differ only in their point or node still spread out.
+uint32_t homeSlot(uint64_t key) {
+  return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+}
+
+uint32_t homeSlot(const NodeAddress& address) {
+  return homeSlot(packAddress(address.zone, address.net, address.node, address.point));
+}
+
+uint32_t homeSlot(const NodeStats& record) {
+  return homeSlot(packAddress(static_cast<uint32_t>(record.zone), static_cast<uint32_t>(record.net),
+                              static_cast<uint32_t>(record.node),
+                              static_cast<uint32_t>(record.point)));
+}
+
+void insertAt(NodeIndex& index, uint32_t slot, int32_t position) {
+  while (index.slots[slot] >= 0) slot = (slot + 1) & kSlotMask;
+  index.slots[slot] = position;
+}
+
+}  // namespace
+
+bool nodeIndexUsable(const NodeIndex& index) {
+  return index.slots.size() == static_cast<size_t>(NodeIndex::kSlots);
+}
+
+int32_t nodeIndexFind(const NodeIndex& index, const std::vector<NodeStats>& table,
+                      const NodeAddress& address) {
+  for (uint32_t slot = homeSlot(address);; slot = (slot + 1) & kSlotMask) {
+    const int32_t position = index.slots[slot];
+    if (position < 0) return -1;
+    if (static_cast<size_t>(position) < table.size() && recordHolds(table[position], address)) {
+      return position;
+    }
+  }
+}
+
+void nodeIndexInsert(NodeIndex& index, const NodeAddress& address, int32_t position) {
+  insertAt(index, homeSlot(address), position);
+}
+
+void nodeIndexRebuild(NodeIndex& index, const std::vector<NodeStats>& table, int32_t count) {
+  std::fill(index.slots.begin(), index.slots.end(), -1);
+  const int32_t used = std::min<int32_t>(std::min(count, kNodeLimit),
+                                         static_cast<int32_t>(table.size()));
+  for (int32_t i = 0; i < used; ++i) insertAt(index, homeSlot(table[i]), i);
+}

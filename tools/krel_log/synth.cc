@@ -1,0 +1,236 @@
+#include "synth.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "log/log_format.h"
+
+namespace {
+
+struct SynthOptions {
+  uint64_t records = 100000;
+  uint32_t nodes = 50;
+  uint32_t days = 7;
+  uint64_t end = 0;  // 0: now
+  uint64_t seed = 1;
+  const char* out = nullptr;
+};
+
+// xorshift64*: fast and good enough for traffic figures.
+struct Random {
+  uint64_t state;
+  uint64_t next() {
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    return state * 2685821657736338717ull;
+  }
+  uint32_t below(uint32_t bound) {
+    return bound == 0 ? 0 : static_cast<uint32_t>((next() >> 32) % bound);
+  }
+};
+
+// Distinct address number i of the station's links: nets of up to 100 nodes
+// spread over four zones, with a share of points.
+void addressOf(uint32_t i, uint16_t out[4]) {
+  uint32_t net = i / 100;
+  out[0] = static_cast<uint16_t>(1 + net % 4);
+  out[1] = static_cast<uint16_t>(100 + net);
+  out[2] = static_cast<uint16_t>(1 + i % 100);
+  out[3] = static_cast<uint16_t>(i % 7 == 3 ? 1 + i % 13 : 0);
+}
+
+bool parseNumber(const char* text, uint64_t* value) {
+  const char* end = text + std::strlen(text);
+  auto [ptr, ec] = std::from_chars(text, end, *value);
+  return ec == std::errc() && ptr == end && ptr != text;
+}
+
+void usage() {
+  std::fputs(
+      "usage: krel-log synth [--records N] [--nodes N] [--days N]\n"
+      "                      [--end EPOCH|now] [--seed N] OUT\n"
+      "  Writes a synthetic log of N records (default 100000) over the N days\n"
+      "  (default 7) that end at EPOCH (default now), with N distinct nodes\n"
+      "  (default 50, at most 16382).\n",
+      stdout);
+}
+
+int parseOptions(int argc, char** argv, SynthOptions* options) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    uint64_t value = 0;
+    if (arg.rfind("--", 0) == 0) {
+      if (i + 1 >= argc) {
+        std::printf("krel-log synth: %s needs a value\n", arg.c_str());
+        return 2;
+      }
+      const char* text = argv[++i];
+      if (arg == "--end" && std::strcmp(text, "now") == 0) {
+        options->end = 0;
+        continue;
+      }
+      if (!parseNumber(text, &value)) {
+        std::printf("krel-log synth: %s needs a number, not '%s'\n", arg.c_str(), text);
+        return 2;
+      }
+      if (arg == "--records") {
+        options->records = value;
+      } else if (arg == "--nodes" && value >= 1 && value <= 16382) {
+        options->nodes = static_cast<uint32_t>(value);
+      } else if (arg == "--days" && value >= 1 && value <= 49000) {
+        options->days = static_cast<uint32_t>(value);
+      } else if (arg == "--end" && value <= UINT32_MAX) {
+        options->end = value;
+      } else if (arg == "--seed") {
+        options->seed = value;
+      } else {
+        std::printf("krel-log synth: bad option or value: %s %s\n", arg.c_str(), text);
+        return 2;
+      }
+    } else if (options->out == nullptr) {
+      options->out = argv[i];
+    } else {
+      usage();
+      return 2;
+    }
+  }
+  if (options->out == nullptr) {
+    usage();
+    return 2;
+  }
+  return 0;
+}
+
+// Appends one record to the buffer.
+struct Writer {
+  std::vector<uint8_t> buffer;
+  size_t used = 0;
+  FILE* file = nullptr;
+  bool failed = false;
+
+  uint8_t* reserve(size_t size) {
+    if (used + size > buffer.size()) flush();
+    uint8_t* p = buffer.data() + used;
+    used += size;
+    return p;
+  }
+  void flush() {
+    if (used != 0 && std::fwrite(buffer.data(), 1, used, file) != used) failed = true;
+    used = 0;
+  }
+};
+
+void writeDuration(Writer& w, uint32_t time, uint8_t type, uint32_t duration) {
+  uint8_t* p = w.reserve(kHeaderSize + kDurationSize);
+  writeU32(p, time);
+  p[4] = type;
+  writeU32(p + kHeaderSize, duration);
+}
+
+void writeSession(Writer& w, Random& rng, const SynthOptions& o, uint32_t time,
+                  uint8_t type, uint32_t duration) {
+  uint8_t* p = w.reserve(kHeaderSize + kSessionSize);
+  std::memset(p, 0, kHeaderSize + kSessionSize);
+  writeU32(p, time);
+  p[4] = type;
+  uint8_t* s = p + kHeaderSize;
+  // Busy links are few: square the draw so low numbers come up more often.
+  uint32_t draw = rng.below(o.nodes);
+  uint32_t index = static_cast<uint32_t>(static_cast<uint64_t>(draw) * draw / o.nodes);
+  if (rng.below(4) == 0) index = draw;  // and every link shows up now and then
+  uint16_t address[4];
+  addressOf(index, address);
+  writeU16(s + kSessZone, address[0]);
+  writeU16(s + kSessNet, address[1]);
+  writeU16(s + kSessNode, address[2]);
+  writeU16(s + kSessPoint, address[3]);
+  writeU32(s + kSessDuration, duration);
+  bool hub = index < 3;
+  uint32_t scale = hub ? 2000000 : 200000;
+  writeU32(s + kSessSentMail, rng.below(scale / 20));
+  writeU32(s + kSessRecvMail, rng.below(scale / 20));
+  writeU32(s + kSessSentEcho, rng.below(scale));
+  writeU32(s + kSessRecvEcho, rng.below(scale));
+  writeU32(s + kSessSentFiles, rng.below(8) == 0 ? rng.below(scale * 5) : 0);
+  writeU32(s + kSessRecvFiles, rng.below(6) == 0 ? rng.below(scale * 5) : 0);
+}
+
+}  // namespace
+
+int synthCommand(int argc, char** argv) {
+  SynthOptions o;
+  if (int status = parseOptions(argc, argv, &o); status != 0) return status;
+  uint64_t end = o.end != 0 ? o.end : static_cast<uint64_t>(std::time(nullptr));
+  uint64_t span = static_cast<uint64_t>(o.days) * 86400;
+  uint64_t start = end > span ? end - span : 0;
+  span = end - start;
+
+  Writer w;
+  w.buffer.resize(1 << 20);
+  w.file = std::fopen(o.out, "wb");
+  if (w.file == nullptr) {
+    std::printf("krel-log synth: cannot create %s: %s\n", o.out, std::strerror(errno));
+    return 1;
+  }
+  Random rng{o.seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull};
+  // Records are spread evenly over the span, with a little jitter, and keep
+  // increasing as a mailer writes them. Gaps are in 1/65536 seconds so that
+  // many records may share a second.
+  uint64_t step = o.records == 0 ? 0 : (span << 16) / o.records;
+  uint64_t clock = start << 16;
+  uint64_t last = start;
+  for (uint64_t n = 0; n < o.records; ++n) {
+    clock += step == 0 ? 0 : step / 2 + (rng.next() % (step + 1));
+    uint64_t t = clock >> 16;
+    if (t > end) t = end;
+    if (t < last) t = last;
+    last = t;
+    uint32_t time = static_cast<uint32_t>(t);
+    uint32_t roll = rng.below(1000);
+    if (roll < 380) {
+      writeSession(w, rng, o, time, Incoming, 20 + rng.below(900));
+    } else if (roll < 700) {
+      writeSession(w, rng, o, time, Outgoing, 20 + rng.below(900));
+    } else if (roll < 820) {
+      // Most answered calls turn into an incoming session right away.
+      uint32_t answer = 5 + rng.below(40);
+      writeDuration(w, time, Answer, answer);
+      if (rng.below(10) < 8 && n + 1 < o.records) {
+        ++n;
+        last = t + answer > UINT32_MAX ? UINT32_MAX : t + answer;
+        writeSession(w, rng, o, static_cast<uint32_t>(last), Incoming, 20 + rng.below(900));
+      }
+    } else if (roll < 940) {
+      writeDuration(w, time, Dial, 10 + rng.below(50));
+    } else if (roll < 955) {
+      writeDuration(w, time, Terminal, 60 + rng.below(1200));
+    } else if (roll < 970) {
+      writeDuration(w, time, BBS, 120 + rng.below(1800));
+    } else if (roll < 985) {
+      writeDuration(w, time, External, 30 + rng.below(3000));
+    } else if (roll < 993) {
+      uint8_t* p = w.reserve(kHeaderSize);
+      writeU32(p, time);
+      p[4] = Mark;
+    } else {
+      uint8_t* p = w.reserve(kHeaderSize + kByteMarkSize);
+      writeU32(p, time);
+      p[4] = ByteMark;
+      p[5] = static_cast<uint8_t>(rng.below(256));
+    }
+  }
+  w.flush();
+  if (std::fclose(w.file) != 0) w.failed = true;
+  if (w.failed) {
+    std::printf("krel-log synth: cannot write %s\n", o.out);
+    return 1;
+  }
+  return 0;
+}

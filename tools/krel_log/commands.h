@@ -5,3 +5,4 @@
 
 int dumpCommand(int argc, char** argv);
 int composeCommand(int argc, char** argv);
+int synthCommand(int argc, char** argv);

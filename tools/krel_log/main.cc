@@ -16,6 +16,9 @@ const Subcommand kSubcommands[] = {
     {"dump", dumpCommand, "dump LOG           print every record of LOG as a line of text"},
     {"compose", composeCommand,
      "compose TEXT OUT   write the log that the text form TEXT describes to OUT"},
+    {"synth", synthCommand,
+     "synth [--records N] [--nodes N] [--days N] [--end EPOCH|now] [--seed N] OUT\n"
+     "                     write a synthetic log of a busy station to OUT"},
 };
 
 int usage() {

@@ -1,4 +1,4 @@
-#include "synth.h"
+#include "commands.h"
 
 #include <cerrno>
 #include <charconv>
@@ -153,13 +153,15 @@ void writeSession(Writer& w, Random& rng, const SynthOptions& o, uint32_t time,
   writeU16(s + kSessPoint, address[3]);
   writeU32(s + kSessDuration, duration);
   bool hub = index < 3;
-  uint32_t scale = hub ? 2000000 : 200000;
-  writeU32(s + kSessSentMail, rng.below(scale / 20));
-  writeU32(s + kSessRecvMail, rng.below(scale / 20));
+  // Bytes: a little netmail, more echomail (most for the hubs), files now
+  // and then.
+  uint32_t scale = hub ? 1500000 : 150000;
+  writeU32(s + kSessSentMail, rng.below(scale / 30));
+  writeU32(s + kSessRecvMail, rng.below(scale / 30));
   writeU32(s + kSessSentEcho, rng.below(scale));
   writeU32(s + kSessRecvEcho, rng.below(scale));
-  writeU32(s + kSessSentFiles, rng.below(8) == 0 ? rng.below(scale * 5) : 0);
-  writeU32(s + kSessRecvFiles, rng.below(6) == 0 ? rng.below(scale * 5) : 0);
+  writeU32(s + kSessSentFiles, rng.below(8) == 0 ? rng.below(scale * 4) : 0);
+  writeU32(s + kSessRecvFiles, rng.below(6) == 0 ? rng.below(scale * 4) : 0);
 }
 
 }  // namespace
@@ -195,9 +197,9 @@ int synthCommand(int argc, char** argv) {
     uint32_t time = static_cast<uint32_t>(t);
     uint32_t roll = rng.below(1000);
     if (roll < 380) {
-      writeSession(w, rng, o, time, Incoming, 20 + rng.below(900));
+      writeSession(w, rng, o, time, Incoming, 20 + rng.below(280));
     } else if (roll < 700) {
-      writeSession(w, rng, o, time, Outgoing, 20 + rng.below(900));
+      writeSession(w, rng, o, time, Outgoing, 20 + rng.below(280));
     } else if (roll < 820) {
       // Most answered calls turn into an incoming session right away.
       uint32_t answer = 5 + rng.below(40);
@@ -205,16 +207,16 @@ int synthCommand(int argc, char** argv) {
       if (rng.below(10) < 8 && n + 1 < o.records) {
         ++n;
         last = t + answer > UINT32_MAX ? UINT32_MAX : t + answer;
-        writeSession(w, rng, o, static_cast<uint32_t>(last), Incoming, 20 + rng.below(900));
+        writeSession(w, rng, o, static_cast<uint32_t>(last), Incoming, 20 + rng.below(280));
       }
     } else if (roll < 940) {
       writeDuration(w, time, Dial, 10 + rng.below(50));
     } else if (roll < 955) {
-      writeDuration(w, time, Terminal, 60 + rng.below(1200));
+      writeDuration(w, time, Terminal, 60 + rng.below(600));
     } else if (roll < 970) {
-      writeDuration(w, time, BBS, 120 + rng.below(1800));
+      writeDuration(w, time, BBS, 120 + rng.below(900));
     } else if (roll < 985) {
-      writeDuration(w, time, External, 30 + rng.below(3000));
+      writeDuration(w, time, External, 30 + rng.below(1200));
     } else if (roll < 993) {
       uint8_t* p = w.reserve(kHeaderSize);
       writeU32(p, time);

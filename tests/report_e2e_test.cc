@@ -1,1 +1,161 @@
+// The krel binary writing whole reports: the shipped example template on a
+// composed week of log, compared byte for byte with a report checked by
+// reading it; the period and clipping as the report shows them; and what a
+// failing template leaves behind.
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+const char* const kNow = "2026-12-22 12:00:00";
+
+struct Station {
+  TempDir dir;
+  std::string config = dir.file("krel.cfg");
+  std::string log = dir.file("station.log");
+  std::string report = dir.file("stat.txt");
+  std::string templ = dir.file("stat.tpl");
+
+  Station(const std::string& settings, const std::string& templateText) {
+    writeFile(config, "LOGFILE " + log + "\nSTATFILE " + report + "\nTEMPLATE " + templ + "\n" +
+                          settings);
+    writeFile(templ, templateText);
+  }
+};
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(ReportE2e, ExampleTemplateOnAWeekOfLogMatchesTheCheckedReport) {
+  TempDir dir;
+  const std::string fixtures = sourceDir() + "/tests/fixtures/";
+  std::string log = dir.file("week.log");
+  std::string report = dir.file("week.report");
+  composeLog(readFile(fixtures + "week.log.txt"), log, "Europe/Berlin");
+  std::string config = replaceAll(readFile(fixtures + "week.cfg"), "@SOURCE@", sourceDir());
+  writeFile(dir.file("week.cfg"), "LOGFILE " + log + "\nSTATFILE " + report + "\n" + config);
+
+  CommandResult r = runKrel({dir.file("week.cfg")}, kNow, "Europe/Berlin");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(r.err, "");
+  std::string expected = readFile(fixtures + "week.report.expected");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(readFile(report) == expected)
+      << "report differs from tests/fixtures/week.report.expected; compare with\n"
+      << "  cmp " << report << " " << fixtures << "week.report.expected";
+}
+
+// Period bounds and clipping, as the report prints them: the dates and times
+// of the period, the sessions selected and their clipped seconds.
+TEST(ReportE2e, PeriodAndClippingThroughTheDriver) {
+  struct Case {
+    const char* settings;
+    const char* log;
+    const char* report;
+  };
+  const Case cases[] = {
+      // 08:00-20:00, today only: 07:50-08:10 and 19:50-20:10 keep 600 s each,
+      // 20:00:01 is outside, a zero-length session at 20:00:00 is in.
+      {"STARTDAY 1\nENDDAY 0\nWORKTIME 08:00-20:00\n",
+       "2026-12-22 07:50:00 Incoming 1200 2:5020/1\n"
+       "2026-12-22 19:50:00 Incoming 1200 2:5020/1\n"
+       "2026-12-22 20:00:01 Incoming 60 2:5020/1\n"
+       "2026-12-22 20:00:00 Incoming 0 2:5020/1\n",
+       "22 Dec 2026 08:00|22 Dec 2026 20:00|3|1200\n"},
+      // 22:00-06:00: yesterday 22:00 to today 06:00; 05:50-06:20 is cut to
+      // 600 s, 21:50-22:10 starts at 22:00 with 600 s, 07:00-08:00 is out.
+      {"STARTDAY 1\nENDDAY 0\nWORKTIME 22:00-06:00\n",
+       "2026-12-21 21:50:00 Incoming 1200 2:5020/1\n"
+       "2026-12-22 05:50:00 Incoming 1800 2:5020/1\n"
+       "2026-12-22 07:00:00 Incoming 3600 2:5020/1\n",
+       "21 Dec 2026 22:00|22 Dec 2026 06:00|2|1200\n"},
+      // The whole day does not clip: 23:59 plus three hours stays whole.
+      {"STARTDAY 2\nENDDAY 1\nWORKTIME CM\n",
+       "2026-12-21 23:59:00 Incoming 10800 2:5020/1\n",
+       "21 Dec 2026 00:00|21 Dec 2026 23:59|1|10800\n"},
+      // An event at exactly the period's end is in, one second later is out.
+      {"STARTDAY 1\nENDDAY 0\nWORKTIME 08:00-20:00\n",
+       "2026-12-22 20:00:00 Outgoing 0 2:5020/1\n"
+       "2026-12-22 20:00:01 Outgoing 0 2:5020/2\n",
+       "22 Dec 2026 08:00|22 Dec 2026 20:00|0|0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    Station station(c.settings, "#StartDate# #StartTime#|#EndDate# #EndTime#|#TotalIns#|"
+                                "#TotalInElapsed#\n");
+    composeLog(c.log, station.log, "Europe/Berlin");
+    CommandResult r = runKrel({station.config}, kNow, "Europe/Berlin");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kBanner);
+    EXPECT_EQ(readFile(station.report), c.report);
+  }
+}
+
+TEST(ReportE2e, StartDayEqualToEndDayWritesNoReport) {
+  Station station("STARTDAY 0\nENDDAY 0\nWORKTIME CM\n", "#TotalIns#\n");
+  composeLog("2026-12-22 10:00:00 Incoming 60 2:5020/1\n", station.log, "UTC");
+  CommandResult r = runKrel({station.config}, kNow, "UTC");
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_FALSE(fileExists(station.report));
+}
+
+TEST(ReportE2e, AFailingTemplateLineLeavesTheLinesBeforeIt) {
+  Station station("STARTDAY 1\nENDDAY 0\nWORKTIME CM\n",
+                  "one\ntwo\nthree\nfour\nfive\nsix\nseven #TotalIns# #12ab# eight\nnine\n");
+  composeLog("2026-12-22 10:00:00 Incoming 60 2:5020/1\n", station.log, "UTC");
+  CommandResult r = runKrel({station.config}, kNow, "UTC");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Invalid keyword '12ab' in template at line 7\n");
+  EXPECT_EQ(readFile(station.report), "one\ntwo\nthree\nfour\nfive\nsix\nseven 1 ");
+}
+
+TEST(ReportE2e, TemplateAndReportOpenFailures) {
+  {
+    Station station("STARTDAY 1\nENDDAY 0\nWORKTIME CM\n", "");
+    composeLog("2026-12-22 10:00:00 Incoming 60 2:5020/1\n", station.log, "UTC");
+    std::remove(station.templ.c_str());
+    writeFile(station.report, "the old report");
+    CommandResult r = runKrel({station.config}, kNow, "UTC");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not open template file " +
+                         station.templ + "\n");
+    EXPECT_EQ(readFile(station.report), "the old report");
+  }
+  {
+    Station station("STARTDAY 1\nENDDAY 0\nWORKTIME CM\n", "");
+    composeLog("2026-12-22 10:00:00 Incoming 60 2:5020/1\n", station.log, "UTC");
+    writeFile(station.report, "the old report");
+    CommandResult r = runKrel({station.config}, kNow, "UTC");
+    EXPECT_EQ(r.out, kBanner);
+    EXPECT_TRUE(fileExists(station.report));
+    EXPECT_EQ(readFile(station.report), "");
+  }
+  {
+    Station station("STARTDAY 1\nENDDAY 0\nWORKTIME CM\n", "#TotalIns#\n");
+    composeLog("2026-12-22 10:00:00 Incoming 60 2:5020/1\n", station.log, "UTC");
+    std::string missing = station.dir.file("no/such/folder/stat.txt");
+    writeFile(station.config, replaceAll(readFile(station.config), station.report, missing));
+    CommandResult r = runKrel({station.config}, kNow, "UTC");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not open statfile " + missing + "\n");
+  }
+}
+
+TEST(ReportE2e, AReportOnAFullDiskIsNotSilent) {
+  Station station("STARTDAY 1\nENDDAY 0\nWORKTIME CM\n", "#TotalIns#\n");
+  composeLog("2026-12-22 10:00:00 Incoming 60 2:5020/1\n", station.log, "UTC");
+  writeFile(station.config, replaceAll(readFile(station.config), station.report, "/dev/full"));
+  CommandResult r = runKrel({station.config}, kNow, "UTC");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not write statfile /dev/full\n");
+}

@@ -52,6 +52,7 @@ struct RunState {
   bool reportWriteFailed = false;
   const NodeStats* currentNode = nullptr;
   int32_t cycleCount = 0;
+  bool cycleRunning = false;  // a NodeCycle is expanding its remainder
 };
 
 // Creates and clears the node table, the busy series, Totals and

@@ -1,5 +1,7 @@
 #include "config/config.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -223,6 +225,12 @@ int interpretConfigLine(RunState& run, char* line) {
 
 int readConfig(RunState& run, const char* path) {
   FILE* file = std::fopen(path, "rb");
+  // A folder opens on Linux but can never be read: it is no configuration.
+  struct stat info;
+  if (file != nullptr && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
+    std::fclose(file);
+    file = nullptr;
+  }
   if (file == nullptr) {
     std::printf("\nERROR: Can not open config file %s\n", path);
     return -1;

@@ -1,6 +1,7 @@
 #include "log/event_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,7 @@ struct LogReader {
   size_t pos = 0;  // first unread byte
   size_t end = 0;  // one past the last byte read
   bool atEnd = false;  // read(2) gave 0 or failed: the log ends here
+  uint64_t moves = 0;  // how often the unread tail was moved to the front
 
   size_t available() const { return end - pos; }
 
@@ -32,6 +34,7 @@ struct LogReader {
   size_t fill(size_t wanted) {
     if (available() >= wanted || atEnd) return available();
     std::memmove(buffer.get(), buffer.get() + pos, available());
+    ++moves;
     end -= pos;
     pos = 0;
     while (end < wanted) {
@@ -55,6 +58,32 @@ LocalDateTime onDate(const LocalDateTime& date, const TimeOfDay& time) {
   l.minute = time.minute;
   l.second = time.second;
   return l;
+}
+
+// Records are hinted to the processor in batches of this many, read ahead
+// in the buffer, so that the memory of their nodes arrives together.
+constexpr int kPrefetchBatch = 64;
+
+// Hints the node memory of the sessions among the whole records that begin
+// at `pos` (up to kPrefetchBatch of them). Returns the offset after the last
+// record looked at.
+size_t prefetchAhead(const RunState& run, const LogReader& reader, size_t pos) {
+  NodeAddress addresses[kPrefetchBatch];
+  int count = 0;
+  const uint8_t* data = reader.buffer.get();
+  for (int n = 0; n < kPrefetchBatch && reader.end - pos >= kHeaderSize; ++n) {
+    const uint8_t type = data[pos + 4];
+    const size_t size = kHeaderSize + payloadSize(type);
+    if (reader.end - pos < size) break;
+    if (type == Incoming || type == Outgoing) {
+      const uint8_t* payload = data + pos + kHeaderSize;
+      addresses[count++] = NodeAddress{readU16(payload + kSessZone), readU16(payload + kSessNet),
+                                       readU16(payload + kSessNode), readU16(payload + kSessPoint)};
+    }
+    pos += size;
+  }
+  prefetchSessions(run, addresses, count);
+  return pos;
 }
 
 bool crossesMidnight(const WorkWindow& window) { return window.start.hour >= window.end.hour; }
@@ -122,17 +151,34 @@ void selectRecord(RunState& run, uint8_t type, Moment time, uint32_t duration,
 }
 
 int readEventLog(RunState& run) {
+  return readEventLogAt(run, static_cast<Moment>(std::time(nullptr)));
+}
+
+int readEventLogAt(RunState& run, Moment now) {
   const char* path = run.settings.logPath ? run.settings.logPath->c_str() : "";
   LogReader reader;
   reader.fd = open(path, O_RDONLY);
+  // A folder opens on Linux but can never be read: it is no log.
+  struct stat info;
+  if (reader.fd >= 0 && (fstat(reader.fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+    close(reader.fd);
+    reader.fd = -1;
+  }
   if (reader.fd < 0) {
     std::printf("\nERROR: Can not open file %s\n", path);
     return -1;
   }
-  computePeriod(run, static_cast<Moment>(std::time(nullptr)));
+  computePeriod(run, now);
   reader.buffer.reset(new uint8_t[kBlockSize]);
   int status = 0;
+  size_t hinted = 0;  // records before this offset have been hinted
+  uint64_t hintedMoves = 0;
   for (;;) {
+    if (reader.moves != hintedMoves) {
+      hinted = 0;
+      hintedMoves = reader.moves;
+    }
+    if (reader.pos >= hinted) hinted = prefetchAhead(run, reader, reader.pos);
     size_t got = reader.fill(kHeaderSize);
     if (got == 0) break;  // clean end after a whole record
     if (got < kHeaderSize) {

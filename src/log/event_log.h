@@ -9,8 +9,12 @@
 
 // Reads Settings.logPath from its first byte to its end. Returns 0 when the
 // whole log was read (also when nothing was selected), -1 after printing
-// "Can not open file" or "Log file have invalid format".
+// "Can not open file" or "Log file have invalid format". Today is taken
+// from the system clock.
 int readEventLog(RunState& run);
+
+// readEventLog with today taken from `now`.
+int readEventLogAt(RunState& run, Moment now);
 
 // Sets periodStart, periodEnd and lookbackStart from today's local date
 // (taken from `now`) and the settings.

@@ -1,6 +1,7 @@
 #include "report/loops.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "report/patterns.h"
@@ -38,6 +39,12 @@ void writeTime(RunState& run, Moment moment) {
 }  // namespace
 
 int tagNodeCycle(RunState& run, char* remainder, const char* pattern) {
+  // Loops inside loops would multiply: d of them on one line write
+  // nodeCount^d lines, which no template line may cost.
+  if (run.cycleRunning) {
+    std::printf("\nERROR: NodeCycle inside NodeCycle in template");
+    return -1;
+  }
   run.cycleCount = 0;
   AddressPattern parsed;
   if (!parseAddressPattern(pattern, &parsed)) {
@@ -58,7 +65,10 @@ int tagNodeCycle(RunState& run, char* remainder, const char* pattern) {
     run.currentNode = &record;
     std::memcpy(copy, remainder, length);
     copy[length] = '\0';
-    if (expandLine(run, copy) != 0) return -1;
+    run.cycleRunning = true;
+    const int expanded = expandLine(run, copy);
+    run.cycleRunning = false;
+    if (expanded != 0) return -1;
     ++run.cycleCount;
   }
   return consumeRemainder(run, remainder);

@@ -12,7 +12,8 @@ extern const char* const monthNames[13];
 
 // One line per node matching `pattern`, in table order: the address cell,
 // then the remainder expanded with that node as currentNode. cycleCount
-// counts the nodes completed.
+// counts the nodes completed. A NodeCycle inside the remainder of another
+// fails with "NodeCycle inside NodeCycle".
 int tagNodeCycle(RunState& run, char* remainder, const char* pattern);
 // Expands the remainder only when nodeCount is not 0.
 int tagIfNodes(RunState& run, char* remainder);

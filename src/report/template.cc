@@ -1,5 +1,7 @@
 #include "report/template.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -80,6 +82,13 @@ constexpr TagKeyword kTagKeywords[] = {
 int writeReport(RunState& run) {
   const std::string templatePath = run.settings.templatePath.value_or("");
   FILE* templ = std::fopen(templatePath.c_str(), "rb");
+  // A folder opens on Linux but can never be read; taking it as an empty
+  // template would empty the report.
+  struct stat info;
+  if (templ != nullptr && (fstat(fileno(templ), &info) != 0 || S_ISDIR(info.st_mode))) {
+    std::fclose(templ);
+    templ = nullptr;
+  }
   if (templ == nullptr) {
     std::printf("\nERROR: Can not open template file %s\n", templatePath.c_str());
     return -1;

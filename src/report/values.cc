@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <array>
 #include <iterator>
 
 #include "config/text.h"
@@ -78,6 +79,80 @@ constexpr ValueKeyword kValueKeywords[] = {
     nodeKeyword("NodeOuts", &NodeStats::outs),
 };
 static_assert(std::size(kValueKeywords) == 38);
+constexpr size_t kLongestKeyword = 15;
+
+// The keywords in ascending order of their upper-case names, for a binary
+// search. No keyword begins with another, so the only keyword an operand
+// can begin with is the greatest one not above it: any keyword between
+// that one and the operand would begin with it.
+struct SortedKeywords {
+  std::array<uint8_t, std::size(kValueKeywords)> order{};
+  std::array<std::array<char, kLongestKeyword + 1>, std::size(kValueKeywords)> upper{};
+};
+
+constexpr char upperConst(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+constexpr bool upperLess(const std::array<char, kLongestKeyword + 1>& a,
+                         const std::array<char, kLongestKeyword + 1>& b) {
+  for (size_t i = 0; i <= kLongestKeyword; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  }
+  return false;
+}
+
+constexpr SortedKeywords sortKeywords() {
+  SortedKeywords sorted;
+  for (size_t k = 0; k < std::size(kValueKeywords); ++k) {
+    for (size_t i = 0; i < kValueKeywords[k].name.size(); ++i) {
+      sorted.upper[k][i] = upperConst(kValueKeywords[k].name[i]);
+    }
+    sorted.order[k] = static_cast<uint8_t>(k);
+  }
+  for (size_t i = 1; i < sorted.order.size(); ++i) {  // insertion sort, at compile time
+    for (size_t j = i; j > 0 && upperLess(sorted.upper[sorted.order[j]],
+                                          sorted.upper[sorted.order[j - 1]]); --j) {
+      const uint8_t swap = sorted.order[j];
+      sorted.order[j] = sorted.order[j - 1];
+      sorted.order[j - 1] = swap;
+    }
+  }
+  return sorted;
+}
+
+constexpr SortedKeywords kSortedKeywords = sortKeywords();
+
+constexpr bool keywordsFit() {
+  for (const ValueKeyword& keyword : kValueKeywords) {
+    if (keyword.name.size() > kLongestKeyword) return false;
+  }
+  return true;
+}
+static_assert(keywordsFit(), "kLongestKeyword holds every keyword");
+
+// The keyword the operand begins with (without regard to case), or null.
+const ValueKeyword* findValueKeyword(std::string_view operand) {
+  std::array<char, kLongestKeyword + 1> key{};
+  for (size_t i = 0; i < kLongestKeyword && i < operand.size(); ++i) key[i] = upperConst(operand[i]);
+  // The last sorted keyword not above the key.
+  size_t low = 0, high = kSortedKeywords.order.size();
+  while (low < high) {
+    const size_t mid = (low + high) / 2;
+    if (upperLess(key, kSortedKeywords.upper[kSortedKeywords.order[mid]])) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  if (low == 0) return nullptr;
+  const ValueKeyword& candidate = kValueKeywords[kSortedKeywords.order[low - 1]];
+  // A shorter operand cannot begin with the keyword; the length check also
+  // keeps the comparison inside the operand.
+  if (operand.size() >= candidate.name.size() &&
+      keywordMatches(operand.data(), candidate.name.data(), candidate.name.size()) == 0) {
+    return &candidate;
+  }
+  return nullptr;
+}
 
 int32_t readKeyword(const RunState& run, const ValueKeyword& keyword) {
   switch (keyword.source) {
@@ -215,14 +290,9 @@ bool keywordValue(const RunState& run, std::string_view operand, int32_t* value)
     *value = static_cast<int32_t>(number);
     return true;
   }
-  for (const ValueKeyword& keyword : kValueKeywords) {
-    // A shorter operand cannot begin with the keyword; the length check
-    // also keeps the comparison inside the operand.
-    if (operand.size() >= keyword.name.size() &&
-        keywordMatches(operand.data(), keyword.name.data(), keyword.name.size()) == 0) {
-      *value = readKeyword(run, keyword);
-      return true;
-    }
+  if (const ValueKeyword* keyword = findValueKeyword(operand)) {
+    *value = readKeyword(run, *keyword);
+    return true;
   }
   const int shown = operand.size() > INT_MAX ? INT_MAX : static_cast<int>(operand.size());
   std::printf("\nERROR: Invalid keyword '%.*s' in template", shown, operand.data());

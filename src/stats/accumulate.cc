@@ -4,8 +4,18 @@
 #include <cstdio>
 
 #include "stats/node_index.h"
+#include "stats/slot_geometry.h"
 
 namespace {
+
+// A hint only: where the compiler has no prefetch, nothing happens.
+inline void prefetchMemory(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
 
 constexpr int32_t kDaySeconds = 86400;
 constexpr int32_t kNoNode = -1;
@@ -38,9 +48,11 @@ BusySeries* seriesOf(RunState& run, uint8_t type) {
   }
 }
 
+const SlotGeometry& geometryOf(int slotsPerHour) { return kSlotGeometry[slotsPerHour]; }
+
 // slotIndex of a moment whose local time is already known.
 int slotOfLocal(const LocalDateTime& local, int slotsPerHour) {
-  return local.hour * slotsPerHour + local.minute * slotsPerHour / 60;
+  return local.hour * slotsPerHour + geometryOf(slotsPerHour).slotInHour[local.minute];
 }
 
 // The first event opens day 1 even when its moment, read as a signed
@@ -110,9 +122,10 @@ void markCrash(RunState& run, uint8_t type, Moment start, uint32_t duration, int
   record.lastEnd = start + duration;
 }
 
-// Marks the piece's slot on the node's line with a full or half block.
-void markNodeLine(RunState& run, uint8_t type, const LocalDateTime& local, int slot,
-                  uint32_t piece, int32_t node) {
+// Marks the piece's slot on the node's line with a full or half block;
+// `minute` is the local minute at which the piece starts.
+void markNodeLine(RunState& run, uint8_t type, int minute, int slot, uint32_t piece,
+                  int32_t node) {
   if (!isSession(type)) return;
   if (node == kNoNode) {
     reportTooManyNodes();
@@ -121,15 +134,13 @@ void markNodeLine(RunState& run, uint8_t type, const LocalDateTime& local, int s
   NodeStats& record = run.nodeTable[node];
   if (!record.line) return;
 
-  const int sph = slotsPerHourOf(run);
-  const int64_t slotLength = 3600 / sph;
-  const int minute = local.minute;
-  const int slotInHour = minute * sph / 60;
+  const SlotGeometry& geometry = geometryOf(slotsPerHourOf(run));
+  const int slotInHour = geometry.slotInHour[minute];
   uint8_t mark;
   // 64-bit so that a piece of 2^31 seconds or more still counts as long.
-  if (slotLength - static_cast<int64_t>(piece) < 360 / sph) {
+  if (int64_t{geometry.slotLength} - static_cast<int64_t>(piece) < geometry.fullMargin) {
     mark = kFullBlock;
-  } else if (minute - slotInHour * 60 / sph < 30 / sph) {
+  } else if (minute - geometry.startMinute[slotInHour] < geometry.halfMinutes) {
     mark = kLeftHalf;
   } else {
     mark = kRightHalf;
@@ -141,12 +152,12 @@ void markNodeLine(RunState& run, uint8_t type, const LocalDateTime& local, int s
   cell = mark;
 }
 
-// addBusy and markNodeLine of one piece that starts at a moment of the
-// given local time and slot.
-void bookPiece(RunState& run, uint8_t type, BusySeries& series, const LocalDateTime& local,
-               int slot, uint32_t piece, int32_t node) {
+// addBusy and markNodeLine of one piece that starts at the given local
+// minute and slot.
+void bookPiece(RunState& run, uint8_t type, BusySeries& series, int minute, int slot,
+               uint32_t piece, int32_t node) {
   addWrapped(series[slot], piece);
-  markNodeLine(run, type, local, slot, piece, node);
+  markNodeLine(run, type, minute, slot, piece, node);
 }
 
 // Splits the event at slot boundaries and books each piece. Only the slot
@@ -158,28 +169,43 @@ void splitAndBook(RunState& run, uint8_t type, Moment start, uint32_t duration,
   if (series == nullptr) return;  // nothing to book, nothing to mark
 
   const int sph = slotsPerHourOf(run);
-  const int64_t slotLength = 3600 / sph;
+  const SlotGeometry& geometry = geometryOf(sph);
+  const int64_t slotLength = geometry.slotLength;
   const int endSlot = slotIndex(run.clock, start + duration, sph);
   for (;;) {
-    const LocalDateTime local = toLocalTime(run.clock, start);
-    const int slot = slotOfLocal(local, sph);
+    int minute, slot;
+    int64_t slotStart;
+    const int32_t second = plainSecondOfDay(run.clock, start);
+    if (second >= 0) {
+      // A day without an offset change: its slots start at whole multiples
+      // of the slot length from the day's start.
+      minute = second / 60 % 60;
+      const int hour = second / 3600;
+      slot = hour * sph + geometry.slotInHour[minute];
+      slotStart = int64_t{start} - second + hour * 3600 +
+                  geometry.startMinute[geometry.slotInHour[minute]] * 60;
+    } else {
+      const LocalDateTime local = toLocalTime(run.clock, start);
+      minute = local.minute;
+      slot = slotOfLocal(local, sph);
+      LocalDateTime first = local;
+      first.minute = geometry.startMinute[geometry.slotInHour[local.minute]];
+      first.second = 0;
+      slotStart = slot == endSlot ? 0 : fromLocalTime(run.clock, first);
+    }
     if (slot == endSlot) {
-      bookPiece(run, type, *series, local, slot, duration, node);
+      bookPiece(run, type, *series, minute, slot, duration, node);
       return;
     }
-    LocalDateTime slotStart = local;
-    slotStart.minute = (slot % sph) * 60 / sph;
-    slotStart.second = 0;
-    const int64_t piece =
-        static_cast<int64_t>(fromLocalTime(run.clock, slotStart)) + slotLength - start;
+    const int64_t piece = slotStart + slotLength - start;
     // However the zone resolves a changed hour, the loop must move forward
     // and never book more than the event has left.
     if (piece <= 0 || piece > static_cast<int64_t>(duration)) {
-      bookPiece(run, type, *series, local, slot, duration, node);
+      bookPiece(run, type, *series, minute, slot, duration, node);
       return;
     }
     const uint32_t length = static_cast<uint32_t>(piece);
-    bookPiece(run, type, *series, local, slot, length, node);
+    bookPiece(run, type, *series, minute, slot, length, node);
     duration -= length;
     start += length;
   }
@@ -236,5 +262,28 @@ void markBadAnswer(RunState& run, Moment answer) {
     case kLightShade: cell = kMediumShade; break;
     case kMediumShade: cell = kDarkShade; break;
     default: cell = kFullBlock; break;
+  }
+}
+
+void prefetchSessions(const RunState& run, const NodeAddress* addresses, int count) {
+  if (!nodeIndexUsable(run.nodeIndex)) return;
+  // Three passes, each reading only what the one before brought in.
+  for (int i = 0; i < count; ++i) prefetchMemory(nodeIndexHome(run.nodeIndex, addresses[i]));
+  const int32_t used = std::min<int32_t>(run.nodeCount, static_cast<int32_t>(run.nodeTable.size()));
+  for (int i = 0; i < count; ++i) {
+    const int32_t position = nodeIndexPeek(run.nodeIndex, addresses[i]);
+    if (position >= 0 && position < used) {
+      const char* record = reinterpret_cast<const char*>(&run.nodeTable[position]);
+      prefetchMemory(record);
+      prefetchMemory(record + sizeof(NodeStats) - 1);
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    const int32_t position = nodeIndexPeek(run.nodeIndex, addresses[i]);
+    if (position >= 0 && position < used && run.nodeTable[position].line) {
+      const uint8_t* cells = run.nodeTable[position].line->data();
+      for (int at = 0; at < kLineCells; at += 64) prefetchMemory(cells + at);
+      prefetchMemory(cells + kLineCells - 1);
+    }
   }
 }

@@ -21,3 +21,8 @@ int32_t findNodeLinear(const RunState& run, const NodeAddress& address);
 
 // Darkens the BadLine cell of the moment's slot by one shade.
 void markBadAnswer(RunState& run, Moment answer);
+
+// Hints to the processor the memory that recordEvent will touch for these
+// sessions (index slots, records, lines), so that a batch of records read
+// ahead waits for memory once rather than once per record. Changes nothing.
+void prefetchSessions(const RunState& run, const NodeAddress* addresses, int count);

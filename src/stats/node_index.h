@@ -14,6 +14,13 @@ bool nodeIndexUsable(const NodeIndex& index);
 int32_t nodeIndexFind(const NodeIndex& index, const std::vector<NodeStats>& table,
                       const NodeAddress& address);
 
+// The position in the address's first probe slot, read without touching the
+// table: right for most addresses, so a good hint for prefetching only.
+int32_t nodeIndexPeek(const NodeIndex& index, const NodeAddress& address);
+
+// Address of the address's first probe slot, for prefetching.
+const int32_t* nodeIndexHome(const NodeIndex& index, const NodeAddress& address);
+
 // Records that `position` holds `address`; the address must be new to the
 // index, which has room for every record the table may ever use.
 void nodeIndexInsert(NodeIndex& index, const NodeAddress& address, int32_t position);

@@ -1,5 +1,7 @@
 #include "stats/postprocess.h"
 
+#include <cstring>
+
 #include <algorithm>
 
 #include "stats/node_index.h"
@@ -81,5 +83,16 @@ void mergeNodeStats(const NodeStats& source, NodeStats& dest) {
   addWrapped(dest.outs, static_cast<uint32_t>(source.outs));
   if (!source.line || !dest.line) return;
   LineCells& cells = *dest.line;
-  for (int i = 0; i < kLineCells; ++i) cells[i] = mergeCell(cells[i], (*source.line)[i]);
+  const LineCells& from = *source.line;
+  // A blank source cell never changes the destination, and most of a line
+  // is blank: step over blank runs eight cells at a time.
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  int i = 0;
+  for (; i + 8 <= kLineCells; i += 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, from.data() + i, sizeof chunk);
+    if (chunk == kBlanks) continue;
+    for (int k = i; k < i + 8; ++k) cells[k] = mergeCell(cells[k], from[k]);
+  }
+  for (; i < kLineCells; ++i) cells[i] = mergeCell(cells[i], from[i]);
 }

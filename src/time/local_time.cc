@@ -168,7 +168,16 @@ Moment fromLocalTime(LocalClock& clock, const LocalDateTime& local) {
   return clampMoment(t);
 }
 
-int slotIndex(LocalClock& clock, Moment moment, int slotsPerHour) {
+int32_t loadPlainSecondOfDay(LocalClock& clock, Moment moment) {
+  toLocalTime(clock, moment);
+  const int64_t t = moment;
+  if (clock.valid && !clock.exactDay && t >= clock.dayStart && t < clock.dayEnd) {
+    return static_cast<int32_t>(t - clock.dayStart);
+  }
+  return -1;
+}
+
+int slotIndexExact(LocalClock& clock, Moment moment, int slotsPerHour) {
   LocalDateTime l = toLocalTime(clock, moment);
   return l.hour * slotsPerHour + l.minute * slotsPerHour / 60;
 }

@@ -39,8 +39,25 @@ LocalDateTime toLocalTime(LocalClock& clock, Moment moment);
 // into that range.
 Moment fromLocalTime(LocalClock& clock, const LocalDateTime& local);
 
+// Seconds since the start of the moment's local day when that day holds no
+// offset change, so that its local times are plain arithmetic on
+// `moment - result`; -1 for a day with a change. Loads the cache.
+int32_t loadPlainSecondOfDay(LocalClock& clock, Moment moment);
+inline int32_t plainSecondOfDay(LocalClock& clock, Moment moment) {
+  const int64_t t = moment;
+  if (clock.valid && !clock.exactDay && t >= clock.dayStart && t < clock.dayEnd) {
+    return static_cast<int32_t>(t - clock.dayStart);
+  }
+  return loadPlainSecondOfDay(clock, moment);
+}
+
 // hour * slotsPerHour + minute * slotsPerHour / 60 of the moment's local time.
-int slotIndex(LocalClock& clock, Moment moment, int slotsPerHour);
+int slotIndexExact(LocalClock& clock, Moment moment, int slotsPerHour);
+inline int slotIndex(LocalClock& clock, Moment moment, int slotsPerHour) {
+  const int32_t s = plainSecondOfDay(clock, moment);
+  if (s < 0) return slotIndexExact(clock, moment, slotsPerHour);
+  return s / 3600 * slotsPerHour + s / 60 % 60 * slotsPerHour / 60;
+}
 
 // Seconds from 1970-01-01 00:00 to the wall time, counted by calendar
 // arithmetic alone, with no zone; minus a UTC offset this gives a moment.

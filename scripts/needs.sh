@@ -14,6 +14,9 @@ needs() {
     case "$tool" in
       g++) missing+=(g++) ;;
       clang++) missing+=(clang) ;;
+      man) missing+=(man-db) ;;
+      objdump) missing+=(binutils) ;;
+      dpkg-deb) missing+=(dpkg) ;;
       *) missing+=("$tool") ;;
     esac
   done

@@ -337,7 +337,12 @@ TEST(KrelLogUsage, NoOrUnknownSubcommand) {
   const std::string usage =
       "usage: krel-log <command> [arguments]\ncommands:\n"
       "  dump LOG           print every record of LOG as a line of text\n"
-      "  compose TEXT OUT   write the log that the text form TEXT describes to OUT\n";
+      "  compose TEXT OUT   write the log that the text form TEXT describes to OUT\n"
+      "  synth [--records N] [--nodes N] [--days N] [--end EPOCH|now] [--seed N] OUT\n"
+      "                     write a synthetic log of a busy station to OUT\n"
+      "  repair LOG         move the cut record at the end of LOG into LOG.cut\n"
+      "                     and truncate LOG after its last whole record\n"
+      "                     (stop the mailer first)\n";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"frob"}, {"--help"}}) {
     CommandResult r = krelLog(args);

@@ -52,7 +52,8 @@ struct RunState {
   bool reportWriteFailed = false;
   const NodeStats* currentNode = nullptr;
   int32_t cycleCount = 0;
-  bool cycleRunning = false;  // a NodeCycle is expanding its remainder
+  int32_t cycleDepth = 0;     // NodeCycle tags expanding their remainder now
+  int64_t nestedCycleLines = 0;  // node lines written by nested NodeCycle tags
 };
 
 // Creates and clears the node table, the busy series, Totals and

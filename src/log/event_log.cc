@@ -1,6 +1,7 @@
 #include "log/event_log.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,15 @@ namespace {
 constexpr uint32_t kDaySeconds = 86400;
 constexpr size_t kBlockSize = 1 << 20;  // one read(2) fills up to this much
 
+// The mailer appends each record with one write(2), but while that write
+// runs the file grows one page (4096 bytes or a multiple) at a time, so a
+// reader can meet the end of the file inside the record. Only a record cut
+// at a page boundary can be such a one: it is given up to about 100 ms to
+// become whole before the log counts as damaged.
+constexpr uint64_t kPageSize = 4096;
+constexpr int kTailYields = 100;
+constexpr int kTailWaits = kTailYields + 100;  // then 1 ms each
+
 // The log is read in large blocks; a record may straddle two of them, so
 // the unread tail is moved to the front before the next block is appended.
 struct LogReader {
@@ -25,6 +35,21 @@ struct LogReader {
   size_t pos = 0;  // first unread byte
   size_t end = 0;  // one past the last byte read
   bool atEnd = false;  // read(2) gave 0 or failed: the log ends here
+  uint64_t offset = 0;  // bytes read from the file so far
+  int tailWaits = 0;    // waits for the record cut at the current end
+
+  // Waits a moment for the rest of a record cut at a page boundary; false
+  // when the end is final.
+  bool awaitTail() {
+    if (end == 0 || offset % kPageSize != 0 || tailWaits >= kTailWaits) return false;
+    if (++tailWaits <= kTailYields) {
+      sched_yield();
+    } else {
+      const timespec pause{0, 1000000};
+      nanosleep(&pause, nullptr);
+    }
+    return true;
+  }
   uint64_t moves = 0;  // how often the unread tail was moved to the front
 
   size_t available() const { return end - pos; }
@@ -41,7 +66,11 @@ struct LogReader {
       ssize_t n = read(fd, buffer.get() + end, kBlockSize - end);
       if (n > 0) {
         end += static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+        tailWaits = 0;
       } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n == 0 && awaitTail()) {
         continue;
       } else {
         atEnd = true;  // end of file, or a read error treated as the end

@@ -38,13 +38,13 @@ void writeTime(RunState& run, Moment moment) {
 
 }  // namespace
 
+// Node lines that nested NodeCycle tags may write in one report.
+constexpr int64_t kNestedCycleLineBudget = int64_t{4} * kNodeLimit;
+
 int tagNodeCycle(RunState& run, char* remainder, const char* pattern) {
-  // Loops inside loops would multiply: d of them on one line write
-  // nodeCount^d lines, which no template line may cost.
-  if (run.cycleRunning) {
-    std::printf("\nERROR: NodeCycle inside NodeCycle in template");
-    return -1;
-  }
+  // Loops inside loops multiply: d of them on one line write nodeCount^d
+  // lines. They work as any tag does, up to a budget of nested node lines
+  // for the whole report; a loop that is not nested has no budget.
   run.cycleCount = 0;
   AddressPattern parsed;
   if (!parseAddressPattern(pattern, &parsed)) {
@@ -65,9 +65,13 @@ int tagNodeCycle(RunState& run, char* remainder, const char* pattern) {
     run.currentNode = &record;
     std::memcpy(copy, remainder, length);
     copy[length] = '\0';
-    run.cycleRunning = true;
+    if (run.cycleDepth > 0 && ++run.nestedCycleLines > kNestedCycleLineBudget) {
+      std::printf("\nERROR: Too many NodeCycle lines in template");
+      return -1;
+    }
+    ++run.cycleDepth;
     const int expanded = expandLine(run, copy);
-    run.cycleRunning = false;
+    --run.cycleDepth;
     if (expanded != 0) return -1;
     ++run.cycleCount;
   }

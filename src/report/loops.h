@@ -12,8 +12,9 @@ extern const char* const monthNames[13];
 
 // One line per node matching `pattern`, in table order: the address cell,
 // then the remainder expanded with that node as currentNode. cycleCount
-// counts the nodes completed. A NodeCycle inside the remainder of another
-// fails with "NodeCycle inside NodeCycle".
+// counts the nodes completed. A NodeCycle may stand inside the remainder of
+// another; once nested loops have written 4 * 16382 node lines in the
+// report, the next one fails with "Too many NodeCycle lines in template".
 int tagNodeCycle(RunState& run, char* remainder, const char* pattern);
 // Expands the remainder only when nodeCount is not 0.
 int tagIfNodes(RunState& run, char* remainder);

@@ -6,3 +6,6 @@
 int dumpCommand(int argc, char** argv);
 int composeCommand(int argc, char** argv);
 int synthCommand(int argc, char** argv);
+// Moves a cut last record of a log into LOG.cut and truncates the log after
+// its last whole record; refuses a whole log and an existing LOG.cut.
+int repairCommand(int argc, char** argv);

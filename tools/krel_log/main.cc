@@ -19,6 +19,10 @@ const Subcommand kSubcommands[] = {
     {"synth", synthCommand,
      "synth [--records N] [--nodes N] [--days N] [--end EPOCH|now] [--seed N] OUT\n"
      "                     write a synthetic log of a busy station to OUT"},
+    {"repair", repairCommand,
+     "repair LOG         move the cut record at the end of LOG into LOG.cut\n"
+     "                     and truncate LOG after its last whole record\n"
+     "                     (stop the mailer first)"},
 };
 
 int usage() {

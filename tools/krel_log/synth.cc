@@ -206,6 +206,7 @@ int synthCommand(int argc, char** argv) {
       writeDuration(w, time, Answer, answer);
       if (rng.below(10) < 8 && n + 1 < o.records) {
         ++n;
+        clock += step;  // the session takes the next record's place in time
         last = t + answer > UINT32_MAX ? UINT32_MAX : t + answer;
         writeSession(w, rng, o, static_cast<uint32_t>(last), Incoming, 20 + rng.below(280));
       }

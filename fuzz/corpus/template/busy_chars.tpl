@@ -1,0 +1,4 @@
+#BusyGraph,abcdefg,caption#
+#BusyGraph,ab#
+#NodeGraph#
+#NodeIns#

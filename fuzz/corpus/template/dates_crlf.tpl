@@ -1,0 +1,2 @@
+#StartDate# #StartTime# #EndDate# #EndTime#
+#StartDate,x,y#

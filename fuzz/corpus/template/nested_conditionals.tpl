@@ -1,0 +1,2 @@
+#IfNodes##IfNodes##IfCycleNodes#x
+#NodeCycle,*:*/*.*##IfNodes##NodeGraph#

@@ -1,0 +1,3 @@
+#NodeCycle,*:*/*.!##NodeOuts,Int,-3#
+#NodeCycle,!2:*/*.*#
+#NodeCycle,*:*/*#

@@ -1,0 +1,3 @@
+#TotalGraph,2:*/*.*,Zone 2# #NodeLinks#
+#TotalGraph,*:*/*.*#
+#TotalGraph#

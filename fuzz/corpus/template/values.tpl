@@ -1,0 +1,2 @@
+Dials: #TotalDials,Int,6#  Answers: #TotalAnswers#
+Nodes: #IfNodes#found #TotalLinks#

@@ -1,0 +1,37 @@
+// Fuzz target: any bytes as the configuration file, read and checked on a
+// fresh run state. A configuration that is accepted must hold what the
+// rest of the system is built on.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "app/run_state.h"
+#include "config/config.h"
+#include "fuzz_support.h"
+
+namespace {
+
+void checkAccepted(const RunState& run) {
+  const WorkWindow& window = run.workWindow;
+  const TimeGrid& grid = run.timeGrid;
+  fuzzCheck(window.wholeDay == 0 || window.wholeDay == 1, "wholeDay 0 or 1");
+  fuzzCheck(window.start.hour <= 23 && window.end.hour <= 23, "hours 0..23");
+  fuzzCheck(window.start.minute <= 59 && window.end.minute <= 59, "minutes 0..59");
+  fuzzCheck(grid.gridHours >= 1 && grid.gridHours <= 25, "gridHours 1..25");
+  fuzzCheck(grid.slotsPerHour >= 2 && grid.slotsPerHour <= 6, "slotsPerHour 2..6");
+  fuzzCheck(grid.gridHours * grid.slotsPerHour <= 58, "at most 58 graph columns");
+  fuzzCheck(run.settings.startDay != notGiven && run.settings.endDay != notGiven,
+            "both day numbers given");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static InputFile input;
+  const std::string& path = input.write(data, size);
+  auto run = std::make_unique<RunState>();
+  if (readConfig(*run, path.c_str()) == 0 && checkRequiredKeywords(*run) == 0) {
+    checkAccepted(*run);
+  }
+  return 0;
+}

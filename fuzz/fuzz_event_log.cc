@@ -1,0 +1,117 @@
+// Fuzz target: any bytes as the event log, read with accumulation under a
+// fixed configuration, zone and clock, then post-processed and drawn by a
+// fixed set of template lines. The first byte chooses the configuration:
+// the window shape (whole day, a day window, one across midnight), CRASH
+// marks on or off, the length of the period and today (in December, or in
+// the week after the autumn change); the rest is the log.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/run_state.h"
+#include "fuzz_support.h"
+#include "log/event_log.h"
+#include "report/template.h"
+#include "stats/node_index.h"
+#include "stats/postprocess.h"
+
+namespace {
+
+const char* const kWindows[] = {"WORKTIME CM", "WORKTIME 08:00-20:00", "WORKTIME 22:00-06:00"};
+
+// Every graph and a value of each kind, over whatever the log left.
+const char* const kTemplateLines[] = {
+    "#StartDate#, #StartTime# to #EndDate#, #EndTime#",
+    "#TotalDials,Int,6# #TotalAnswers# #TotalBusy,Time# #TotalOnline,Time,ZeroHour#",
+    "#TotalInMail,Size# #TotalOutEcho,Size,-# #TotalInElapsed/TotalIns,Time# #TotalLinks#",
+    "#TotalBusy*100/(TotalOnline+1),Int,-4#%",
+    "#Scale#", "#TimeLine#", "#Line#",
+    "#BusyGraph,,Caption#", "#BadGraph#",
+    "#NodeCycle,*:*/*.*##NodeIns,Int,4# #NodeOutElapsed,Time# #NodeGraph#",
+    "#IfCycleNodes#cycled #TotalGraph,*:*/*.*,All# #NodeLinks#",
+};
+
+FILE* nullReport() {
+  static FILE* stream = std::fopen("/dev/null", "w");
+  fuzzCheck(stream != nullptr, "open /dev/null");
+  return stream;
+}
+
+// What accumulation guarantees whatever the log held.
+void checkAccumulated(const RunState& run) {
+  fuzzCheck(run.nodeCount >= 0 && run.nodeCount <= kNodeLimit, "nodeCount within the limit");
+  const int slots = 24 * run.timeGrid.slotsPerHour;
+  for (const BusySeries& series : run.busy) {
+    for (int i = slots; i < kLineCells; ++i) fuzzCheck(series[i] == 0, "no time past the day");
+  }
+  for (int32_t i = 0; i < run.nodeCount; ++i) {
+    const NodeStats& record = run.nodeTable[i];
+    fuzzCheck(record.line != nullptr, "every node has a line");
+    for (int c = slots; c < kLineCells; ++c) fuzzCheck((*record.line)[c] == kBlank, "no mark past the day");
+  }
+}
+
+void checkSorted(const RunState& run) {
+  for (int32_t i = 0; i < run.nodeCount; ++i) {
+    const NodeStats& record = run.nodeTable[i];
+    fuzzCheck(record.placed == 1, "sorted records are placed");
+    NodeAddress address{static_cast<uint16_t>(record.zone), static_cast<uint16_t>(record.net),
+                        static_cast<uint16_t>(record.node), static_cast<uint16_t>(record.point)};
+    fuzzCheck(nodeIndexFind(run.nodeIndex, run.nodeTable, address) == i,
+              "the index finds every sorted record");
+    if (i == 0) continue;
+    const NodeStats& before = run.nodeTable[i - 1];
+    const bool ascending =
+        before.zone != record.zone ? before.zone < record.zone
+        : before.net != record.net ? before.net < record.net
+        : before.node != record.node ? before.node < record.node
+                                     : before.point < record.point;
+    fuzzCheck(ascending, "addresses strictly ascending");
+  }
+}
+
+void drawReport(RunState& run) {
+  run.reportStream = nullReport();
+  char line[kTemplateLineSize];
+  for (const char* text : kTemplateLines) {
+    std::snprintf(line, sizeof line, "%s", text);
+    fuzzCheck(expandLine(run, line) == 0, text);
+  }
+  std::fflush(run.reportStream);
+  run.reportStream = nullptr;
+  run.reportWriteFailed = false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  useFuzzZone();
+  static InputFile input;
+  const uint8_t choice = data[0];
+  const std::string& path = input.write(data + 1, size - 1);
+
+  auto run = std::make_unique<RunState>();
+  run->settings.logPath = path;
+  run->settings.statPath = "/dev/null";
+  run->settings.templatePath = "/dev/null";
+  configure(*run, (choice / 6) % 2 ? "STARTDAY 30" : "STARTDAY 7");
+  configure(*run, "ENDDAY 0");
+  configure(*run, kWindows[choice % 3]);
+  if ((choice / 3) % 2) configure(*run, "CRASH 300");
+
+  allocateRunState(*run);
+  const int status = readEventLogAt(*run, (choice / 12) % 2 ? kFuzzAutumnNow : kFuzzNow);
+  checkAccumulated(*run);
+  if (status == 0 && run->nodeCount != 0 && run->dayCount != 0) {
+    busyToPercent(*run);
+    sortNodeTable(*run);
+    buildTotals(*run);
+    checkSorted(*run);
+    drawReport(*run);
+  }
+  releaseRunState(*run);
+  return 0;
+}

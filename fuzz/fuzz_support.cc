@@ -1,0 +1,48 @@
+#include "fuzz_support.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "config/config.h"
+
+void useFuzzZone() {
+  static bool done = false;
+  if (done) return;
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  done = true;
+}
+
+InputFile::InputFile() {
+  fd_ = memfd_create("krel-fuzz-input", 0);
+  fuzzCheck(fd_ >= 0, "memfd_create");
+  path_ = "/proc/self/fd/" + std::to_string(fd_);
+}
+
+const std::string& InputFile::write(const uint8_t* data, size_t size) {
+  fuzzCheck(ftruncate(fd_, 0) == 0, "ftruncate");
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+    fuzzCheck(n > 0, "pwrite");
+    done += static_cast<size_t>(n);
+  }
+  return path_;
+}
+
+void configure(RunState& run, const char* line) {
+  char text[256];
+  std::snprintf(text, sizeof text, "%s", line);
+  fuzzCheck(interpretConfigLine(run, text) == 0, line);
+}
+
+void fuzzCheck(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
+}

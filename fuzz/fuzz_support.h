@@ -1,0 +1,41 @@
+// Shared pieces of the fuzz targets: the input as a file that the readers
+// open by path, and the fixed clock and zone of every run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/run_state.h"
+
+// The fixed "now" of the targets: 2026-12-22 12:00:00 in Europe/Berlin, the
+// clock of the end-to-end tests, so that seeds from their fixtures fall
+// into the period.
+constexpr Moment kFuzzNow = 1797937200u;
+// 2026-10-28 12:00:00 in Europe/Berlin: a week back holds the autumn change.
+constexpr Moment kFuzzAutumnNow = 1793185200u;
+
+// Sets TZ=Europe/Berlin once for the process.
+void useFuzzZone();
+
+// An in-memory file holding exactly `data`, reopenable by its path. One per
+// process, rewritten for every input.
+class InputFile {
+ public:
+  InputFile();
+  // Replaces the contents; returns the path to open.
+  const std::string& write(const uint8_t* data, size_t size);
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Feeds one configuration line, as written in a file, to the reader's line
+// interpreter. Aborts when the line is refused: the targets' own settings
+// must always be valid.
+void configure(RunState& run, const char* line);
+
+// Aborts with a message on standard error when `condition` is false; a
+// broken invariant is a finding like a crash.
+void fuzzCheck(bool condition, const char* what);

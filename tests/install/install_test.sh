@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# cmake --install into a temporary prefix: exactly the binaries, the man
+# pages and the examples land in their places, and the installed krel writes
+# a report from the installed example template and a composed log.
+# Arguments: CMAKE BUILD_DIR SOURCE_DIR BINDIR MANDIR DOCDIR (the last three
+# relative to the prefix, as GNUInstallDirs gives them).
+set -euo pipefail
+cmake=$1 build=$2 source=$3 bindir=$4 mandir=$5 docdir=$6
+
+fail() { echo "FAIL: $*"; exit 1; }
+# Sanitizer builds run under faketime's preload too.
+export ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/krel-install-XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+
+"$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.out" ||
+  fail "cmake --install failed: $(cat "$tmp/install.out")"
+
+expected=$(printf '%s\n' "$bindir/krel" "$bindir/krel-log" \
+  "$mandir/man1/krel.1" "$mandir/man1/krel-log.1" \
+  "$docdir/examples/krel.cfg" "$docdir/examples/report.tpl" | LC_ALL=C sort)
+installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+[ "$installed" = "$expected" ] ||
+  fail "installed files differ from the expected ones:"$'\n'"$(diff <(echo "$expected") <(echo "$installed"))"
+for f in "$bindir/krel" "$bindir/krel-log"; do
+  [ -x "$prefix/$f" ] || fail "$f is not executable"
+done
+cmp -s "$prefix/$mandir/man1/krel.1" "$source/man/krel.1" || fail "krel.1 differs from its source"
+cmp -s "$prefix/$mandir/man1/krel-log.1" "$source/man/krel-log.1" || fail "krel-log.1 differs from its source"
+cmp -s "$prefix/$docdir/examples/report.tpl" "$source/examples/report.tpl" || fail "report.tpl differs"
+cmp -s "$prefix/$docdir/examples/krel.cfg" "$source/examples/krel.cfg" || fail "krel.cfg differs"
+
+# A small week of a station, composed by the installed krel-log.
+cat >"$tmp/station.txt" <<'LOG'
+2026-12-16 09:00:00 Answer 20
+2026-12-16 09:00:20 Incoming 600 2:5020/10 1200 3400 15000 52000 0 250000
+2026-12-18 14:30:00 Dial 35
+2026-12-18 14:30:35 Outgoing 300 2:5020/10.1 800 100 4000 9000
+2026-12-21 22:10:00 Outgoing 120 1:100/2 100 200 0 0 0 0
+2026-12-22 10:00:00 Incoming 1800 1:100/2 9000 7000 120000 80000 1500000 0
+LOG
+TZ=UTC "$prefix/$bindir/krel-log" compose "$tmp/station.txt" "$tmp/station.log" ||
+  fail "installed krel-log compose failed"
+cat >"$tmp/krel.cfg" <<CFG
+LOGFILE  $tmp/station.log
+STATFILE $tmp/report.txt
+TEMPLATE $prefix/$docdir/examples/report.tpl
+STARTDAY 7
+ENDDAY   0
+WORKTIME CM
+CRASH    300
+CFG
+status=0
+out=$(TZ=UTC faketime '2026-12-22 12:00:00' "$prefix/$bindir/krel" "$tmp/krel.cfg") || status=$?
+[ "$status" = 0 ] || fail "installed krel exited with $status: $out"
+[ "$out" = $'\nKrel v 2.3 - mail station statistics' ] || fail "unexpected output: $out"
+[ -s "$tmp/report.txt" ] || fail "no report written"
+report=$(iconv -f CP437 -t UTF-8 "$tmp/report.txt")
+for line in "Period         16 Dec 2026, 00:00 to 22 Dec 2026, 23:59" \
+            "Links          3 nodes called or called in" \
+            "2:5020/10.1 "; do
+  grep -qF -- "$line" <<<"$report" || fail "the report lacks '$line':"$'\n'"$report"
+done
+
+# The installed example configuration is accepted (status 0, not 255): here
+# its relative log path names no file.
+mkdir "$tmp/run"
+status=0
+out=$(cd "$tmp/run" && TZ=UTC faketime '2026-12-22 12:00:00' "$prefix/$bindir/krel" \
+  "$prefix/$docdir/examples/krel.cfg") || status=$?
+[ "$status" = 0 ] || fail "the installed example configuration was refused ($status): $out"
+[ "$out" = $'\nKrel v 2.3 - mail station statistics\n\n\nERROR: Can not open file build/demo/station.log' ] ||
+  fail "unexpected output for the example configuration: $out"
+echo "installed krel ran on the installed example"

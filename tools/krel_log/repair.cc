@@ -1,0 +1,191 @@
+// krel-log repair LOG: moves a cut last record of LOG into LOG.cut and
+// truncates LOG after its last whole record. The mailer must be stopped:
+// a log that grows while repair runs is left alone.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "commands.h"
+#include "log_text.h"
+
+namespace {
+
+constexpr size_t kBlockSize = 1 << 20;
+
+// Where the whole records of a log end, and the bytes behind them.
+struct LogEnd {
+  unsigned long long wholeSize = 0;  // bytes of whole records from the start
+  uint8_t cut[kHeaderSize + kSessionSize] = {};  // the cut record's bytes
+  size_t cutSize = 0;                // always less than one record
+};
+
+int fail(const char* what, const std::string& path) {
+  std::fprintf(stderr, "krel-log repair: %s %s: %s\n", what, path.c_str(), std::strerror(errno));
+  return 1;
+}
+
+// Walks the records of `fd` from its start in large blocks. A cut record can
+// only be the last one: every record before it is whole by construction.
+bool findLogEnd(int fd, LogEnd* end) {
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBlockSize]);
+  size_t used = 0;  // bytes in the buffer, from a record start on
+  for (;;) {
+    ssize_t n = read(fd, buffer.get() + used, kBlockSize - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+    size_t pos = 0;
+    while (used - pos >= kHeaderSize && used - pos >= recordSize(buffer[pos + 4])) {
+      pos += recordSize(buffer[pos + 4]);
+    }
+    std::memmove(buffer.get(), buffer.get() + pos, used - pos);
+    used -= pos;
+    end->wholeSize += pos;
+  }
+  std::memcpy(end->cut, buffer.get(), used);
+  end->cutSize = used;
+  return true;
+}
+
+// The mailer wrote to the log meanwhile: its end is no longer known.
+void reportChanged(const std::string& path) {
+  std::fprintf(stderr, "krel-log repair: %s changed while it was read; stop the mailer first\n",
+               path.c_str());
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t size) {
+  while (size != 0) {
+    ssize_t n = write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Makes the new directory entry of `path` durable. Some file systems cannot
+// sync a directory (EINVAL); their entries are then as safe as they get.
+bool syncFolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0 || errno == EINVAL;
+  close(fd);
+  return ok;
+}
+
+// Writes the cut bytes into a new file `cutPath` (never over an existing
+// one) with the log's permission bits, and syncs it to disk.
+int saveCut(const std::string& cutPath, const LogEnd& end, mode_t logMode) {
+  int fd = open(cutPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, logMode & 0666);
+  if (fd < 0 && errno == EEXIST) {
+    std::fprintf(stderr, "krel-log repair: %s exists already; move it away first\n",
+                 cutPath.c_str());
+    return 1;
+  }
+  if (fd < 0) return fail("cannot create", cutPath);
+  bool ok = writeAll(fd, end.cut, end.cutSize) && fsync(fd) == 0;
+  int error = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && !syncFolderOf(cutPath)) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    unlink(cutPath.c_str());
+    errno = error;
+    return fail("cannot write", cutPath);
+  }
+  return 0;
+}
+
+int repairLog(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail("cannot open", path);
+  struct stat before;
+  if (fstat(fd, &before) != 0) {
+    int status = fail("cannot read", path);
+    close(fd);
+    return status;
+  }
+  if (!S_ISREG(before.st_mode)) {
+    std::fprintf(stderr, "krel-log repair: %s is not a regular file\n", path.c_str());
+    close(fd);
+    return 1;
+  }
+  LogEnd end;
+  if (!findLogEnd(fd, &end)) {
+    int status = fail("cannot read", path);
+    close(fd);
+    return status;
+  }
+  if (end.cutSize == 0) {
+    std::fprintf(stderr, "krel-log repair: %s is whole, nothing to do\n", path.c_str());
+    close(fd);
+    return 1;
+  }
+  const unsigned long long size = end.wholeSize + end.cutSize;
+  struct stat now;
+  if (fstat(fd, &now) != 0 || static_cast<unsigned long long>(before.st_size) != size ||
+      now.st_size != before.st_size) {
+    reportChanged(path);
+    close(fd);
+    return 1;
+  }
+  const std::string cutPath = path + ".cut";
+  if (int status = saveCut(cutPath, end, before.st_mode); status != 0) {
+    close(fd);
+    return status;
+  }
+  // The cut bytes are safe in LOG.cut; only now may they leave the log.
+  if (fstat(fd, &now) != 0 || now.st_size != before.st_size) {
+    reportChanged(path);
+    close(fd);
+    unlink(cutPath.c_str());
+    return 1;
+  }
+  if (ftruncate(fd, static_cast<off_t>(end.wholeSize)) != 0) {
+    // The log still holds the cut bytes: a LOG.cut beside it would hold
+    // them twice.
+    int status = fail("cannot truncate", path);
+    close(fd);
+    unlink(cutPath.c_str());
+    return status;
+  }
+  if (fsync(fd) != 0) {
+    int status = fail("cannot sync", path);
+    close(fd);
+    return status;
+  }
+  close(fd);
+  std::printf("krel-log repair: moved %zu bytes from byte %llu of %s to %s\n", end.cutSize,
+              end.wholeSize, path.c_str(), cutPath.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int repairCommand(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs(
+        "usage: krel-log repair LOG\n"
+        "  Moves the cut record at the end of LOG into LOG.cut and truncates LOG\n"
+        "  after its last whole record. Stop the mailer first.\n",
+        stdout);
+    return 2;
+  }
+  return repairLog(argv[1]);
+}

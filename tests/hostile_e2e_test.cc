@@ -22,23 +22,12 @@ namespace {
 
 const char* const kOldReport = "last week's report";
 
-// A station of three files in a fresh folder; `configure` names them in
-// the configuration, after the given lines.
-struct Station {
-  TempDir dir;
-  std::string config = dir.file("krel.cfg");
-  std::string log = dir.file("station.log");
-  std::string report = dir.file("stat.txt");
-  std::string templ = dir.file("stat.tpl");
-
-  explicit Station(const std::string& settings = "STARTDAY 1\nENDDAY 0\nWORKTIME CM\n") {
-    configure(settings);
+// A station with a log of one session and a one-line template.
+struct Station : StationFiles {
+  explicit Station(const std::string& settings = "STARTDAY 1\nENDDAY 0\nWORKTIME CM\n")
+      : StationFiles(settings) {
     composeLog("2026-12-22 10:00:00 Incoming 60 1:1/1\n", log);
     writeFile(templ, "Sessions #TotalIns#\n");
-  }
-  void configure(const std::string& settings) {
-    writeFile(config, "LOGFILE " + log + "\nSTATFILE " + report + "\nTEMPLATE " + templ + "\n" +
-                          settings);
   }
 };
 

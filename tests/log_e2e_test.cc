@@ -8,16 +8,10 @@
 
 namespace {
 
-struct Station {
-  TempDir dir;
-  std::string config = dir.file("krel.cfg");
-  std::string log = dir.file("station.log");
-  std::string report = dir.file("stat.txt");
-
-  explicit Station(const std::string& worktime, const std::string& days = "STARTDAY 1\nENDDAY 0\n") {
-    writeFile(config, "LOGFILE " + log + "\nSTATFILE " + report + "\nTEMPLATE " +
-                          dir.file("stat.tpl") + "\n" + days + "WORKTIME " + worktime + "\n");
-    writeFile(dir.file("stat.tpl"), "Sessions #TotalIns#\n");
+struct Station : StationFiles {
+  explicit Station(const std::string& worktime, const std::string& days = "STARTDAY 1\nENDDAY 0\n")
+      : StationFiles(days + "WORKTIME " + worktime + "\n") {
+    writeFile(templ, "Sessions #TotalIns#\n");
   }
 };
 

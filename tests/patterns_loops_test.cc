@@ -2,6 +2,8 @@
 // expanded into a report held in memory.
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -304,19 +306,9 @@ TEST_F(LoopReport, FailureInsideTheRemainderStopsTheLoop) {
   EXPECT_STREQ(remainder, " #NodeIns,Hours#");
 }
 
-Moment utcMoment(int year, int month, int day, int hour, int minute) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  return static_cast<Moment>(timegm(&tm));
-}
-
 TEST_F(LoopReport, PeriodDatesAndTimes) {
-  run.periodStart = utcMoment(1999, 3, 5, 0, 0);
-  run.periodEnd = utcMoment(2026, 12, 21, 23, 59) + 59;
+  run.periodStart = utc(1999, 3, 5, 0, 0);
+  run.periodEnd = utc(2026, 12, 21, 23, 59) + 59;
   EXPECT_EQ(tagStartDate(run), 0);
   reportWrite(run, " ", 1);
   EXPECT_EQ(tagStartTime(run), 0);
@@ -329,8 +321,8 @@ TEST_F(LoopReport, PeriodDatesAndTimes) {
 
 TEST_F(LoopReport, DateTagsInATemplateLine) {
   addStationNodes();
-  run.periodStart = utcMoment(2026, 1, 9, 8, 5);
-  run.periodEnd = utcMoment(2026, 10, 15, 17, 30);
+  run.periodStart = utc(2026, 1, 9, 8, 5);
+  run.periodEnd = utc(2026, 10, 15, 17, 30);
   ASSERT_EQ(expand("From #StartDate,x,y# #StartTime# to #EndDate# #EndTime#."), 0);
   EXPECT_EQ(report(), "From 9 Jan 2026 08:05 to 15 Oct 2026 17:30.\n");
 }

@@ -12,16 +12,9 @@ namespace {
 
 const char* const kNow = "2026-12-22 12:00:00";
 
-struct Station {
-  TempDir dir;
-  std::string config = dir.file("krel.cfg");
-  std::string log = dir.file("station.log");
-  std::string report = dir.file("stat.txt");
-  std::string templ = dir.file("stat.tpl");
-
-  Station(const std::string& settings, const std::string& templateText) {
-    writeFile(config, "LOGFILE " + log + "\nSTATFILE " + report + "\nTEMPLATE " + templ + "\n" +
-                          settings);
+struct Station : StationFiles {
+  Station(const std::string& settings, const std::string& templateText)
+      : StationFiles(settings) {
     writeFile(templ, templateText);
   }
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -17,40 +19,6 @@
 #include "stats/node_stats.h"
 
 namespace {
-
-// Sets TZ for the lifetime of the object and restores the previous value.
-class TimeZoneScope {
- public:
-  explicit TimeZoneScope(const char* zone) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TimeZoneScope() {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  TimeZoneScope(const TimeZoneScope&) = delete;
-  TimeZoneScope& operator=(const TimeZoneScope&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
-
-Moment utc(int year, int month, int day, int hour, int minute, int second) {
-  struct tm tm = {};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  return static_cast<Moment>(timegm(&tm));
-}
 
 // 2024-03-05 at the given UTC time of day.
 Moment at(int hour, int minute, int second = 0) { return utc(2024, 3, 5, hour, minute, second); }
@@ -113,7 +81,7 @@ BusyKind kindOf(uint8_t type) {
 
 class AccumulateTest : public testing::Test {
  protected:
-  TimeZoneScope zone_{"UTC"};
+  ZoneScope zone_{"UTC"};
 };
 
 // --- Slot splitting -------------------------------------------------------
@@ -616,7 +584,7 @@ TEST(AccumulateZoneTest, LongSessionsAcrossDaylightSavingChanges) {
   const uint32_t durations[] = {0, 1, 599, 1800, 3599, 3600, 5400, 7200, 26 * 3600 + 13,
                                 49 * 3600, 86400, 3 * 86400 + 1};
   for (const Zone& zone : zones) {
-    TimeZoneScope scope(zone.name);
+    ZoneScope scope(zone.name);
     for (int sph = 2; sph <= 6; ++sph) {
       SCOPED_TRACE(std::string(zone.name) + " slots per hour " + std::to_string(sph));
       auto run = newRun(sph, 600);
@@ -656,7 +624,7 @@ TEST(AccumulateZoneTest, LongSessionsAcrossDaylightSavingChanges) {
 TEST(AccumulateZoneTest, SpringGapSkipsItsSlots) {
   // In Berlin 02:00 to 03:00 does not exist on 2024-03-31: an hour from
   // 01:30 books 1800 s to slot 3 and 1800 s to slot 6 (03:00).
-  TimeZoneScope scope("Europe/Berlin");
+  ZoneScope scope("Europe/Berlin");
   auto run = newRun(2);
   feed(*run, Incoming, utc(2024, 3, 31, 0, 30, 0), 3600, session(1, 1, 1, 0, 3600));
   EXPECT_EQ(run->busy[kBusyIncoming][3], 1800);
@@ -673,7 +641,7 @@ TEST(AccumulateZoneTest, RepeatedHourNeverBooksMoreThanTheSession) {
   // 02:10 CEST on 2024-10-27: the slot's start 02:00 resolves to its later
   // occurrence (CET), so the computed piece would outlast the session; the
   // whole session goes to the start slot.
-  TimeZoneScope scope("Europe/Berlin");
+  ZoneScope scope("Europe/Berlin");
   auto run = newRun(2);
   feed(*run, Incoming, utc(2024, 10, 27, 0, 10, 0), 1800, session(1, 1, 1, 0, 1800));
   EXPECT_EQ(run->busy[kBusyIncoming][4], 1800);

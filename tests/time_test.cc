@@ -11,17 +11,6 @@
 
 namespace {
 
-Moment utc(int year, int month, int day, int hour, int minute, int second) {
-  struct tm tm = {};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  return static_cast<Moment>(timegm(&tm));
-}
-
 LocalDateTime local(int year, int month, int day, int hour, int minute, int second) {
   return LocalDateTime{year, month, day, hour, minute, second};
 }

@@ -161,3 +161,14 @@ void composeLog(const std::string& text, const std::string& out, const std::stri
       runCommand({krelLogBinary(), "compose", textPath, out}, {"TZ=" + tz});
   ASSERT_EQ(result.status, 0) << result.out << result.err;
 }
+
+unsigned utc(int year, int month, int day, int hour, int minute, int second) {
+  struct tm tm = {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  return static_cast<unsigned>(timegm(&tm));
+}

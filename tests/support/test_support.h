@@ -69,3 +69,23 @@ CommandResult runKrel(const std::vector<std::string>& args,
 // under TZ=`tz`. Fails the test when compose fails.
 void composeLog(const std::string& text, const std::string& out,
                 const std::string& tz = "UTC");
+
+// The moment of a UTC date and time.
+unsigned utc(int year, int month, int day, int hour, int minute, int second = 0);
+
+// The files of a station in a fresh folder: the configuration names the
+// log, the report and the template, followed by `settings`.
+struct StationFiles {
+  TempDir dir;
+  std::string config = dir.file("krel.cfg");
+  std::string log = dir.file("station.log");
+  std::string report = dir.file("stat.txt");
+  std::string templ = dir.file("stat.tpl");
+
+  explicit StationFiles(const std::string& settings) { configure(settings); }
+  // Rewrites the configuration with other settings.
+  void configure(const std::string& settings) {
+    writeFile(config, "LOGFILE " + log + "\nSTATFILE " + report + "\nTEMPLATE " + templ + "\n" +
+                          settings);
+  }
+};

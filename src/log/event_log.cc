@@ -89,9 +89,11 @@ LocalDateTime onDate(const LocalDateTime& date, const TimeOfDay& time) {
   return l;
 }
 
-// Records are hinted to the processor in batches of this many, read ahead
-// in the buffer, so that the memory of their nodes arrives together.
-constexpr int kPrefetchBatch = 64;
+// Records are hinted to the processor in batches of kPrefetchBatch, read
+// ahead in the buffer, so that the memory of their nodes arrives together.
+// Below this many nodes their memory stays in the processor's caches and
+// the hints would only cost time.
+constexpr int32_t kPrefetchFromNodes = 1024;
 
 // Hints the node memory of the sessions among the whole records that begin
 // at `pos` (up to kPrefetchBatch of them). Returns the offset after the last
@@ -207,7 +209,9 @@ int readEventLogAt(RunState& run, Moment now) {
       hinted = 0;
       hintedMoves = reader.moves;
     }
-    if (reader.pos >= hinted) hinted = prefetchAhead(run, reader, reader.pos);
+    if (run.nodeCount >= kPrefetchFromNodes && reader.pos >= hinted) {
+      hinted = prefetchAhead(run, reader, reader.pos);
+    }
     size_t got = reader.fill(kHeaderSize);
     if (got == 0) break;  // clean end after a whole record
     if (got < kHeaderSize) {

@@ -268,10 +268,15 @@ void markBadAnswer(RunState& run, Moment answer) {
 void prefetchSessions(const RunState& run, const NodeAddress* addresses, int count) {
   if (!nodeIndexUsable(run.nodeIndex)) return;
   // Three passes, each reading only what the one before brought in.
-  for (int i = 0; i < count; ++i) prefetchMemory(nodeIndexHome(run.nodeIndex, addresses[i]));
+  const int32_t* homes[kPrefetchBatch];
+  count = std::min(count, kPrefetchBatch);
+  for (int i = 0; i < count; ++i) {
+    homes[i] = nodeIndexHome(run.nodeIndex, addresses[i]);
+    prefetchMemory(homes[i]);
+  }
   const int32_t used = std::min<int32_t>(run.nodeCount, static_cast<int32_t>(run.nodeTable.size()));
   for (int i = 0; i < count; ++i) {
-    const int32_t position = nodeIndexPeek(run.nodeIndex, addresses[i]);
+    const int32_t position = *homes[i];
     if (position >= 0 && position < used) {
       const char* record = reinterpret_cast<const char*>(&run.nodeTable[position]);
       prefetchMemory(record);
@@ -279,7 +284,7 @@ void prefetchSessions(const RunState& run, const NodeAddress* addresses, int cou
     }
   }
   for (int i = 0; i < count; ++i) {
-    const int32_t position = nodeIndexPeek(run.nodeIndex, addresses[i]);
+    const int32_t position = *homes[i];
     if (position >= 0 && position < used && run.nodeTable[position].line) {
       const uint8_t* cells = run.nodeTable[position].line->data();
       for (int at = 0; at < kLineCells; at += 64) prefetchMemory(cells + at);

@@ -25,4 +25,6 @@ void markBadAnswer(RunState& run, Moment answer);
 // Hints to the processor the memory that recordEvent will touch for these
 // sessions (index slots, records, lines), so that a batch of records read
 // ahead waits for memory once rather than once per record. Changes nothing.
+// Takes at most kPrefetchBatch addresses.
+constexpr int kPrefetchBatch = 64;
 void prefetchSessions(const RunState& run, const NodeAddress* addresses, int count);

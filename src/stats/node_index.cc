@@ -58,10 +58,6 @@ int32_t nodeIndexFind(const NodeIndex& index, const std::vector<NodeStats>& tabl
   }
 }
 
-int32_t nodeIndexPeek(const NodeIndex& index, const NodeAddress& address) {
-  return index.slots[homeSlot(address)];
-}
-
 const int32_t* nodeIndexHome(const NodeIndex& index, const NodeAddress& address) {
   return &index.slots[homeSlot(address)];
 }

@@ -14,11 +14,8 @@ bool nodeIndexUsable(const NodeIndex& index);
 int32_t nodeIndexFind(const NodeIndex& index, const std::vector<NodeStats>& table,
                       const NodeAddress& address);
 
-// The position in the address's first probe slot, read without touching the
-// table: right for most addresses, so a good hint for prefetching only.
-int32_t nodeIndexPeek(const NodeIndex& index, const NodeAddress& address);
-
-// Address of the address's first probe slot, for prefetching.
+// The address's first probe slot. The position in it, read without touching
+// the table, is right for most addresses: a good hint for prefetching.
 const int32_t* nodeIndexHome(const NodeIndex& index, const NodeAddress& address);
 
 // Records that `position` holds `address`; the address must be new to the

@@ -168,17 +168,31 @@ void computePeriod(RunState& run, Moment now) {
   }
 }
 
-bool selectEvent(RunState& run, Moment& time, uint32_t& duration) {
+namespace {
+
+// selectEvent and selectRecord, inlined into the reading loop.
+inline bool selectEventInline(RunState& run, Moment& time, uint32_t& duration) {
   if (time < run.lookbackStart) return false;
   if (run.workWindow.wholeDay != 1 && !clipToWindow(run, time, duration)) return false;
   return run.periodStart <= time && time <= run.periodEnd;
 }
 
-void selectRecord(RunState& run, uint8_t type, Moment time, uint32_t duration,
-                  SessionInfo* info) {
-  if (!selectEvent(run, time, duration)) return;
+inline void selectRecordInline(RunState& run, uint8_t type, Moment time, uint32_t duration,
+                               SessionInfo* info) {
+  if (!selectEventInline(run, time, duration)) return;
   if (info != nullptr) info->duration = duration;
   recordEvent(run, type, time, duration, info);
+}
+
+}  // namespace
+
+bool selectEvent(RunState& run, Moment& time, uint32_t& duration) {
+  return selectEventInline(run, time, duration);
+}
+
+void selectRecord(RunState& run, uint8_t type, Moment time, uint32_t duration,
+                  SessionInfo* info) {
+  selectRecordInline(run, type, time, duration, info);
 }
 
 int readEventLog(RunState& run) {
@@ -230,11 +244,11 @@ int readEventLogAt(RunState& run, Moment now) {
     Moment time = readU32(header);
     if (type == Incoming || type == Outgoing) {
       SessionInfo info = decodeSession(payload);
-      selectRecord(run, type, time, info.duration, &info);
+      selectRecordInline(run, type, time, info.duration, &info);
     } else if (type == Mark || type == ByteMark) {
-      selectRecord(run, type, time, 0, nullptr);
+      selectRecordInline(run, type, time, 0, nullptr);
     } else {
-      selectRecord(run, type, time, readU32(payload), nullptr);
+      selectRecordInline(run, type, time, readU32(payload), nullptr);
     }
     reader.pos += size;
   }

@@ -124,8 +124,8 @@ void markCrash(RunState& run, uint8_t type, Moment start, uint32_t duration, int
 
 // Marks the piece's slot on the node's line with a full or half block;
 // `minute` is the local minute at which the piece starts.
-void markNodeLine(RunState& run, uint8_t type, int minute, int slot, uint32_t piece,
-                  int32_t node) {
+void markNodeLine(RunState& run, const SlotGeometry& geometry, uint8_t type, int minute,
+                  int slot, uint32_t piece, int32_t node) {
   if (!isSession(type)) return;
   if (node == kNoNode) {
     reportTooManyNodes();
@@ -134,7 +134,6 @@ void markNodeLine(RunState& run, uint8_t type, int minute, int slot, uint32_t pi
   NodeStats& record = run.nodeTable[node];
   if (!record.line) return;
 
-  const SlotGeometry& geometry = geometryOf(slotsPerHourOf(run));
   const int slotInHour = geometry.slotInHour[minute];
   uint8_t mark;
   // 64-bit so that a piece of 2^31 seconds or more still counts as long.
@@ -154,10 +153,10 @@ void markNodeLine(RunState& run, uint8_t type, int minute, int slot, uint32_t pi
 
 // addBusy and markNodeLine of one piece that starts at the given local
 // minute and slot.
-void bookPiece(RunState& run, uint8_t type, BusySeries& series, int minute, int slot,
-               uint32_t piece, int32_t node) {
+void bookPiece(RunState& run, const SlotGeometry& geometry, uint8_t type, BusySeries& series,
+               int minute, int slot, uint32_t piece, int32_t node) {
   addWrapped(series[slot], piece);
-  markNodeLine(run, type, minute, slot, piece, node);
+  markNodeLine(run, geometry, type, minute, slot, piece, node);
 }
 
 // Splits the event at slot boundaries and books each piece. Only the slot
@@ -179,8 +178,9 @@ void splitAndBook(RunState& run, uint8_t type, Moment start, uint32_t duration,
     if (second >= 0) {
       // A day without an offset change: its slots start at whole multiples
       // of the slot length from the day's start.
-      minute = second / 60 % 60;
-      const int hour = second / 3600;
+      const uint32_t s = static_cast<uint32_t>(second);  // unsigned: cheaper division
+      minute = static_cast<int>(s / 60 % 60);
+      const int hour = static_cast<int>(s / 3600);
       slot = hour * sph + geometry.slotInHour[minute];
       slotStart = int64_t{start} - second + hour * 3600 +
                   geometry.startMinute[geometry.slotInHour[minute]] * 60;
@@ -194,18 +194,18 @@ void splitAndBook(RunState& run, uint8_t type, Moment start, uint32_t duration,
       slotStart = slot == endSlot ? 0 : fromLocalTime(run.clock, first);
     }
     if (slot == endSlot) {
-      bookPiece(run, type, *series, minute, slot, duration, node);
+      bookPiece(run, geometry, type, *series, minute, slot, duration, node);
       return;
     }
     const int64_t piece = slotStart + slotLength - start;
     // However the zone resolves a changed hour, the loop must move forward
     // and never book more than the event has left.
     if (piece <= 0 || piece > static_cast<int64_t>(duration)) {
-      bookPiece(run, type, *series, minute, slot, duration, node);
+      bookPiece(run, geometry, type, *series, minute, slot, duration, node);
       return;
     }
     const uint32_t length = static_cast<uint32_t>(piece);
-    bookPiece(run, type, *series, minute, slot, length, node);
+    bookPiece(run, geometry, type, *series, minute, slot, length, node);
     duration -= length;
     start += length;
   }

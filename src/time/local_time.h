@@ -54,9 +54,11 @@ inline int32_t plainSecondOfDay(LocalClock& clock, Moment moment) {
 // hour * slotsPerHour + minute * slotsPerHour / 60 of the moment's local time.
 int slotIndexExact(LocalClock& clock, Moment moment, int slotsPerHour);
 inline int slotIndex(LocalClock& clock, Moment moment, int slotsPerHour) {
-  const int32_t s = plainSecondOfDay(clock, moment);
-  if (s < 0) return slotIndexExact(clock, moment, slotsPerHour);
-  return s / 3600 * slotsPerHour + s / 60 % 60 * slotsPerHour / 60;
+  const int32_t second = plainSecondOfDay(clock, moment);
+  if (second < 0) return slotIndexExact(clock, moment, slotsPerHour);
+  const uint32_t s = static_cast<uint32_t>(second);  // unsigned: cheaper division
+  return static_cast<int>(s / 3600) * slotsPerHour +
+         static_cast<int>(s / 60 % 60) * slotsPerHour / 60;
 }
 
 // Seconds from 1970-01-01 00:00 to the wall time, counted by calendar

@@ -37,6 +37,7 @@ struct LogReader {
   bool atEnd = false;  // read(2) gave 0 or failed: the log ends here
   uint64_t offset = 0;  // bytes read from the file so far
   int tailWaits = 0;    // waits for the record cut at the current end
+  uint64_t moves = 0;   // how often the unread tail was moved to the front
 
   // Waits a moment for the rest of a record cut at a page boundary; false
   // when the end is final.
@@ -50,7 +51,6 @@ struct LogReader {
     }
     return true;
   }
-  uint64_t moves = 0;  // how often the unread tail was moved to the front
 
   size_t available() const { return end - pos; }
 
@@ -89,14 +89,13 @@ LocalDateTime onDate(const LocalDateTime& date, const TimeOfDay& time) {
   return l;
 }
 
-// Records are hinted to the processor in batches of kPrefetchBatch, read
-// ahead in the buffer, so that the memory of their nodes arrives together.
 // Below this many nodes their memory stays in the processor's caches and
-// the hints would only cost time.
+// prefetch hints would only cost time.
 constexpr int32_t kPrefetchFromNodes = 1024;
 
 // Hints the node memory of the sessions among the whole records that begin
-// at `pos` (up to kPrefetchBatch of them). Returns the offset after the last
+// at `pos` (up to kPrefetchBatch of them), read ahead in the buffer, so that
+// the memory of their nodes arrives together. Returns the offset after the last
 // record looked at.
 size_t prefetchAhead(const RunState& run, const LogReader& reader, size_t pos) {
   NodeAddress addresses[kPrefetchBatch];

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,42 @@ TEST(LocalTime, CachedAgreesWithExactEverySecondAroundEachChange) {
         ASSERT_GE(m, previous);
         previous = m;
       }
+    }
+  }
+}
+
+TEST(LocalTime, CachedAgreesWithExactInAnyOrder) {
+  // Jumps back and forth over years, around midnights and to far moments:
+  // the span of days the cache holds grows at either end, or starts again.
+  std::mt19937 random(11);
+  const Moment base = utc(2024, 6, 1, 0, 0, 0);
+  for (const char* zone : kZones) {
+    SCOPED_TRACE(zone);
+    ZoneScope scope(zone);
+    LocalClock clock;
+    Moment m = base;
+    for (int i = 0; i < 20000; ++i) {
+      switch (random() % 5) {
+        case 0: m = base + random() % (3u * 366 * 86400); break;
+        case 1: m += random() % 7200; break;
+        case 2: m -= random() % 7200; break;
+        case 3: m += 86400 * (random() % 3) - 86400; break;
+        default: m = random(); break;
+      }
+      expectAgree(clock, m);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+    // Backwards through a year, so that the span grows at its start, then
+    // on from its end into the next year.
+    LocalClock twice;
+    const Moment from = utc(2025, 12, 1, 0, 0, 0), to = utc(2027, 1, 1, 0, 0, 0);
+    for (Moment at = to; at > from; at -= 600) {
+      expectAgree(twice, at);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+    for (Moment at = to; at < to + 300 * 86400; at += 3600) {
+      expectAgree(twice, at);
+      if (testing::Test::HasFatalFailure()) return;
     }
   }
 }

@@ -93,14 +93,39 @@ bool inRange(const LocalDateTime& l) {
          l.second <= 59;
 }
 
-// Loads the cache with the local day of moment t, whose local time is l.
-// The day is plain when it starts at 00:00:00 with the same offset as t and
-// the next day starts 86400 seconds later, again with that offset.
+// The proleptic Gregorian date of day z counted from 1970-01-01.
+void civilFromDays(int64_t z, int* year, int* month, int* day) {
+  z += 719468;
+  const int64_t era = floorDiv(z, 146097);
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *year = static_cast<int>(yoe + era * 400 + (*month <= 2));
+}
+
+bool inSpan(const LocalClock& clock, int64_t t) {
+  return static_cast<uint64_t>(t - clock.spanStart) < clock.spanLength;
+}
+
+// Makes the plain day of the span that holds t the cached day.
+void cacheDayOfSpan(LocalClock& clock, int64_t t) {
+  const int64_t start = clock.spanStart + (t - clock.spanStart) / kDay * kDay;
+  clock.dayStart = start;
+  civilFromDays(floorDiv(start + clock.spanOffset, kDay), &clock.year, &clock.month, &clock.day);
+}
+
+bool isExactDate(const LocalClock& clock, const LocalDateTime& l) {
+  return clock.exactKnown && clock.exactYear == l.year && clock.exactMonth == l.month &&
+         clock.exactDay == l.day;
+}
+
+// Learns the local day of moment t, whose local time is l: a plain day
+// joins the span when it shares its offset and adjoins it, and replaces it
+// otherwise; a day with a change is remembered as such.
 void loadDay(LocalClock& clock, int64_t t, const LocalDateTime& l) {
-  clock.valid = true;
-  clock.year = l.year;
-  clock.month = l.month;
-  clock.day = l.day;
   int64_t start = t - (int64_t{l.hour} * 3600 + l.minute * 60 + l.second);
   int64_t offset = wallSeconds(l) - t;
   LocalDateTime first, next;
@@ -109,13 +134,43 @@ void loadDay(LocalClock& clock, int64_t t, const LocalDateTime& l) {
                first.hour == 0 && first.minute == 0 && first.second == 0 &&
                wallSeconds(first) - start == offset && next.hour == 0 && next.minute == 0 &&
                next.second == 0 && wallSeconds(next) - (start + kDay) == offset;
-  clock.exactDay = !plain;
-  clock.dayStart = plain ? start : 0;
-  clock.dayEnd = plain ? start + kDay : 0;
+  if (!plain) {
+    clock.exactKnown = true;
+    clock.exactYear = l.year;
+    clock.exactMonth = l.month;
+    clock.exactDay = l.day;
+    return;
+  }
+  const bool sameOffset = clock.spanLength != 0 && offset == clock.spanOffset;
+  if (sameOffset && start == clock.spanStart + static_cast<int64_t>(clock.spanLength)) {
+    clock.spanLength += kDay;
+  } else if (sameOffset && start + kDay == clock.spanStart) {
+    clock.spanStart = start;
+    clock.spanLength += kDay;
+  } else {
+    clock.spanStart = start;
+    clock.spanLength = kDay;
+    clock.spanOffset = offset;
+  }
+  clock.dayStart = start;
+  clock.year = l.year;
+  clock.month = l.month;
+  clock.day = l.day;
 }
 
-bool sameDate(const LocalClock& clock, const LocalDateTime& l) {
-  return clock.valid && clock.year == l.year && clock.month == l.month && clock.day == l.day;
+// Loads the cache for moment t. True when t lies in a plain day, which is
+// then the cached day; false otherwise, with *l set to t's local time and
+// *known telling whether the C library could give it.
+bool loadMoment(LocalClock& clock, int64_t t, LocalDateTime* l, bool* known) {
+  if (inSpan(clock, t)) {
+    cacheDayOfSpan(clock, t);
+    return true;
+  }
+  *known = localOf(t, l);
+  if (!*known) return false;
+  if (isExactDate(clock, *l)) return false;
+  loadDay(clock, t, *l);
+  return inSpan(clock, t);
 }
 
 }  // namespace
@@ -136,45 +191,48 @@ Moment fromLocalTimeExact(const LocalDateTime& local) {
 }
 
 LocalDateTime toLocalTime(LocalClock& clock, Moment moment) {
-  int64_t t = moment;
-  if (clock.valid && !clock.exactDay && t >= clock.dayStart && t < clock.dayEnd) {
-    int32_t s = static_cast<int32_t>(t - clock.dayStart);
-    LocalDateTime l;
-    l.year = clock.year;
-    l.month = clock.month;
-    l.day = clock.day;
-    l.hour = s / 3600;
-    l.minute = s / 60 % 60;
-    l.second = s % 60;
-    return l;
-  }
+  const int64_t t = moment;
   LocalDateTime l;
-  if (!localOf(t, &l)) return l;
-  if (!(clock.exactDay && sameDate(clock, l))) loadDay(clock, t, l);
+  uint64_t intoDay = static_cast<uint64_t>(t - clock.dayStart);
+  if (intoDay >= kDay) {
+    bool known = false;
+    if (!loadMoment(clock, t, &l, &known)) return l;
+    intoDay = static_cast<uint64_t>(t - clock.dayStart);
+  }
+  const int s = static_cast<int>(intoDay);
+  l.year = clock.year;
+  l.month = clock.month;
+  l.day = clock.day;
+  l.hour = s / 3600;
+  l.minute = s / 60 % 60;
+  l.second = s % 60;
   return l;
 }
 
 Moment fromLocalTime(LocalClock& clock, const LocalDateTime& local) {
-  if (sameDate(clock, local) && inRange(local)) {
-    if (!clock.exactDay) {
-      return clampMoment(clock.dayStart + int64_t{local.hour} * 3600 + local.minute * 60 +
-                         local.second);
+  if (inRange(local)) {
+    const int64_t ofDay = int64_t{local.hour} * 3600 + local.minute * 60 + local.second;
+    if (clock.dayStart != LocalClock::kNoDay && clock.year == local.year &&
+        clock.month == local.month && clock.day == local.day) {
+      return clampMoment(clock.dayStart + ofDay);
     }
-    return fromLocalTimeExact(local);
+    const int64_t wall = wallSeconds(local);
+    if (clock.spanLength != 0 && inSpan(clock, wall - clock.spanOffset)) {
+      return clampMoment(wall - clock.spanOffset);
+    }
+    if (isExactDate(clock, local)) return fromLocalTimeExact(local);
   }
   int64_t t = momentOfWall(wallSeconds(local));
   LocalDateTime l;
-  if (localOf(t, &l)) loadDay(clock, t, l);
+  if (localOf(t, &l) && !inSpan(clock, t) && !isExactDate(clock, l)) loadDay(clock, t, l);
   return clampMoment(t);
 }
 
 int32_t loadPlainSecondOfDay(LocalClock& clock, Moment moment) {
-  toLocalTime(clock, moment);
-  const int64_t t = moment;
-  if (clock.valid && !clock.exactDay && t >= clock.dayStart && t < clock.dayEnd) {
-    return static_cast<int32_t>(t - clock.dayStart);
-  }
-  return -1;
+  LocalDateTime l;
+  bool known = false;
+  if (!loadMoment(clock, moment, &l, &known)) return -1;
+  return static_cast<int32_t>(int64_t{moment} - clock.dayStart);
 }
 
 int slotIndexExact(LocalClock& clock, Moment moment, int slotsPerHour) {

@@ -4,6 +4,7 @@
 // library path.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 // Seconds since 1970-01-01 00:00 UTC, unsigned 32-bit as the log stores it.
@@ -18,14 +19,23 @@ struct LocalDateTime {
   int second = 0;
 };
 
-// Cache of the local day last converted. Owned by the run state. A fresh
-// clock must be used after the zone (TZ) changes.
+// Cache of local days. Owned by the run state. A fresh clock must be used
+// after the zone (TZ) changes.
+//
+// It holds a span of consecutive plain local days that share one UTC offset
+// (often the half year between two changes, or all time in a zone without
+// them), the one day of that span last converted, and the date of the last
+// day found to hold an offset change. A plain day starts at 00:00:00 and the
+// next one 86400 seconds later, both at the offset of every moment between.
 struct LocalClock {
-  bool valid = false;
-  bool exactDay = false;    // the cached day holds an offset change
-  int64_t dayStart = 0;     // first moment of the cached local day (plain day)
-  int64_t dayEnd = 0;       // first moment after it (plain day)
-  int year = 0, month = 0, day = 0;
+  static constexpr int64_t kNoDay = INT64_MIN / 4;  // start of no day at all
+  int64_t dayStart = kNoDay;  // first moment of the cached plain day
+  int year = 0, month = 0, day = 0;  // its date
+  int64_t spanStart = 0;      // first moment of the span; empty at first
+  uint64_t spanLength = 0;    // a whole number of days, in seconds
+  int64_t spanOffset = 0;     // wall seconds minus moment, inside the span
+  bool exactKnown = false;    // a day with an offset change has been met:
+  int exactYear = 0, exactMonth = 0, exactDay = 0;  // the last one
 };
 
 // Local calendar date and time of day of a moment.
@@ -44,10 +54,8 @@ Moment fromLocalTime(LocalClock& clock, const LocalDateTime& local);
 // `moment - result`; -1 for a day with a change. Loads the cache.
 int32_t loadPlainSecondOfDay(LocalClock& clock, Moment moment);
 inline int32_t plainSecondOfDay(LocalClock& clock, Moment moment) {
-  const int64_t t = moment;
-  if (clock.valid && !clock.exactDay && t >= clock.dayStart && t < clock.dayEnd) {
-    return static_cast<int32_t>(t - clock.dayStart);
-  }
+  const uint64_t intoDay = static_cast<uint64_t>(int64_t{moment} - clock.dayStart);
+  if (intoDay < 86400) return static_cast<int32_t>(intoDay);
   return loadPlainSecondOfDay(clock, moment);
 }
 

@@ -104,9 +104,17 @@ void countEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
   addWrapped(in ? record.inFiles : record.outFiles, info.sentFiles + info.recvFiles);
 }
 
+// The slot of a moment whose plain second of the day (or -1) is known.
+int slotAt(RunState& run, const SlotGeometry& geometry, Moment moment, int32_t second) {
+  if (second >= 0) return geometry.slotOfMinute[static_cast<uint32_t>(second) / 60];
+  return slotIndex(run.clock, moment, slotsPerHourOf(run));
+}
+
 // 'X' in the start slot of an incoming session that follows the node's
-// previous one within crashSeconds.
-void markCrash(RunState& run, uint8_t type, Moment start, uint32_t duration, int32_t node) {
+// previous one within crashSeconds. `second` is the start's plain second of
+// the day, or -1.
+void markCrash(RunState& run, const SlotGeometry& geometry, uint8_t type, Moment start,
+               int32_t second, uint32_t duration, int32_t node) {
   if (type != Incoming || run.settings.crashSeconds < 0) return;
   if (node == kNoNode) {
     reportTooManyNodes();
@@ -117,14 +125,15 @@ void markCrash(RunState& run, uint8_t type, Moment start, uint32_t duration, int
   // a huge gap and is not marked.
   const uint32_t gap = start - record.lastEnd;
   if (gap < static_cast<uint32_t>(run.settings.crashSeconds) && record.line) {
-    (*record.line)[slotIndex(run.clock, start, slotsPerHourOf(run))] = kCrashMark;
+    (*record.line)[slotAt(run, geometry, start, second)] = kCrashMark;
   }
   record.lastEnd = start + duration;
 }
 
-// Marks the piece's slot on the node's line with a full or half block;
-// `minute` is the local minute at which the piece starts.
-void markNodeLine(RunState& run, const SlotGeometry& geometry, uint8_t type, int minute,
+// Marks the piece's slot on the node's line with a full block, or with
+// `half` (the half block of where in the slot the piece starts) when the
+// piece is short.
+void markNodeLine(RunState& run, const SlotGeometry& geometry, uint8_t type, uint8_t half,
                   int slot, uint32_t piece, int32_t node) {
   if (!isSession(type)) return;
   if (node == kNoNode) {
@@ -134,78 +143,83 @@ void markNodeLine(RunState& run, const SlotGeometry& geometry, uint8_t type, int
   NodeStats& record = run.nodeTable[node];
   if (!record.line) return;
 
-  const int slotInHour = geometry.slotInHour[minute];
-  uint8_t mark;
   // 64-bit so that a piece of 2^31 seconds or more still counts as long.
-  if (int64_t{geometry.slotLength} - static_cast<int64_t>(piece) < geometry.fullMargin) {
-    mark = kFullBlock;
-  } else if (minute - geometry.startMinute[slotInHour] < geometry.halfMinutes) {
-    mark = kLeftHalf;
-  } else {
-    mark = kRightHalf;
-  }
-
+  uint8_t mark = int64_t{geometry.slotLength} - static_cast<int64_t>(piece) < geometry.fullMargin
+                     ? kFullBlock
+                     : half;
   uint8_t& cell = (*record.line)[slot];
   if (cell != kBlank && cell != mark) mark = kFullBlock;
   if (cell == kCrashMark) mark = kCrashMark;
   cell = mark;
 }
 
-// addBusy and markNodeLine of one piece that starts at the given local
-// minute and slot.
+// addBusy and markNodeLine of one piece.
 void bookPiece(RunState& run, const SlotGeometry& geometry, uint8_t type, BusySeries& series,
-               int minute, int slot, uint32_t piece, int32_t node) {
+               uint8_t half, int slot, uint32_t piece, int32_t node) {
   addWrapped(series[slot], piece);
-  markNodeLine(run, geometry, type, minute, slot, piece, node);
+  markNodeLine(run, geometry, type, half, slot, piece, node);
+}
+
+uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
+  return geometry.halfOfMinute[local.hour * 60 + local.minute];
 }
 
 // Splits the event at slot boundaries and books each piece. Only the slot
 // within the day is compared, so an event that ends in the same slot of a
-// later day books the rest of its time to that slot.
-void splitAndBook(RunState& run, uint8_t type, Moment start, uint32_t duration,
-                  int32_t node) {
+// later day books the rest of its time to that slot. `second` is the
+// start's plain second of the day, or -1.
+void splitAndBook(RunState& run, const SlotGeometry& geometry, uint8_t type, Moment start,
+                  int32_t second, uint32_t duration, int32_t node) {
   BusySeries* series = seriesOf(run, type);
   if (series == nullptr) return;  // nothing to book, nothing to mark
 
-  const int sph = slotsPerHourOf(run);
-  const SlotGeometry& geometry = geometryOf(sph);
   const int64_t slotLength = geometry.slotLength;
+  if (second >= 0) {
+    // Most events end in the slot they start in, on a plain day: one piece.
+    const uint32_t minuteOfDay = static_cast<uint32_t>(second) / 60;
+    const int slot = geometry.slotOfMinute[minuteOfDay];
+    if (int64_t{second} + duration < (slot + 1) * slotLength) {
+      bookPiece(run, geometry, type, *series, geometry.halfOfMinute[minuteOfDay], slot, duration,
+                node);
+      return;
+    }
+  }
+  const int sph = slotsPerHourOf(run);
   const int endSlot = slotIndex(run.clock, start + duration, sph);
   for (;;) {
-    int minute, slot;
+    int slot;
+    uint8_t half;
     int64_t slotStart;
-    const int32_t second = plainSecondOfDay(run.clock, start);
+    second = plainSecondOfDay(run.clock, start);
     if (second >= 0) {
       // A day without an offset change: its slots start at whole multiples
       // of the slot length from the day's start.
-      const uint32_t s = static_cast<uint32_t>(second);  // unsigned: cheaper division
-      minute = static_cast<int>(s / 60 % 60);
-      const int hour = static_cast<int>(s / 3600);
-      slot = hour * sph + geometry.slotInHour[minute];
-      slotStart = int64_t{start} - second + hour * 3600 +
-                  geometry.startMinute[geometry.slotInHour[minute]] * 60;
+      const uint32_t minuteOfDay = static_cast<uint32_t>(second) / 60;
+      slot = geometry.slotOfMinute[minuteOfDay];
+      half = geometry.halfOfMinute[minuteOfDay];
+      slotStart = int64_t{start} - second + slot * slotLength;
     } else {
       const LocalDateTime local = toLocalTime(run.clock, start);
-      minute = local.minute;
       slot = slotOfLocal(local, sph);
+      half = halfOfLocal(geometry, local);
       LocalDateTime first = local;
       first.minute = geometry.startMinute[geometry.slotInHour[local.minute]];
       first.second = 0;
       slotStart = slot == endSlot ? 0 : fromLocalTime(run.clock, first);
     }
     if (slot == endSlot) {
-      bookPiece(run, geometry, type, *series, minute, slot, duration, node);
+      bookPiece(run, geometry, type, *series, half, slot, duration, node);
       return;
     }
     const int64_t piece = slotStart + slotLength - start;
     // However the zone resolves a changed hour, the loop must move forward
     // and never book more than the event has left.
     if (piece <= 0 || piece > static_cast<int64_t>(duration)) {
-      bookPiece(run, geometry, type, *series, minute, slot, duration, node);
+      bookPiece(run, geometry, type, *series, half, slot, duration, node);
       return;
     }
     const uint32_t length = static_cast<uint32_t>(piece);
-    bookPiece(run, geometry, type, *series, minute, slot, length, node);
+    bookPiece(run, geometry, type, *series, half, slot, length, node);
     duration -= length;
     start += length;
   }
@@ -221,8 +235,10 @@ void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
   // address up reports a refused one itself.
   const int32_t node = isSession(type) ? findOrAddNode(run, sessionAddress(session)) : kNoNode;
   countEvent(run, type, start, duration, session, node);
-  markCrash(run, type, start, duration, node);
-  splitAndBook(run, type, start, duration, node);
+  const SlotGeometry& geometry = geometryOf(slotsPerHourOf(run));
+  const int32_t second = plainSecondOfDay(run.clock, start);
+  markCrash(run, geometry, type, start, second, duration, node);
+  splitAndBook(run, geometry, type, start, second, duration, node);
 }
 
 int32_t findNodeLinear(const RunState& run, const NodeAddress& address) {

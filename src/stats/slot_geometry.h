@@ -5,12 +5,20 @@
 #include <array>
 #include <cstdint>
 
+#include "stats/node_stats.h"
+
+constexpr int kMinutesPerDay = 1440;
+
 struct SlotGeometry {
   int32_t slotLength = 0;          // 3600 / slotsPerHour seconds
   int32_t fullMargin = 0;          // 360 / slotsPerHour: a piece this close to a slot is full
   int32_t halfMinutes = 0;         // 30 / slotsPerHour: left half when it starts this early
   std::array<uint8_t, 60> slotInHour{};   // minute * slotsPerHour / 60
   std::array<uint8_t, 6> startMinute{};   // slot k of an hour starts at k * 60 / slotsPerHour
+  // By minute of the day: its slot, and the half cell (kLeftHalf or
+  // kRightHalf) of a piece shorter than a slot that starts in it.
+  std::array<uint8_t, kMinutesPerDay> slotOfMinute{};
+  std::array<uint8_t, kMinutesPerDay> halfOfMinute{};
 };
 
 constexpr SlotGeometry makeSlotGeometry(int slotsPerHour) {
@@ -20,6 +28,12 @@ constexpr SlotGeometry makeSlotGeometry(int slotsPerHour) {
   g.halfMinutes = 30 / slotsPerHour;
   for (int m = 0; m < 60; ++m) g.slotInHour[m] = static_cast<uint8_t>(m * slotsPerHour / 60);
   for (int k = 0; k < slotsPerHour; ++k) g.startMinute[k] = static_cast<uint8_t>(k * 60 / slotsPerHour);
+  for (int m = 0; m < kMinutesPerDay; ++m) {
+    const int minute = m % 60, inHour = g.slotInHour[minute];
+    g.slotOfMinute[m] = static_cast<uint8_t>(m / 60 * slotsPerHour + inHour);
+    g.halfOfMinute[m] =
+        minute - g.startMinute[inHour] < g.halfMinutes ? kLeftHalf : kRightHalf;
+  }
   return g;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,6 @@ struct LogReader {
   bool atEnd = false;  // read(2) gave 0 or failed: the log ends here
   uint64_t offset = 0;  // bytes read from the file so far
   int tailWaits = 0;    // waits for the record cut at the current end
-  uint64_t moves = 0;   // how often the unread tail was moved to the front
 
   // Waits a moment for the rest of a record cut at a page boundary; false
   // when the end is final.
@@ -59,7 +59,6 @@ struct LogReader {
   size_t fill(size_t wanted) {
     if (available() >= wanted || atEnd) return available();
     std::memmove(buffer.get(), buffer.get() + pos, available());
-    ++moves;
     end -= pos;
     pos = 0;
     while (end < wanted) {
@@ -198,6 +197,41 @@ int readEventLog(RunState& run) {
   return readEventLogAt(run, static_cast<Moment>(std::time(nullptr)));
 }
 
+namespace {
+
+// The longest record: a session.
+constexpr size_t kLongestRecord = kHeaderSize + kSessionSize;
+
+// Decodes the whole record at `header`, hands it to the selection and
+// returns its size.
+inline size_t handleRecord(RunState& run, const uint8_t* header) {
+  const uint8_t type = header[4];
+  const uint8_t* payload = header + kHeaderSize;
+  const Moment time = readU32(header);
+  if (type == Incoming || type == Outgoing) {
+    SessionInfo info = decodeSession(payload);
+    selectRecordInline(run, type, time, info.duration, &info);
+  } else if (type == Mark || type == ByteMark) {
+    selectRecordInline(run, type, time, 0, nullptr);
+  } else {
+    selectRecordInline(run, type, time, readU32(payload), nullptr);
+  }
+  return kHeaderSize + payloadSize(type);
+}
+
+// Hands every record that starts before `whole` (all of them whole in the
+// buffer) to the selection; returns the offset after the last. The whole
+// per-record path is compiled into this one loop.
+#if defined(__GNUC__)
+__attribute__((flatten))
+#endif
+size_t handleWholeRecords(RunState& run, const uint8_t* data, size_t pos, size_t whole) {
+  while (pos < whole) pos += handleRecord(run, data + pos);
+  return pos;
+}
+
+}  // namespace
+
 int readEventLogAt(RunState& run, Moment now) {
   const char* path = run.settings.logPath ? run.settings.logPath->c_str() : "";
   LogReader reader;
@@ -215,41 +249,30 @@ int readEventLogAt(RunState& run, Moment now) {
   computePeriod(run, now);
   reader.buffer.reset(new uint8_t[kBlockSize]);
   int status = 0;
-  size_t hinted = 0;  // records before this offset have been hinted
-  uint64_t hintedMoves = 0;
   for (;;) {
-    if (reader.moves != hintedMoves) {
-      hinted = 0;
-      hintedMoves = reader.moves;
+    if (reader.available() >= kLongestRecord) {
+      // Every record that starts before `whole` lies wholly in the buffer.
+      size_t whole = reader.end - kLongestRecord + 1;
+      if (run.nodeCount >= kPrefetchFromNodes) {
+        whole = std::min(whole, prefetchAhead(run, reader, reader.pos));
+      }
+      reader.pos = handleWholeRecords(run, reader.buffer.get(), reader.pos, whole);
+      continue;
     }
-    if (run.nodeCount >= kPrefetchFromNodes && reader.pos >= hinted) {
-      hinted = prefetchAhead(run, reader, reader.pos);
-    }
+    // Near the end of the buffer: read on before each record.
     size_t got = reader.fill(kHeaderSize);
     if (got == 0) break;  // clean end after a whole record
     if (got < kHeaderSize) {
       status = -1;
       break;
     }
-    const uint8_t* header = reader.buffer.get() + reader.pos;
-    uint8_t type = header[4];
-    size_t size = kHeaderSize + payloadSize(type);
+    const size_t size = kHeaderSize + payloadSize(reader.buffer[reader.pos + 4]);
     if (reader.fill(size) < size) {
       status = -1;
       break;
     }
-    header = reader.buffer.get() + reader.pos;  // fill may have moved it
-    const uint8_t* payload = header + kHeaderSize;
-    Moment time = readU32(header);
-    if (type == Incoming || type == Outgoing) {
-      SessionInfo info = decodeSession(payload);
-      selectRecordInline(run, type, time, info.duration, &info);
-    } else if (type == Mark || type == ByteMark) {
-      selectRecordInline(run, type, time, 0, nullptr);
-    } else {
-      selectRecordInline(run, type, time, readU32(payload), nullptr);
-    }
-    reader.pos += size;
+    if (reader.available() >= kLongestRecord) continue;  // back to whole records
+    reader.pos += handleRecord(run, reader.buffer.get() + reader.pos);
   }
   close(reader.fd);
   if (status != 0) std::printf("\nERROR: Log file have invalid format\n");

@@ -22,7 +22,9 @@ constexpr int32_t kNoNode = -1;
 
 const SessionInfo kEmptySession{};
 
-void reportTooManyNodes() { std::printf("\nERROR: Too many nodes...\n"); }
+// The rare paths carry [[gnu::noinline]]: the log reader compiles the whole
+// per-record path into its loop, and they would only crowd it.
+[[gnu::noinline]] void reportTooManyNodes() { std::printf("\nERROR: Too many nodes...\n"); }
 
 bool isSession(uint8_t type) { return type == Incoming || type == Outgoing; }
 
@@ -164,33 +166,20 @@ uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
   return geometry.halfOfMinute[local.hour * 60 + local.minute];
 }
 
-// Splits the event at slot boundaries and books each piece. Only the slot
-// within the day is compared, so an event that ends in the same slot of a
-// later day books the rest of its time to that slot. `second` is the
-// start's plain second of the day, or -1.
-void splitAndBook(RunState& run, const SlotGeometry& geometry, uint8_t type, Moment start,
-                  int32_t second, uint32_t duration, int32_t node) {
-  BusySeries* series = seriesOf(run, type);
-  if (series == nullptr) return;  // nothing to book, nothing to mark
-
+// Splits the event at slot boundaries and books each piece, in the general
+// case. Only the slot within the day is compared, so an event that ends in
+// the same slot of a later day books the rest of its time to that slot.
+[[gnu::noinline]] void splitPieces(RunState& run, const SlotGeometry& geometry, uint8_t type,
+                                   BusySeries* series, Moment start, uint32_t duration,
+                                   int32_t node) {
   const int64_t slotLength = geometry.slotLength;
-  if (second >= 0) {
-    // Most events end in the slot they start in, on a plain day: one piece.
-    const uint32_t minuteOfDay = static_cast<uint32_t>(second) / 60;
-    const int slot = geometry.slotOfMinute[minuteOfDay];
-    if (int64_t{second} + duration < (slot + 1) * slotLength) {
-      bookPiece(run, geometry, type, *series, geometry.halfOfMinute[minuteOfDay], slot, duration,
-                node);
-      return;
-    }
-  }
   const int sph = slotsPerHourOf(run);
   const int endSlot = slotIndex(run.clock, start + duration, sph);
   for (;;) {
     int slot;
     uint8_t half;
     int64_t slotStart;
-    second = plainSecondOfDay(run.clock, start);
+    const int32_t second = plainSecondOfDay(run.clock, start);
     if (second >= 0) {
       // A day without an offset change: its slots start at whole multiples
       // of the slot length from the day's start.
@@ -225,6 +214,25 @@ void splitAndBook(RunState& run, const SlotGeometry& geometry, uint8_t type, Mom
   }
 }
 
+// Books the event to the busy series and the node's line. `second` is the
+// start's plain second of the day, or -1.
+void splitAndBook(RunState& run, const SlotGeometry& geometry, uint8_t type, Moment start,
+                  int32_t second, uint32_t duration, int32_t node) {
+  BusySeries* series = seriesOf(run, type);
+  if (series == nullptr) return;  // nothing to book, nothing to mark
+  if (second >= 0) {
+    // Most events end in the slot they start in, on a plain day: one piece.
+    const uint32_t minuteOfDay = static_cast<uint32_t>(second) / 60;
+    const int slot = geometry.slotOfMinute[minuteOfDay];
+    if (int64_t{second} + duration < (slot + 1) * int64_t{geometry.slotLength}) {
+      bookPiece(run, geometry, type, *series, geometry.halfOfMinute[minuteOfDay], slot, duration,
+                node);
+      return;
+    }
+  }
+  splitPieces(run, geometry, type, series, start, duration, node);
+}
+
 }  // namespace
 
 void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
@@ -249,15 +257,13 @@ int32_t findNodeLinear(const RunState& run, const NodeAddress& address) {
   return kNoNode;
 }
 
-int32_t findOrAddNode(RunState& run, const NodeAddress& address) {
-  const bool indexed = nodeIndexUsable(run.nodeIndex);
-  const int32_t found =
-      indexed ? nodeIndexFind(run.nodeIndex, run.nodeTable, address) : findNodeLinear(run, address);
-  if (found != kNoNode) return found;
+namespace {
+
+// Appends the address's record; -1 when the table is full.
+[[gnu::noinline]] int32_t addNode(RunState& run, const NodeAddress& address, bool indexed) {
   if (run.nodeCount >= kNodeLimit || run.nodeCount >= static_cast<int32_t>(run.nodeTable.size())) {
     return kNoNode;
   }
-
   const int32_t position = run.nodeCount;
   NodeStats& record = run.nodeTable[position];
   record.line = newBlankLine();
@@ -270,7 +276,16 @@ int32_t findOrAddNode(RunState& run, const NodeAddress& address) {
   return position;
 }
 
-void markBadAnswer(RunState& run, Moment answer) {
+}  // namespace
+
+int32_t findOrAddNode(RunState& run, const NodeAddress& address) {
+  const bool indexed = nodeIndexUsable(run.nodeIndex);
+  const int32_t found =
+      indexed ? nodeIndexFind(run.nodeIndex, run.nodeTable, address) : findNodeLinear(run, address);
+  return found != kNoNode ? found : addNode(run, address, indexed);
+}
+
+[[gnu::noinline]] void markBadAnswer(RunState& run, Moment answer) {
   if (!run.badLine) run.badLine = newBlankLine();
   uint8_t& cell = (*run.badLine)[slotIndex(run.clock, answer, slotsPerHourOf(run))];
   switch (cell) {

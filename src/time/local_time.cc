@@ -175,22 +175,25 @@ bool loadMoment(LocalClock& clock, int64_t t, LocalDateTime* l, bool* known) {
 
 }  // namespace
 
+// The per-record loop of the log reader is compiled as one piece; the
+// conversions below are its rare paths and stay out of it ([[gnu::noinline]]).
+
 int64_t wallSeconds(const LocalDateTime& l) {
   return (daysFromCivil(l.year, l.month) + (l.day - 1)) * kDay + int64_t{l.hour} * 3600 +
          int64_t{l.minute} * 60 + l.second;
 }
 
-LocalDateTime toLocalTimeExact(Moment moment) {
+[[gnu::noinline]] LocalDateTime toLocalTimeExact(Moment moment) {
   LocalDateTime l;
   localOf(moment, &l);
   return l;
 }
 
-Moment fromLocalTimeExact(const LocalDateTime& local) {
+[[gnu::noinline]] Moment fromLocalTimeExact(const LocalDateTime& local) {
   return clampMoment(momentOfWall(wallSeconds(local)));
 }
 
-LocalDateTime toLocalTime(LocalClock& clock, Moment moment) {
+[[gnu::noinline]] LocalDateTime toLocalTime(LocalClock& clock, Moment moment) {
   const int64_t t = moment;
   LocalDateTime l;
   uint64_t intoDay = static_cast<uint64_t>(t - clock.dayStart);
@@ -209,7 +212,7 @@ LocalDateTime toLocalTime(LocalClock& clock, Moment moment) {
   return l;
 }
 
-Moment fromLocalTime(LocalClock& clock, const LocalDateTime& local) {
+[[gnu::noinline]] Moment fromLocalTime(LocalClock& clock, const LocalDateTime& local) {
   if (inRange(local)) {
     const int64_t ofDay = int64_t{local.hour} * 3600 + local.minute * 60 + local.second;
     if (clock.dayStart != LocalClock::kNoDay && clock.year == local.year &&
@@ -228,14 +231,14 @@ Moment fromLocalTime(LocalClock& clock, const LocalDateTime& local) {
   return clampMoment(t);
 }
 
-int32_t loadPlainSecondOfDay(LocalClock& clock, Moment moment) {
+[[gnu::noinline]] int32_t loadPlainSecondOfDay(LocalClock& clock, Moment moment) {
   LocalDateTime l;
   bool known = false;
   if (!loadMoment(clock, moment, &l, &known)) return -1;
   return static_cast<int32_t>(int64_t{moment} - clock.dayStart);
 }
 
-int slotIndexExact(LocalClock& clock, Moment moment, int slotsPerHour) {
+[[gnu::noinline]] int slotIndexExact(LocalClock& clock, Moment moment, int slotsPerHour) {
   LocalDateTime l = toLocalTime(clock, moment);
   return l.hour * slotsPerHour + l.minute * slotsPerHour / 60;
 }

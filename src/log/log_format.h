@@ -2,6 +2,7 @@
 // docs/log-format.md. All integers are little-endian and unsigned.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,13 +33,21 @@ constexpr size_t kSessSentEcho = 23, kSessRecvEcho = 27;
 constexpr size_t kSessSentFiles = 31, kSessRecvFiles = 35;
 constexpr size_t kSessReserved2 = 39, kSessReserved2Size = 17;
 
+// Payload size of each type code, looked up: the reader meets the types at
+// random, and a chain of tests on them would mostly guess wrong.
+inline constexpr std::array<uint8_t, 256> kPayloadSizes = [] {
+  std::array<uint8_t, 256> sizes{};
+  for (size_t type = 0; type < sizes.size(); ++type) {
+    sizes[type] = type == Incoming || type == Outgoing ? kSessionSize
+                  : type == Mark                      ? kMarkSize
+                  : type == ByteMark                  ? kByteMarkSize
+                                                      : kDurationSize;
+  }
+  return sizes;
+}();
+
 // Payload size of a record of the given type.
-constexpr size_t payloadSize(uint8_t type) {
-  return type == Incoming || type == Outgoing ? kSessionSize
-         : type == Mark                      ? kMarkSize
-         : type == ByteMark                  ? kByteMarkSize
-                                             : kDurationSize;
-}
+constexpr size_t payloadSize(uint8_t type) { return kPayloadSizes[type]; }
 
 inline uint16_t readU16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));

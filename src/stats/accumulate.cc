@@ -1,6 +1,7 @@
 #include "stats/accumulate.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "stats/node_index.h"
@@ -36,18 +37,34 @@ NodeAddress sessionAddress(const SessionInfo& info) {
   return NodeAddress{info.zone, info.net, info.node, info.point};
 }
 
+// What each type code takes part in, looked up rather than branched on:
+// the types follow each other at random in a log.
+struct TypeRole {
+  int8_t series = -1;   // the busy series it books to, or -1
+  bool counted = true;  // breaks the bad-answer chain and adds to the busy time
+};
+
+constexpr std::array<TypeRole, 256> makeTypeRoles() {
+  std::array<TypeRole, 256> roles{};
+  roles[Answer].series = kBusyAnswer;
+  roles[Dial].series = kBusyDial;
+  roles[Incoming].series = kBusyIncoming;
+  roles[Outgoing].series = kBusyOutgoing;
+  roles[Terminal].series = kBusyTerminal;
+  roles[BBS].series = kBusyBBS;
+  roles[External].series = kBusyExternal;
+  roles[External].counted = false;
+  roles[Mark].counted = false;
+  roles[ByteMark].counted = false;
+  return roles;
+}
+
+constexpr std::array<TypeRole, 256> kTypeRoles = makeTypeRoles();
+
 // The busy series an event type books to; null for types without one.
 BusySeries* seriesOf(RunState& run, uint8_t type) {
-  switch (type) {
-    case Answer: return &run.busy[kBusyAnswer];
-    case Dial: return &run.busy[kBusyDial];
-    case Incoming: return &run.busy[kBusyIncoming];
-    case Outgoing: return &run.busy[kBusyOutgoing];
-    case Terminal: return &run.busy[kBusyTerminal];
-    case BBS: return &run.busy[kBusyBBS];
-    case External: return &run.busy[kBusyExternal];
-    default: return nullptr;
-  }
+  const int series = kTypeRoles[type].series;
+  return series < 0 ? nullptr : &run.busy[series];
 }
 
 const SlotGeometry& geometryOf(int slotsPerHour) { return kSlotGeometry[slotsPerHour]; }
@@ -72,14 +89,9 @@ void openDay(RunState& run, Moment start) {
 // `node` is the event's record, or -1 when the table refused the address.
 void countEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
                 const SessionInfo& info, int32_t node) {
-  switch (type) {
-    case Answer: addWrapped(run.answerCount, 1); break;
-    case Dial: addWrapped(run.dialCount, 1); break;
-    case External:
-    case Mark:
-    case ByteMark: return;
-    default: break;
-  }
+  addWrapped(run.answerCount, type == Answer);
+  addWrapped(run.dialCount, type == Dial);
+  if (!kTypeRoles[type].counted) return;
   if (run.pendingAnswer != 0 && type != Incoming) markBadAnswer(run, run.pendingAnswer);
   run.pendingAnswer = type == Answer ? start : 0;
   addWrapped(run.busySeconds, duration);

@@ -122,6 +122,90 @@ bool isExactDate(const LocalClock& clock, const LocalDateTime& l) {
          clock.exactDay == l.day;
 }
 
+// The UTC offset in force at moment t, or false.
+bool offsetAt(int64_t t, const LocalDateTime& date, bool* onDate, int64_t* offset) {
+  LocalDateTime l;
+  if (!localOf(t, &l)) return false;
+  *onDate = l.year == date.year && l.month == date.month && l.day == date.day;
+  *offset = wallSeconds(l) - t;
+  return true;
+}
+
+// Works out the pieces of the exact day of date l (see LocalClock), which
+// are then used in place of the C library; leaves exactSplit false unless
+// the day starts, changes once and ends just as the library says at every
+// point that is looked at.
+void splitExactDay(LocalClock& clock, const LocalDateTime& l) {
+  clock.exactSplit = false;
+  LocalDateTime midnight = l;
+  midnight.hour = midnight.minute = midnight.second = 0;
+  const int64_t wall = wallSeconds(midnight);
+  const int64_t start = momentOfWall(wall), end = momentOfWall(wall + kDay);
+  bool onDate = false;
+  int64_t before = 0, after = 0, offset = 0;
+  if (end - start < 2 || !offsetAt(start, l, &onDate, &before) || !onDate) return;
+  if (!offsetAt(end - 1, l, &onDate, &after) || !onDate || before == after) return;
+  // The first moment at the later offset.
+  int64_t low = start, high = end - 1;
+  while (high - low > 1) {
+    const int64_t mid = low + (high - low) / 2;
+    if (!offsetAt(mid, l, &onDate, &offset)) return;
+    (offset == after ? high : low) = mid;
+  }
+  const int64_t change = high;
+  const struct {
+    int64_t t;
+    bool onDate;
+    int64_t offset;
+  } checks[] = {{start - 1, false, 0},
+                {start + (change - start) / 2, true, before},
+                {change - 1, true, before},
+                {change, true, after},
+                {change + (end - change) / 2, true, after},
+                {end, false, 0}};
+  for (const auto& check : checks) {
+    if (!offsetAt(check.t, l, &onDate, &offset) || onDate != check.onDate) return;
+    if (onDate && offset != check.offset) return;
+  }
+  clock.exactSplit = true;
+  clock.exactStart = start;
+  clock.exactChange = change;
+  clock.exactEnd = end;
+  clock.offsetBefore = before;
+  clock.offsetAfter = after;
+  clock.exactMidnight = wall;
+}
+
+bool inSplitDay(const LocalClock& clock, int64_t t) {
+  return clock.exactSplit && t >= clock.exactStart && t < clock.exactEnd;
+}
+
+// Local time of a moment of the split exact day.
+LocalDateTime localOfSplitDay(const LocalClock& clock, int64_t t) {
+  const int64_t offset = t < clock.exactChange ? clock.offsetBefore : clock.offsetAfter;
+  const int s = static_cast<int>(t + offset - clock.exactMidnight);
+  LocalDateTime l;
+  l.year = clock.exactYear;
+  l.month = clock.exactMonth;
+  l.day = clock.exactDay;
+  l.hour = s / 3600;
+  l.minute = s / 60 % 60;
+  l.second = s % 60;
+  return l;
+}
+
+// The moment of wall time `wall` on the split exact day: the later of the
+// moments that show it, or the change when it was skipped.
+int64_t momentOfSplitDay(const LocalClock& clock, int64_t wall) {
+  const int64_t early = wall - clock.offsetBefore, late = wall - clock.offsetAfter;
+  const bool earlyShows = early >= clock.exactStart && early < clock.exactChange;
+  const bool lateShows = late >= clock.exactChange && late < clock.exactEnd;
+  if (earlyShows && lateShows) return early > late ? early : late;
+  if (lateShows) return late;
+  if (earlyShows) return early;
+  return clock.exactChange;
+}
+
 // Learns the local day of moment t, whose local time is l: a plain day
 // joins the span when it shares its offset and adjoins it, and replaces it
 // otherwise; a day with a change is remembered as such.
@@ -139,6 +223,7 @@ void loadDay(LocalClock& clock, int64_t t, const LocalDateTime& l) {
     clock.exactYear = l.year;
     clock.exactMonth = l.month;
     clock.exactDay = l.day;
+    splitExactDay(clock, l);
     return;
   }
   const bool sameOffset = clock.spanLength != 0 && offset == clock.spanOffset;
@@ -165,6 +250,11 @@ bool loadMoment(LocalClock& clock, int64_t t, LocalDateTime* l, bool* known) {
   if (inSpan(clock, t)) {
     cacheDayOfSpan(clock, t);
     return true;
+  }
+  if (inSplitDay(clock, t)) {
+    *l = localOfSplitDay(clock, t);
+    *known = true;
+    return false;
   }
   *known = localOf(t, l);
   if (!*known) return false;
@@ -223,7 +313,10 @@ int64_t wallSeconds(const LocalDateTime& l) {
     if (clock.spanLength != 0 && inSpan(clock, wall - clock.spanOffset)) {
       return clampMoment(wall - clock.spanOffset);
     }
-    if (isExactDate(clock, local)) return fromLocalTimeExact(local);
+    if (isExactDate(clock, local)) {
+      if (clock.exactSplit) return clampMoment(momentOfSplitDay(clock, wall));
+      return fromLocalTimeExact(local);
+    }
   }
   int64_t t = momentOfWall(wallSeconds(local));
   LocalDateTime l;

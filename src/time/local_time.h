@@ -36,6 +36,13 @@ struct LocalClock {
   int64_t spanOffset = 0;     // wall seconds minus moment, inside the span
   bool exactKnown = false;    // a day with an offset change has been met:
   int exactYear = 0, exactMonth = 0, exactDay = 0;  // the last one
+  // When that day holds one change and no other: its moments
+  // [exactStart, exactEnd), the change at exactChange, the offsets before
+  // and after it, and the wall seconds of the day's 00:00:00.
+  bool exactSplit = false;
+  int64_t exactStart = 0, exactChange = 0, exactEnd = 0;
+  int64_t offsetBefore = 0, offsetAfter = 0;
+  int64_t exactMidnight = 0;
 };
 
 // Local calendar date and time of day of a moment.

@@ -234,9 +234,10 @@ void splitAndBook(RunState& run, const SlotGeometry& geometry, uint8_t type, Mom
   if (series == nullptr) return;  // nothing to book, nothing to mark
   if (second >= 0) {
     // Most events end in the slot they start in, on a plain day: one piece.
-    const uint32_t minuteOfDay = static_cast<uint32_t>(second) / 60;
-    const int slot = geometry.slotOfMinute[minuteOfDay];
-    if (int64_t{second} + duration < (slot + 1) * int64_t{geometry.slotLength}) {
+    const uint32_t intoDay = static_cast<uint32_t>(second);
+    const uint32_t minuteOfDay = intoDay / 60;
+    if (uint64_t{intoDay} + duration < geometry.slotEndOfMinute[minuteOfDay]) {
+      const int slot = geometry.slotOfMinute[minuteOfDay];
       bookPiece(run, geometry, type, *series, geometry.halfOfMinute[minuteOfDay], slot, duration,
                 node);
       return;

@@ -52,9 +52,7 @@ int32_t nodeIndexFind(const NodeIndex& index, const std::vector<NodeStats>& tabl
   for (uint32_t slot = homeSlot(address);; slot = (slot + 1) & kSlotMask) {
     const int32_t position = index.slots[slot];
     if (position < 0) return -1;
-    if (static_cast<size_t>(position) < table.size() && recordHolds(table[position], address)) {
-      return position;
-    }
+    if (recordHolds(table[position], address)) return position;
   }
 }
 

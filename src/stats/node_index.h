@@ -11,6 +11,7 @@
 bool nodeIndexUsable(const NodeIndex& index);
 
 // Table position of the address, or -1 when the index does not hold it.
+// The index holds only positions of records of `table`.
 int32_t nodeIndexFind(const NodeIndex& index, const std::vector<NodeStats>& table,
                       const NodeAddress& address);
 

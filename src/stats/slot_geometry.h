@@ -15,9 +15,11 @@ struct SlotGeometry {
   int32_t halfMinutes = 0;         // 30 / slotsPerHour: left half when it starts this early
   std::array<uint8_t, 60> slotInHour{};   // minute * slotsPerHour / 60
   std::array<uint8_t, 6> startMinute{};   // slot k of an hour starts at k * 60 / slotsPerHour
-  // By minute of the day: its slot, and the half cell (kLeftHalf or
-  // kRightHalf) of a piece shorter than a slot that starts in it.
+  // By minute of the day: its slot, the second of the day at which that
+  // slot ends, and the half cell (kLeftHalf or kRightHalf) of a piece
+  // shorter than a slot that starts in it.
   std::array<uint8_t, kMinutesPerDay> slotOfMinute{};
+  std::array<uint32_t, kMinutesPerDay> slotEndOfMinute{};
   std::array<uint8_t, kMinutesPerDay> halfOfMinute{};
 };
 
@@ -31,6 +33,7 @@ constexpr SlotGeometry makeSlotGeometry(int slotsPerHour) {
   for (int m = 0; m < kMinutesPerDay; ++m) {
     const int minute = m % 60, inHour = g.slotInHour[minute];
     g.slotOfMinute[m] = static_cast<uint8_t>(m / 60 * slotsPerHour + inHour);
+    g.slotEndOfMinute[m] = static_cast<uint32_t>((g.slotOfMinute[m] + 1) * g.slotLength);
     g.halfOfMinute[m] =
         minute - g.startMinute[inHour] < g.halfMinutes ? kLeftHalf : kRightHalf;
   }

@@ -273,7 +273,8 @@ int32_t findNodeLinear(const RunState& run, const NodeAddress& address) {
 namespace {
 
 // Appends the address's record; -1 when the table is full.
-[[gnu::noinline]] int32_t addNode(RunState& run, const NodeAddress& address, bool indexed) {
+[[gnu::noinline]] int32_t addNode(RunState& run, const NodeAddress& address, uint64_t key,
+                                  bool indexed) {
   if (run.nodeCount >= kNodeLimit || run.nodeCount >= static_cast<int32_t>(run.nodeTable.size())) {
     return kNoNode;
   }
@@ -284,8 +285,9 @@ namespace {
   record.net = address.net;
   record.node = address.node;
   record.point = address.point;
+  record.key = key;
   run.nodeCount = position + 1;
-  if (indexed) nodeIndexInsert(run.nodeIndex, address, position);
+  if (indexed) nodeIndexInsert(run.nodeIndex, key, position);
   return position;
 }
 
@@ -293,9 +295,10 @@ namespace {
 
 int32_t findOrAddNode(RunState& run, const NodeAddress& address) {
   const bool indexed = nodeIndexUsable(run.nodeIndex);
-  const int32_t found =
-      indexed ? nodeIndexFind(run.nodeIndex, run.nodeTable, address) : findNodeLinear(run, address);
-  return found != kNoNode ? found : addNode(run, address, indexed);
+  const uint64_t key = addressKey(address);
+  const int32_t found = indexed ? nodeIndexFindKey(run.nodeIndex, run.nodeTable, key)
+                                : findNodeLinear(run, address);
+  return found != kNoNode ? found : addNode(run, address, key, indexed);
 }
 
 [[gnu::noinline]] void markBadAnswer(RunState& run, Moment answer) {

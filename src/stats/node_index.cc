@@ -13,27 +13,10 @@ constexpr uint32_t kSlotMask = NodeIndex::kSlots - 1;
 constexpr int kSlotBits = 15;
 static_assert((1 << kSlotBits) == NodeIndex::kSlots, "kSlotBits matches kSlots");
 
-uint64_t packAddress(uint32_t zone, uint32_t net, uint32_t node, uint32_t point) {
-  return (static_cast<uint64_t>(zone & 0xFFFFu) << 48) |
-         (static_cast<uint64_t>(net & 0xFFFFu) << 32) |
-         (static_cast<uint64_t>(node & 0xFFFFu) << 16) |
-         static_cast<uint64_t>(point & 0xFFFFu);
-}
-
 // Fibonacci hashing: the top bits of the product depend on every key bit,
 // so addresses that differ only in their point or node still spread out.
 uint32_t homeSlot(uint64_t key) {
   return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
-}
-
-uint32_t homeSlot(const NodeAddress& address) {
-  return homeSlot(packAddress(address.zone, address.net, address.node, address.point));
-}
-
-uint32_t homeSlot(const NodeStats& record) {
-  return homeSlot(packAddress(static_cast<uint32_t>(record.zone), static_cast<uint32_t>(record.net),
-                              static_cast<uint32_t>(record.node),
-                              static_cast<uint32_t>(record.point)));
 }
 
 void insertAt(NodeIndex& index, uint32_t slot, int32_t position) {
@@ -47,26 +30,31 @@ bool nodeIndexUsable(const NodeIndex& index) {
   return index.slots.size() == static_cast<size_t>(NodeIndex::kSlots);
 }
 
-int32_t nodeIndexFind(const NodeIndex& index, const std::vector<NodeStats>& table,
-                      const NodeAddress& address) {
-  for (uint32_t slot = homeSlot(address);; slot = (slot + 1) & kSlotMask) {
+int32_t nodeIndexFindKey(const NodeIndex& index, const std::vector<NodeStats>& table,
+                         uint64_t key) {
+  for (uint32_t slot = homeSlot(key);; slot = (slot + 1) & kSlotMask) {
     const int32_t position = index.slots[slot];
     if (position < 0) return -1;
-    if (recordHolds(table[position], address)) return position;
+    if (table[position].key == key) return position;
   }
 }
 
-const int32_t* nodeIndexHome(const NodeIndex& index, const NodeAddress& address) {
-  return &index.slots[homeSlot(address)];
+int32_t nodeIndexFind(const NodeIndex& index, const std::vector<NodeStats>& table,
+                      const NodeAddress& address) {
+  return nodeIndexFindKey(index, table, addressKey(address));
 }
 
-void nodeIndexInsert(NodeIndex& index, const NodeAddress& address, int32_t position) {
-  insertAt(index, homeSlot(address), position);
+const int32_t* nodeIndexHome(const NodeIndex& index, const NodeAddress& address) {
+  return &index.slots[homeSlot(addressKey(address))];
+}
+
+void nodeIndexInsert(NodeIndex& index, uint64_t key, int32_t position) {
+  insertAt(index, homeSlot(key), position);
 }
 
 void nodeIndexRebuild(NodeIndex& index, const std::vector<NodeStats>& table, int32_t count) {
   std::fill(index.slots.begin(), index.slots.end(), -1);
   const int32_t used = std::min<int32_t>(std::min(count, kNodeLimit),
                                          static_cast<int32_t>(table.size()));
-  for (int32_t i = 0; i < used; ++i) insertAt(index, homeSlot(table[i]), i);
+  for (int32_t i = 0; i < used; ++i) insertAt(index, homeSlot(table[i].key), i);
 }

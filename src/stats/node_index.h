@@ -14,16 +14,21 @@ bool nodeIndexUsable(const NodeIndex& index);
 // The index holds only positions of records of `table`.
 int32_t nodeIndexFind(const NodeIndex& index, const std::vector<NodeStats>& table,
                       const NodeAddress& address);
+// The same for the address's addressKey.
+int32_t nodeIndexFindKey(const NodeIndex& index, const std::vector<NodeStats>& table,
+                         uint64_t key);
 
 // The address's first probe slot. The position in it, read without touching
 // the table, is right for most addresses: a good hint for prefetching.
 const int32_t* nodeIndexHome(const NodeIndex& index, const NodeAddress& address);
 
-// Records that `position` holds `address`; the address must be new to the
-// index, which has room for every record the table may ever use.
-void nodeIndexInsert(NodeIndex& index, const NodeAddress& address, int32_t position);
+// Records that `position` holds the address of addressKey `key`; the
+// address must be new to the index, which has room for every record the
+// table may ever use.
+void nodeIndexInsert(NodeIndex& index, uint64_t key, int32_t position);
 
-// Refills the index from records 0..count-1, after they have moved.
+// Refills the index from records 0..count-1, after they have moved; their
+// keys must be set.
 void nodeIndexRebuild(NodeIndex& index, const std::vector<NodeStats>& table, int32_t count);
 
 // True when the record holds exactly this address.

@@ -34,9 +34,17 @@ struct NodeAddress {
   uint16_t zone = 0, net = 0, node = 0, point = 0;
 };
 
+// The address as one number (zone in the low bits, point in the high), as
+// the index compares and hashes it.
+inline uint64_t addressKey(const NodeAddress& a) {
+  return uint64_t{a.zone} | uint64_t{a.net} << 16 | uint64_t{a.node} << 32 |
+         uint64_t{a.point} << 48;
+}
+
 struct NodeStats {
   uint8_t placed = 0;
   int32_t zone = 0, net = 0, node = 0, point = 0;
+  uint64_t key = 0;  // addressKey of the address, in a record that holds a node
   std::unique_ptr<LineCells> line;  // absent in a record that holds no node
   int32_t sentMail = 0, recvMail = 0, sentEcho = 0, recvEcho = 0;
   int32_t sentFiles = 0, recvFiles = 0;

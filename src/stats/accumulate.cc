@@ -88,7 +88,7 @@ void openDay(RunState& run, Moment start) {
 // Global counters, the bad-answer chain and the node's traffic counters.
 // `node` is the event's record, or -1 when the table refused the address.
 void countEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
-                const SessionInfo& info, int32_t node) {
+                const SessionInfo& info, NodeStats* record) {
   addWrapped(run.answerCount, type == Answer);
   addWrapped(run.dialCount, type == Dial);
   if (!kTypeRoles[type].counted) return;
@@ -97,25 +97,23 @@ void countEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
   addWrapped(run.busySeconds, duration);
   if (!isSession(type)) return;
   addWrapped(run.onlineSeconds, duration);
-  if (node == kNoNode) {
+  if (record == nullptr) {
     reportTooManyNodes();
     return;
   }
-
-  NodeStats& record = run.nodeTable[node];
-  addWrapped(record.sentMail, info.sentMail);
-  addWrapped(record.recvMail, info.recvMail);
-  addWrapped(record.sentEcho, info.sentEcho);
-  addWrapped(record.recvEcho, info.recvEcho);
-  addWrapped(record.sentFiles, info.sentFiles);
-  addWrapped(record.recvFiles, info.recvFiles);
+  addWrapped(record->sentMail, info.sentMail);
+  addWrapped(record->recvMail, info.recvMail);
+  addWrapped(record->sentEcho, info.sentEcho);
+  addWrapped(record->recvEcho, info.recvEcho);
+  addWrapped(record->sentFiles, info.sentFiles);
+  addWrapped(record->recvFiles, info.recvFiles);
   const bool in = type == Incoming;
-  addWrapped(in ? record.ins : record.outs, 1);
+  addWrapped(in ? record->ins : record->outs, 1);
   // The clipped duration; the log reader keeps the record's own equal to it.
-  addWrapped(in ? record.inElapsed : record.outElapsed, duration);
-  addWrapped(in ? record.inMail : record.outMail, info.sentMail + info.recvMail);
-  addWrapped(in ? record.inEcho : record.outEcho, info.sentEcho + info.recvEcho);
-  addWrapped(in ? record.inFiles : record.outFiles, info.sentFiles + info.recvFiles);
+  addWrapped(in ? record->inElapsed : record->outElapsed, duration);
+  addWrapped(in ? record->inMail : record->outMail, info.sentMail + info.recvMail);
+  addWrapped(in ? record->inEcho : record->outEcho, info.sentEcho + info.recvEcho);
+  addWrapped(in ? record->inFiles : record->outFiles, info.sentFiles + info.recvFiles);
 }
 
 // The slot of a moment whose plain second of the day (or -1) is known.
@@ -128,50 +126,45 @@ int slotAt(RunState& run, const SlotGeometry& geometry, Moment moment, int32_t s
 // previous one within crashSeconds. `second` is the start's plain second of
 // the day, or -1.
 void markCrash(RunState& run, const SlotGeometry& geometry, uint8_t type, Moment start,
-               int32_t second, uint32_t duration, int32_t node) {
+               int32_t second, uint32_t duration, NodeStats* record) {
   if (type != Incoming || run.settings.crashSeconds < 0) return;
-  if (node == kNoNode) {
+  if (record == nullptr) {
     reportTooManyNodes();
     return;
   }
-  NodeStats& record = run.nodeTable[node];
   // Unsigned: a session that starts before the previous one ended wraps to
   // a huge gap and is not marked.
-  const uint32_t gap = start - record.lastEnd;
-  if (gap < static_cast<uint32_t>(run.settings.crashSeconds) && record.line) {
-    (*record.line)[slotAt(run, geometry, start, second)] = kCrashMark;
+  const uint32_t gap = start - record->lastEnd;
+  if (gap < static_cast<uint32_t>(run.settings.crashSeconds) && record->line) {
+    (*record->line)[slotAt(run, geometry, start, second)] = kCrashMark;
   }
-  record.lastEnd = start + duration;
+  record->lastEnd = start + duration;
 }
 
 // Marks the piece's slot on the node's line with a full block, or with
 // `half` (the half block of where in the slot the piece starts) when the
 // piece is short.
-void markNodeLine(RunState& run, const SlotGeometry& geometry, uint8_t type, uint8_t half,
-                  int slot, uint32_t piece, int32_t node) {
+void markNodeLine(const SlotGeometry& geometry, uint8_t type, uint8_t half, int slot,
+                  uint32_t piece, NodeStats* record) {
   if (!isSession(type)) return;
-  if (node == kNoNode) {
+  if (record == nullptr) {
     reportTooManyNodes();
     return;
   }
-  NodeStats& record = run.nodeTable[node];
-  if (!record.line) return;
+  if (!record->line) return;
 
-  // 64-bit so that a piece of 2^31 seconds or more still counts as long.
-  uint8_t mark = int64_t{geometry.slotLength} - static_cast<int64_t>(piece) < geometry.fullMargin
-                     ? kFullBlock
-                     : half;
-  uint8_t& cell = (*record.line)[slot];
+  uint8_t mark = piece > geometry.longPiece ? kFullBlock : half;
+  uint8_t& cell = (*record->line)[slot];
   if (cell != kBlank && cell != mark) mark = kFullBlock;
   if (cell == kCrashMark) mark = kCrashMark;
   cell = mark;
 }
 
 // addBusy and markNodeLine of one piece.
-void bookPiece(RunState& run, const SlotGeometry& geometry, uint8_t type, BusySeries& series,
-               uint8_t half, int slot, uint32_t piece, int32_t node) {
+void bookPiece(const SlotGeometry& geometry, uint8_t type, BusySeries& series,
+               uint8_t half, int slot, uint32_t piece, NodeStats* record) {
   addWrapped(series[slot], piece);
-  markNodeLine(run, geometry, type, half, slot, piece, node);
+  markNodeLine(geometry, type, half, slot, piece, record);
 }
 
 uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
@@ -183,7 +176,7 @@ uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
 // the same slot of a later day books the rest of its time to that slot.
 [[gnu::noinline]] void splitPieces(RunState& run, const SlotGeometry& geometry, uint8_t type,
                                    BusySeries* series, Moment start, uint32_t duration,
-                                   int32_t node) {
+                                   NodeStats* record) {
   const int64_t slotLength = geometry.slotLength;
   const int sph = slotsPerHourOf(run);
   const int endSlot = slotIndex(run.clock, start + duration, sph);
@@ -209,18 +202,18 @@ uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
       slotStart = slot == endSlot ? 0 : fromLocalTime(run.clock, first);
     }
     if (slot == endSlot) {
-      bookPiece(run, geometry, type, *series, half, slot, duration, node);
+      bookPiece(geometry, type, *series, half, slot, duration, record);
       return;
     }
     const int64_t piece = slotStart + slotLength - start;
     // However the zone resolves a changed hour, the loop must move forward
     // and never book more than the event has left.
     if (piece <= 0 || piece > static_cast<int64_t>(duration)) {
-      bookPiece(run, geometry, type, *series, half, slot, duration, node);
+      bookPiece(geometry, type, *series, half, slot, duration, record);
       return;
     }
     const uint32_t length = static_cast<uint32_t>(piece);
-    bookPiece(run, geometry, type, *series, half, slot, length, node);
+    bookPiece(geometry, type, *series, half, slot, length, record);
     duration -= length;
     start += length;
   }
@@ -229,7 +222,7 @@ uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
 // Books the event to the busy series and the node's line. `second` is the
 // start's plain second of the day, or -1.
 void splitAndBook(RunState& run, const SlotGeometry& geometry, uint8_t type, Moment start,
-                  int32_t second, uint32_t duration, int32_t node) {
+                  int32_t second, uint32_t duration, NodeStats* record) {
   BusySeries* series = seriesOf(run, type);
   if (series == nullptr) return;  // nothing to book, nothing to mark
   if (second >= 0) {
@@ -238,12 +231,12 @@ void splitAndBook(RunState& run, const SlotGeometry& geometry, uint8_t type, Mom
     const uint32_t minuteOfDay = intoDay / 60;
     if (uint64_t{intoDay} + duration < geometry.slotEndOfMinute[minuteOfDay]) {
       const int slot = geometry.slotOfMinute[minuteOfDay];
-      bookPiece(run, geometry, type, *series, geometry.halfOfMinute[minuteOfDay], slot, duration,
-                node);
+      bookPiece(geometry, type, *series, geometry.halfOfMinute[minuteOfDay], slot, duration,
+                record);
       return;
     }
   }
-  splitPieces(run, geometry, type, series, start, duration, node);
+  splitPieces(run, geometry, type, series, start, duration, record);
 }
 
 }  // namespace
@@ -255,11 +248,12 @@ void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
   // One lookup serves every step; each step that would have looked the
   // address up reports a refused one itself.
   const int32_t node = isSession(type) ? findOrAddNode(run, sessionAddress(session)) : kNoNode;
-  countEvent(run, type, start, duration, session, node);
+  NodeStats* record = node == kNoNode ? nullptr : &run.nodeTable[node];
+  countEvent(run, type, start, duration, session, record);
   const SlotGeometry& geometry = geometryOf(slotsPerHourOf(run));
   const int32_t second = plainSecondOfDay(run.clock, start);
-  markCrash(run, geometry, type, start, second, duration, node);
-  splitAndBook(run, geometry, type, start, second, duration, node);
+  markCrash(run, geometry, type, start, second, duration, record);
+  splitAndBook(run, geometry, type, start, second, duration, record);
 }
 
 int32_t findNodeLinear(const RunState& run, const NodeAddress& address) {

@@ -168,6 +168,11 @@ TEST_F(AccumulateTest, LineCellsCombine) {
       {"second half then first half", {{20, 300}, {0, 300}}, kFullBlock},
       {"two first halves", {{0, 60}, {5, 60}}, kLeftHalf},
       {"two second halves", {{16, 60}, {25, 60}}, kRightHalf},
+      // A slot of 1800 seconds is full from 1621 seconds on.
+      {"just short of full", {{0, 1620}}, kLeftHalf},
+      {"just full", {{0, 1621}}, kFullBlock},
+      // Whole days end in the start slot: one piece of 2^31 seconds or more.
+      {"thousands of days", {{0, 86400u * 24855u}}, kFullBlock},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -107,13 +107,23 @@ void countEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
   addWrapped(record->recvEcho, info.recvEcho);
   addWrapped(record->sentFiles, info.sentFiles);
   addWrapped(record->recvFiles, info.recvFiles);
-  const bool in = type == Incoming;
-  addWrapped(in ? record->ins : record->outs, 1);
   // The clipped duration; the log reader keeps the record's own equal to it.
-  addWrapped(in ? record->inElapsed : record->outElapsed, duration);
-  addWrapped(in ? record->inMail : record->outMail, info.sentMail + info.recvMail);
-  addWrapped(in ? record->inEcho : record->outEcho, info.sentEcho + info.recvEcho);
-  addWrapped(in ? record->inFiles : record->outFiles, info.sentFiles + info.recvFiles);
+  const uint32_t mail = info.sentMail + info.recvMail;
+  const uint32_t echo = info.sentEcho + info.recvEcho;
+  const uint32_t files = info.sentFiles + info.recvFiles;
+  if (type == Incoming) {
+    addWrapped(record->ins, 1);
+    addWrapped(record->inElapsed, duration);
+    addWrapped(record->inMail, mail);
+    addWrapped(record->inEcho, echo);
+    addWrapped(record->inFiles, files);
+  } else {
+    addWrapped(record->outs, 1);
+    addWrapped(record->outElapsed, duration);
+    addWrapped(record->outMail, mail);
+    addWrapped(record->outEcho, echo);
+    addWrapped(record->outFiles, files);
+  }
 }
 
 // The slot of a moment whose plain second of the day (or -1) is known.

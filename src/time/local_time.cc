@@ -176,6 +176,18 @@ void splitExactDay(LocalClock& clock, const LocalDateTime& l) {
   clock.exactMidnight = wall;
 }
 
+// The local time `s` seconds after 00:00:00 of a date.
+LocalDateTime onDateAt(int year, int month, int day, int s) {
+  LocalDateTime l;
+  l.year = year;
+  l.month = month;
+  l.day = day;
+  l.hour = s / 3600;
+  l.minute = s / 60 % 60;
+  l.second = s % 60;
+  return l;
+}
+
 bool inSplitDay(const LocalClock& clock, int64_t t) {
   return clock.exactSplit && t >= clock.exactStart && t < clock.exactEnd;
 }
@@ -183,15 +195,8 @@ bool inSplitDay(const LocalClock& clock, int64_t t) {
 // Local time of a moment of the split exact day.
 LocalDateTime localOfSplitDay(const LocalClock& clock, int64_t t) {
   const int64_t offset = t < clock.exactChange ? clock.offsetBefore : clock.offsetAfter;
-  const int s = static_cast<int>(t + offset - clock.exactMidnight);
-  LocalDateTime l;
-  l.year = clock.exactYear;
-  l.month = clock.exactMonth;
-  l.day = clock.exactDay;
-  l.hour = s / 3600;
-  l.minute = s / 60 % 60;
-  l.second = s % 60;
-  return l;
+  return onDateAt(clock.exactYear, clock.exactMonth, clock.exactDay,
+                  static_cast<int>(t + offset - clock.exactMidnight));
 }
 
 // The moment of wall time `wall` on the split exact day: the later of the
@@ -292,14 +297,7 @@ int64_t wallSeconds(const LocalDateTime& l) {
     if (!loadMoment(clock, t, &l, &known)) return l;
     intoDay = static_cast<uint64_t>(t - clock.dayStart);
   }
-  const int s = static_cast<int>(intoDay);
-  l.year = clock.year;
-  l.month = clock.month;
-  l.day = clock.day;
-  l.hour = s / 3600;
-  l.minute = s / 60 % 60;
-  l.second = s % 60;
-  return l;
+  return onDateAt(clock.year, clock.month, clock.day, static_cast<int>(intoDay));
 }
 
 [[gnu::noinline]] Moment fromLocalTime(LocalClock& clock, const LocalDateTime& local) {

@@ -174,6 +174,8 @@ TEST(LocalTime, RepeatedTimeGivesLaterOccurrence) {
       {"Australia/Sydney", local(2026, 4, 5, 2, 30, 0), utc(2026, 4, 4, 16, 30, 0)},
       {"Australia/Lord_Howe", local(2026, 4, 5, 1, 45, 0), utc(2026, 4, 4, 15, 15, 0)},
       {"EST5EDT,M3.2.0,M11.1.0", local(2026, 11, 1, 1, 30, 0), utc(2026, 11, 1, 6, 30, 0)},
+      // Set back at 00:01 into the day before, which shows 23:01 to 00:00 twice.
+      {"America/St_Johns", local(1987, 10, 24, 23, 30, 0), utc(1987, 10, 25, 3, 0, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " " + text(c.wall));

@@ -123,6 +123,37 @@ bool isExactDate(const LocalClock& clock, const LocalDateTime& l) {
 }
 
 // The UTC offset in force at moment t, or false.
+bool offsetOf(int64_t t, int64_t* offset) {
+  LocalDateTime l;
+  if (!localOf(t, &l)) return false;
+  *offset = wallSeconds(l) - t;
+  return true;
+}
+
+// No change sets the clock back by more than this.
+constexpr int64_t kLongestSetBack = 3 * 3600;
+
+// True when a moment from `end` on shows a wall time before that of `end`,
+// whose offset is `offset`: a change soon after a midnight that sets the
+// clock back into the day before, which then shows some of its times twice
+// (St. John's did so at 00:01 until 1988). True also when the C library
+// cannot tell.
+bool wallsRepeatAfter(int64_t end, int64_t offset) {
+  int64_t later = 0;
+  if (!offsetOf(end + kLongestSetBack, &later)) return true;
+  if (later >= offset) return false;
+  // The first moment at the later offset; the clock went back by the
+  // difference, so the walls shown from there already showed before `end`
+  // when it comes within that difference of `end`.
+  int64_t low = end, high = end + kLongestSetBack, at = 0;
+  while (high - low > 1) {
+    const int64_t mid = low + (high - low) / 2;
+    if (!offsetOf(mid, &at)) return true;
+    (at == offset ? low : high) = mid;
+  }
+  return high < end + (offset - later);
+}
+
 bool offsetAt(int64_t t, const LocalDateTime& date, bool* onDate, int64_t* offset) {
   LocalDateTime l;
   if (!localOf(t, &l)) return false;
@@ -145,6 +176,7 @@ void splitExactDay(LocalClock& clock, const LocalDateTime& l) {
   int64_t before = 0, after = 0, offset = 0;
   if (end - start < 2 || !offsetAt(start, l, &onDate, &before) || !onDate) return;
   if (!offsetAt(end - 1, l, &onDate, &after) || !onDate || before == after) return;
+  if (wallsRepeatAfter(end, after)) return;
   // The first moment at the later offset.
   int64_t low = start, high = end - 1;
   while (high - low > 1) {
@@ -222,7 +254,8 @@ void loadDay(LocalClock& clock, int64_t t, const LocalDateTime& l) {
                first.year == l.year && first.month == l.month && first.day == l.day &&
                first.hour == 0 && first.minute == 0 && first.second == 0 &&
                wallSeconds(first) - start == offset && next.hour == 0 && next.minute == 0 &&
-               next.second == 0 && wallSeconds(next) - (start + kDay) == offset;
+               next.second == 0 && wallSeconds(next) - (start + kDay) == offset &&
+               !wallsRepeatAfter(start + kDay, offset);
   if (!plain) {
     clock.exactKnown = true;
     clock.exactYear = l.year;

@@ -176,6 +176,10 @@ TEST(LocalTime, RepeatedTimeGivesLaterOccurrence) {
       {"EST5EDT,M3.2.0,M11.1.0", local(2026, 11, 1, 1, 30, 0), utc(2026, 11, 1, 6, 30, 0)},
       // Set back at 00:01 into the day before, which shows 23:01 to 00:00 twice.
       {"America/St_Johns", local(1987, 10, 24, 23, 30, 0), utc(1987, 10, 25, 3, 0, 0)},
+      // Daylight saving all year but for one hour, set back and forward again
+      // within a day: the hour shown twice is found though the offsets a day
+      // before and after agree.
+      {"EST5EDT,J1/0,J365/25", local(1970, 12, 31, 19, 0, 1), utc(1971, 1, 1, 0, 0, 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " " + text(c.wall));

@@ -47,17 +47,22 @@ int64_t wallOf(int64_t t) {
   return localOf(t, &l) ? wallSeconds(l) : t;
 }
 
-// The moment of wall time w, unclamped. Every offset in force within a day
-// of w is probed; of the moments that show w the latest wins (the later
-// occurrence of a repeated time). When none shows w, w was skipped and the
-// answer is the change itself: the first moment whose wall time exceeds w.
+// The moment of wall time w, unclamped. The offsets in force every six
+// hours within a day of w are probed, and those at the moments they point
+// to; of the moments that show w the latest wins (the later occurrence of a
+// repeated time). When none shows w, w was skipped and the answer is the
+// change itself: the first moment whose wall time exceeds w.
 int64_t momentOfWall(int64_t w) {
-  int64_t offsets[4];
-  offsets[0] = wallOf(w - kDay) - (w - kDay);
-  offsets[1] = wallOf(w + kDay) - (w + kDay);
-  if (offsets[0] == offsets[1] && wallOf(w - offsets[0]) == w) return w - offsets[0];
-  offsets[2] = wallOf(w - offsets[0]) - (w - offsets[0]);
-  offsets[3] = wallOf(w - offsets[1]) - (w - offsets[1]);
+  constexpr int kProbes = 9;  // w - 24h, w - 18h, ..., w + 24h
+  int64_t offsets[2 * kProbes];
+  bool one = true;
+  for (int k = 0; k < kProbes; ++k) {
+    const int64_t t = w + (k - kProbes / 2) * (kDay / 4);
+    offsets[k] = wallOf(t) - t;
+    one = one && offsets[k] == offsets[0];
+  }
+  if (one && wallOf(w - offsets[0]) == w) return w - offsets[0];
+  for (int k = 0; k < kProbes; ++k) offsets[kProbes + k] = wallOf(w - offsets[k]) - (w - offsets[k]);
   bool found = false, haveLow = false, haveHigh = false;
   int64_t best = 0, low = 0, high = 0;
   for (int64_t offset : offsets) {

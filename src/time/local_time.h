@@ -1,6 +1,7 @@
-// Moments and the local time of the process's zone (TZ), with a per-day
-// cache: inside a local day with no offset change every conversion is plain
-// arithmetic on the day's start; a day with a change takes the exact C
+// Moments and the local time of the process's zone (TZ), with a cache of
+// local days: inside a run of days at one offset every conversion is plain
+// arithmetic on a day's start, and a day with one offset change is plain
+// arithmetic on its two offsets; only what is left takes the exact C
 // library path.
 #pragma once
 
@@ -26,7 +27,8 @@ struct LocalDateTime {
 // (often the half year between two changes, or all time in a zone without
 // them), the one day of that span last converted, and the date of the last
 // day found to hold an offset change. A plain day starts at 00:00:00 and the
-// next one 86400 seconds later, both at the offset of every moment between.
+// next one 86400 seconds later, both at the offset of every moment between,
+// and no later moment shows one of its times again.
 struct LocalClock {
   static constexpr int64_t kNoDay = INT64_MIN / 4;  // start of no day at all
   int64_t dayStart = kNoDay;  // first moment of the cached plain day

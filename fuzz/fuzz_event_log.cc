@@ -2,8 +2,9 @@
 // fixed configuration, zone and clock, then post-processed and drawn by a
 // fixed set of template lines. The first byte chooses the configuration:
 // the window shape (whole day, a day window, one across midnight), CRASH
-// marks on or off, the length of the period and today (in December, or in
-// the week after the autumn change); the rest is the log.
+// marks on or off, the length of the period, today (in December, or in the
+// week after the autumn change) and whether a second thread reads ahead;
+// the rest is the log.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -103,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((choice / 3) % 2) configure(*run, "CRASH 300");
 
   allocateRunState(*run);
-  const int status = readEventLogAt(*run, (choice / 12) % 2 ? kFuzzAutumnNow : kFuzzNow);
+  const int status = readEventLogAt(*run, (choice / 12) % 2 ? kFuzzAutumnNow : kFuzzNow,
+                                    (choice / 24) % 2 ? ReadAhead::kOn : ReadAhead::kOff);
   checkAccumulated(*run);
   if (status == 0 && run->nodeCount != 0 && run->dayCount != 0) {
     busyToPercent(*run);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -257,7 +258,8 @@ struct ReadResult {
 };
 
 // readEventLog over `path` with a period from 1971 to 2081 and no clipping.
-ReadResult readLog(RunState& run, const std::string& path) {
+ReadResult readLog(RunState& run, const std::string& path,
+                   ReadAhead readAhead = ReadAhead::kAuto) {
   allocateRunState(run);
   run.settings.logPath = path;
   run.settings.startDay = 20000;
@@ -265,7 +267,7 @@ ReadResult readLog(RunState& run, const std::string& path) {
   run.workWindow = {1, {0, 0, 0}, {23, 59, 59}};
   run.timeGrid = {24, 2};
   testing::internal::CaptureStdout();
-  int status = readEventLog(run);
+  int status = readEventLogAt(run, static_cast<Moment>(std::time(nullptr)), readAhead);
   std::fflush(stdout);
   return {status, testing::internal::GetCapturedStdout()};
 }
@@ -309,11 +311,13 @@ TEST(LogRead, EveryCutIsDamageAndKeepsTheRecordsBefore) {
     ends.push_back(log.size());
     busy.push_back(sum);
   }
+  // Read alone, and read ahead on a second thread.
+  for (const ReadAhead readAhead : {ReadAhead::kOff, ReadAhead::kOn})
   for (size_t length = 0; length <= log.size(); ++length) {
     SCOPED_TRACE("length " + std::to_string(length));
     writeFile(dir.file("cut.log"), log.substr(0, length));
     RunState run;
-    ReadResult r = readLog(run, dir.file("cut.log"));
+    ReadResult r = readLog(run, dir.file("cut.log"), readAhead);
     int32_t expected = 0;
     bool whole = length == 0;
     for (size_t i = 0; i < ends.size(); ++i) {
@@ -343,14 +347,16 @@ TEST(LogRead, RecordsStraddlingBlocks) {
   }
   ASSERT_GT(log.size(), 3u << 20);
   writeFile(dir.file("big.log"), log);
-  RunState run;
-  ReadResult r = readLog(run, dir.file("big.log"));
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(run.dialCount, kRounds);
-  EXPECT_EQ(run.onlineSeconds, 2 * kRounds);
-  EXPECT_EQ(run.busySeconds, 3 * kRounds);
-  releaseRunState(run);
+  for (const ReadAhead readAhead : {ReadAhead::kOff, ReadAhead::kOn}) {
+    RunState run;
+    ReadResult r = readLog(run, dir.file("big.log"), readAhead);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(run.dialCount, kRounds);
+    EXPECT_EQ(run.onlineSeconds, 2 * kRounds);
+    EXPECT_EQ(run.busySeconds, 3 * kRounds);
+    releaseRunState(run);
+  }
 }
 
 TEST(LogRead, LogWrittenWhileItIsRead) {
@@ -362,6 +368,7 @@ TEST(LogRead, LogWrittenWhileItIsRead) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string log;
   for (int i = 0; i < 50; ++i) addRecord(log, kNoon + static_cast<Moment>(i), Incoming, 10);
+  for (const ReadAhead readAhead : {ReadAhead::kOff, ReadAhead::kOn})
   for (const bool cutAtEnd : {false, true}) {
     std::string content = cutAtEnd ? log + log.substr(0, 30) : log;
     std::thread writer([&] {
@@ -375,7 +382,7 @@ TEST(LogRead, LogWrittenWhileItIsRead) {
       std::fclose(out);
     });
     RunState run;
-    ReadResult r = readLog(run, fifo);
+    ReadResult r = readLog(run, fifo, readAhead);
     writer.join();
     EXPECT_EQ(r.status, cutAtEnd ? -1 : 0);
     EXPECT_EQ(r.out, cutAtEnd ? "\nERROR: Log file have invalid format\n" : "");

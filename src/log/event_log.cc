@@ -12,6 +12,7 @@
 #include <ctime>
 #include <memory>
 
+#include "log/block_ring.h"
 #include "stats/accumulate.h"
 
 namespace {
@@ -30,14 +31,21 @@ constexpr int kTailWaits = kTailYields + 100;  // then 1 ms each
 
 // The log is read in large blocks; a record may straddle two of them, so
 // the unread tail is moved to the front before the next block is appended.
+// While a BlockRing reads ahead, the blocks are its own, each taken with
+// the unread tail of the one before copied in front of it; from the end of
+// the file on, the reader's own buffer takes over.
 struct LogReader {
   int fd = -1;
-  std::unique_ptr<uint8_t[]> buffer;
+  uint8_t* data = nullptr;    // the bytes being read: a block of the ring, or `own`
+  std::unique_ptr<uint8_t[]> own;  // kBlockSize bytes
+  BlockRing* ring = nullptr;  // reading ahead while not null
   size_t pos = 0;  // first unread byte
   size_t end = 0;  // one past the last byte read
   bool atEnd = false;  // read(2) gave 0 or failed: the log ends here
   uint64_t offset = 0;  // bytes read from the file so far
   int tailWaits = 0;    // waits for the record cut at the current end
+
+  ~LogReader() { stopBlockRing(ring); }
 
   // Waits a moment for the rest of a record cut at a page boundary; false
   // when the end is final.
@@ -54,15 +62,52 @@ struct LogReader {
 
   size_t available() const { return end - pos; }
 
+  // Takes blocks from the ring until at least `wanted` (no more than
+  // kBlockHeadroom) bytes are available. When the ring ends, the unread
+  // bytes move to the reader's own buffer; false when the log ends there.
+  bool fillFromRing(size_t wanted) {
+    while (available() < wanted) {
+      uint8_t* block = nullptr;
+      size_t size = 0;
+      const BlockEnd got = takeBlock(ring, &block, &size);
+      const size_t tail = available();
+      if (got == BlockEnd::kData) {
+        std::memcpy(block - tail, data + pos, tail);
+        if (data != own.get()) handBackBlock(ring);
+        data = block - kBlockHeadroom;
+        pos = kBlockHeadroom - tail;
+        end = kBlockHeadroom + size;
+        offset += size;
+        tailWaits = 0;
+        continue;
+      }
+      std::memmove(own.get(), data + pos, tail);
+      data = own.get();
+      pos = 0;
+      end = tail;
+      stopBlockRing(ring);
+      ring = nullptr;
+      // As a read(2) that gave 0 or failed would end it below.
+      if (got == BlockEnd::kReadError || !awaitTail()) {
+        atEnd = true;
+        return false;
+      }
+      return true;
+    }
+    return true;
+  }
+
   // Makes at least `wanted` bytes available unless the log ends first.
   // Returns the number available afterwards.
   size_t fill(size_t wanted) {
     if (available() >= wanted || atEnd) return available();
-    std::memmove(buffer.get(), buffer.get() + pos, available());
+    if (ring != nullptr && (!fillFromRing(wanted) || available() >= wanted)) return available();
+    std::memmove(own.get(), data + pos, available());
+    data = own.get();
     end -= pos;
     pos = 0;
     while (end < wanted) {
-      ssize_t n = read(fd, buffer.get() + end, kBlockSize - end);
+      ssize_t n = read(fd, data + end, kBlockSize - end);
       if (n > 0) {
         end += static_cast<size_t>(n);
         offset += static_cast<uint64_t>(n);
@@ -99,7 +144,7 @@ constexpr int32_t kPrefetchFromNodes = 1024;
 size_t prefetchAhead(const RunState& run, const LogReader& reader, size_t pos) {
   NodeAddress addresses[kPrefetchBatch];
   int count = 0;
-  const uint8_t* data = reader.buffer.get();
+  const uint8_t* data = reader.data;
   for (int n = 0; n < kPrefetchBatch && reader.end - pos >= kHeaderSize; ++n) {
     const uint8_t type = data[pos + 4];
     const size_t size = kHeaderSize + payloadSize(type);
@@ -230,9 +275,19 @@ size_t handleWholeRecords(RunState& run, const uint8_t* data, size_t pos, size_t
   return pos;
 }
 
+// Logs smaller than this are read by the counting thread alone: a second
+// one would take longer to start than it saves.
+constexpr off_t kReadAheadFromBytes = off_t{4} << 20;
+
+bool wantsReadAhead(ReadAhead readAhead, const struct stat& info) {
+  if (readAhead != ReadAhead::kAuto) return readAhead == ReadAhead::kOn;
+  return S_ISREG(info.st_mode) && info.st_size >= kReadAheadFromBytes &&
+         sysconf(_SC_NPROCESSORS_ONLN) > 1;
+}
+
 }  // namespace
 
-int readEventLogAt(RunState& run, Moment now) {
+int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead) {
   const char* path = run.settings.logPath ? run.settings.logPath->c_str() : "";
   LogReader reader;
   reader.fd = open(path, O_RDONLY);
@@ -247,7 +302,9 @@ int readEventLogAt(RunState& run, Moment now) {
     return -1;
   }
   computePeriod(run, now);
-  reader.buffer.reset(new uint8_t[kBlockSize]);
+  reader.own.reset(new uint8_t[kBlockSize]);
+  reader.data = reader.own.get();
+  if (wantsReadAhead(readAhead, info)) reader.ring = startBlockRing(reader.fd, kBlockSize);
   int status = 0;
   for (;;) {
     if (reader.available() >= kLongestRecord) {
@@ -256,7 +313,7 @@ int readEventLogAt(RunState& run, Moment now) {
       if (run.nodeCount >= kPrefetchFromNodes) {
         whole = std::min(whole, prefetchAhead(run, reader, reader.pos));
       }
-      reader.pos = handleWholeRecords(run, reader.buffer.get(), reader.pos, whole);
+      reader.pos = handleWholeRecords(run, reader.data, reader.pos, whole);
       continue;
     }
     // Near the end of the buffer: read on before each record.
@@ -266,14 +323,16 @@ int readEventLogAt(RunState& run, Moment now) {
       status = -1;
       break;
     }
-    const size_t size = kHeaderSize + payloadSize(reader.buffer[reader.pos + 4]);
+    const size_t size = kHeaderSize + payloadSize(reader.data[reader.pos + 4]);
     if (reader.fill(size) < size) {
       status = -1;
       break;
     }
     if (reader.available() >= kLongestRecord) continue;  // back to whole records
-    reader.pos += handleRecord(run, reader.buffer.get() + reader.pos);
+    reader.pos += handleRecord(run, reader.data + reader.pos);
   }
+  stopBlockRing(reader.ring);
+  reader.ring = nullptr;
   close(reader.fd);
   if (status != 0) std::printf("\nERROR: Log file have invalid format\n");
   return status;

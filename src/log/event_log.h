@@ -13,8 +13,14 @@
 // from the system clock.
 int readEventLog(RunState& run);
 
+// How the log file is read: by the counting thread alone (kOff), or with a
+// second thread reading ahead while it counts (kOn); kAuto reads ahead for
+// a regular file of 4 MiB or more on a machine with more than one
+// processor. The results are the same.
+enum class ReadAhead { kAuto, kOn, kOff };
+
 // readEventLog with today taken from `now`.
-int readEventLogAt(RunState& run, Moment now);
+int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead = ReadAhead::kAuto);
 
 // Sets periodStart, periodEnd and lookbackStart from today's local date
 // (taken from `now`) and the settings.

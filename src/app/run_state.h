@@ -40,6 +40,15 @@ struct RunState {
   Moment pendingAnswer = 0;
   Moment dayAnchor = 0;
   int32_t dayCount = 0;
+  // While other threads count the nodes and book the series (NodeShare),
+  // the reading thread counts only the rest: the global counters, the day
+  // count and the bad-answer chain (countStationEvent).
+  bool sharedCounting = false;
+  // In a NodeShare's own run state: "Too many nodes..." is counted here
+  // rather than printed, and the table takes at most nodeLimit records.
+  bool deferTooManyNodes = false;
+  uint64_t tooManyNodes = 0;
+  int32_t nodeLimit = kNodeLimit;
 
   // Post-processing and graphs.
   NodeStats totals;

@@ -3,16 +3,37 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 
 namespace {
 
-// One block being read, one or two being worked through.
-constexpr uint64_t kBlocks = 3;
+// One block being read, the others being worked through; consumers that
+// work at different speeds may lie a few blocks apart.
+constexpr uint64_t kBlocks = 6;
+
+// A thread that finds nothing to do spins this many times (about 50 us)
+// before it sleeps: waking a sleeping thread takes longer than a block
+// takes to read or to work through, and every stage would then wait on
+// the wake-ups of the others.
+constexpr int kSpins = 2000;
+
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+struct alignas(64) Consumer {
+  std::atomic<uint64_t> returned{0};  // blocks handed back
+  uint64_t taken = 0;                 // blocks taken; the consumer's own
+};
 
 }  // namespace
 
@@ -20,14 +41,17 @@ struct BlockRing {
   int fd = -1;
   size_t blockSize = 0;
   std::unique_ptr<uint8_t[]> storage;  // kBlocks of kBlockHeadroom + blockSize
-  size_t sizes[kBlocks] = {};
+  size_t sizes[kBlocks] = {};          // written before `filled` passes them
   // Blocks are counted from 0; block n lives in storage slot n % kBlocks.
-  uint64_t filled = 0;    // blocks the thread has read
-  uint64_t taken = 0;     // blocks the caller has taken
-  uint64_t returned = 0;  // blocks the caller has handed back
-  BlockEnd end = BlockEnd::kData;  // how the thread stopped, once it has
-  bool stopped = false;            // the thread reads no more
-  bool stop = false;               // asked to stop
+  alignas(64) std::atomic<uint64_t> filled{0};  // blocks the thread has read
+  std::unique_ptr<Consumer[]> consumers;
+  int consumerCount = 0;
+  BlockEnd end = BlockEnd::kData;     // how the thread stopped; written before `stopped`
+  std::atomic<bool> stopped{false};   // the thread reads no more
+  std::atomic<bool> stop{false};      // asked to stop
+  // Sleeping is under the mutex; a thread that changes what a sleeper waits
+  // for wakes the sleepers when there are any.
+  std::atomic<int> sleepers{0};
   std::mutex mutex;
   std::condition_variable changed;
   pthread_t thread{};
@@ -35,73 +59,121 @@ struct BlockRing {
   uint8_t* slot(uint64_t n) {
     return storage.get() + (n % kBlocks) * (kBlockHeadroom + blockSize) + kBlockHeadroom;
   }
+
+  // True when the slot of block `filled` is no consumer's any more.
+  bool slotFree() const {
+    const uint64_t next = filled.load(std::memory_order_relaxed);
+    for (int c = 0; c < consumerCount; ++c) {
+      const uint64_t returned = consumers[c].returned.load(std::memory_order_acquire);
+      if (returned <= next && next - returned >= kBlocks) return false;
+    }
+    return true;
+  }
+
+  // Waits until `ready` holds: spinning first, then asleep.
+  template <typename Ready>
+  void await(Ready ready) {
+    for (int i = 0; i < kSpins; ++i) {
+      if (ready()) return;
+      spinPause();
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    sleepers.fetch_add(1);
+    while (!ready()) changed.wait(lock);
+    sleepers.fetch_sub(1);
+  }
+
+  // After a change that a sleeper may wait for.
+  void wake() {
+    if (sleepers.load() == 0) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    changed.notify_all();
+  }
 };
 
 namespace {
 
 void* readBlocks(void* argument) {
   BlockRing& ring = *static_cast<BlockRing*>(argument);
-  std::unique_lock<std::mutex> lock(ring.mutex);
+  // The last kBlockHeadroom bytes read, the newest last.
+  uint8_t carry[kBlockHeadroom] = {};
   for (;;) {
-    // The slot is free once the block that used it before is handed back.
-    ring.changed.wait(lock, [&] { return ring.stop || ring.filled - ring.returned < kBlocks; });
-    if (ring.stop) break;
-    const uint64_t n = ring.filled;
-    lock.unlock();
+    ring.await([&] { return ring.stop.load() || ring.slotFree(); });
+    if (ring.stop.load()) break;
+    const uint64_t n = ring.filled.load(std::memory_order_relaxed);
+    uint8_t* block = ring.slot(n);
+    std::memcpy(block - kBlockHeadroom, carry, kBlockHeadroom);
     ssize_t got;
     do {
-      got = read(ring.fd, ring.slot(n), ring.blockSize);
+      got = read(ring.fd, block, ring.blockSize);
     } while (got < 0 && errno == EINTR);
-    lock.lock();
     if (got <= 0) {
       ring.end = got == 0 ? BlockEnd::kEndOfFile : BlockEnd::kReadError;
       break;
     }
-    ring.sizes[n % kBlocks] = static_cast<size_t>(got);
-    ring.filled = n + 1;
-    ring.changed.notify_all();
+    const size_t size = static_cast<size_t>(got);
+    // The headroom and the block lie side by side: their last bytes are the
+    // new carry.
+    std::memcpy(carry, block + size - kBlockHeadroom, kBlockHeadroom);
+    ring.sizes[n % kBlocks] = size;
+    ring.filled.store(n + 1);
+    ring.wake();
   }
-  ring.stopped = true;
-  ring.changed.notify_all();
+  ring.stopped.store(true);
+  ring.wake();
   return nullptr;
 }
 
 }  // namespace
 
-BlockRing* startBlockRing(int fd, size_t blockSize) {
+BlockRing* startBlockRing(int fd, size_t blockSize, int consumers) {
+  if (consumers < 1 || blockSize < 1) return nullptr;
   std::unique_ptr<BlockRing> ring(new (std::nothrow) BlockRing);
   if (!ring) return nullptr;
   ring->storage.reset(new (std::nothrow) uint8_t[kBlocks * (kBlockHeadroom + blockSize)]);
-  if (!ring->storage) return nullptr;
+  ring->consumers.reset(new (std::nothrow) Consumer[static_cast<size_t>(consumers)]);
+  if (!ring->storage || !ring->consumers) return nullptr;
   ring->fd = fd;
   ring->blockSize = blockSize;
+  ring->consumerCount = consumers;
   if (pthread_create(&ring->thread, nullptr, readBlocks, ring.get()) != 0) return nullptr;
   return ring.release();
 }
 
-BlockEnd takeBlock(BlockRing* ring, uint8_t** data, size_t* size) {
-  std::unique_lock<std::mutex> lock(ring->mutex);
-  ring->changed.wait(lock, [&] { return ring->filled > ring->taken || ring->stopped; });
-  if (ring->filled == ring->taken) return ring->end;  // stopped with nothing more
-  const uint64_t n = ring->taken++;
+BlockEnd takeBlock(BlockRing* ring, int consumer, uint8_t** data, size_t* size) {
+  Consumer& self = ring->consumers[consumer];
+  ring->await([&] { return ring->filled.load() > self.taken || ring->stopped.load(); });
+  if (ring->stop.load()) return BlockEnd::kEndOfFile;
+  if (ring->filled.load() == self.taken) return ring->end;  // stopped with nothing more
+  const uint64_t n = self.taken++;
   *data = ring->slot(n);
   *size = ring->sizes[n % kBlocks];
   return BlockEnd::kData;
 }
 
-void handBackBlock(BlockRing* ring) {
-  std::lock_guard<std::mutex> lock(ring->mutex);
-  if (ring->returned < ring->taken) ++ring->returned;
-  ring->changed.notify_all();
+void handBackBlock(BlockRing* ring, int consumer) {
+  Consumer& self = ring->consumers[consumer];
+  const uint64_t returned = self.returned.load(std::memory_order_relaxed);
+  if (returned < self.taken) self.returned.store(returned + 1);
+  ring->wake();
+}
+
+void leaveBlockRing(BlockRing* ring, int consumer) {
+  Consumer& self = ring->consumers[consumer];
+  self.taken = UINT64_MAX;
+  self.returned.store(UINT64_MAX);
+  ring->wake();
+}
+
+void haltBlockRing(BlockRing* ring) {
+  if (ring == nullptr) return;
+  ring->stop.store(true);
+  ring->wake();
 }
 
 void stopBlockRing(BlockRing* ring) {
   if (ring == nullptr) return;
-  {
-    std::lock_guard<std::mutex> lock(ring->mutex);
-    ring->stop = true;
-    ring->changed.notify_all();
-  }
+  haltBlockRing(ring);
   pthread_join(ring->thread, nullptr);
   delete ring;
 }

@@ -1,35 +1,47 @@
 // Reading a file ahead on a thread of its own, into a ring of blocks, while
-// the calling thread works through the blocks read before: copying the file
-// out of the page cache then overlaps the work on it.
+// one or more other threads work through the blocks read before: copying
+// the file out of the page cache then overlaps the work on it. Every
+// consumer sees every block, in file order; a block's memory is reused
+// once all of them have handed it back.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Bytes free before each block's data, for the unread end of the block
-// before it.
+// Bytes before each block's data that repeat the end of the file read
+// before it (as much of it as there is): a consumer finds the unread end
+// of the block before already in front of the next one.
 constexpr size_t kBlockHeadroom = 64;
 
 struct BlockRing;
 
 // Starts reading `fd` from its current offset in blocks of up to
-// `blockSize` bytes. Null when the memory or the thread cannot be had; the
-// file is then untouched.
-BlockRing* startBlockRing(int fd, size_t blockSize);
+// `blockSize` bytes for `consumers` consumers, numbered from 0. Null when
+// the memory or the thread cannot be had; the file is then untouched.
+BlockRing* startBlockRing(int fd, size_t blockSize, int consumers = 1);
 
 // How a block taken from the ring ended the reading.
 enum class BlockEnd { kData, kEndOfFile, kReadError };
 
-// Waits for the next block. With kData, `*data` points at its first byte,
-// with kBlockHeadroom bytes of the same memory free before it, and `*size`
-// holds its length (at least 1); the block stays the caller's until it is
-// handed back. Otherwise the thread has stopped at the end of the file (a
-// read(2) that gave 0) or at a read error, and the file's offset lies after
-// the last block.
-BlockEnd takeBlock(BlockRing* ring, uint8_t** data, size_t* size);
+// Waits for the consumer's next block. With kData, `*data` points at its
+// first byte, preceded by kBlockHeadroom bytes as above, and `*size` holds
+// its length (at least 1); the block stays readable until the consumer
+// hands it back. Otherwise the thread has stopped at the end of the file (a
+// read(2) that gave 0), at a read error, or when asked to, and the file's
+// offset lies after the last block.
+BlockEnd takeBlock(BlockRing* ring, int consumer, uint8_t** data, size_t* size);
 
-// Hands the oldest block taken back to the thread.
-void handBackBlock(BlockRing* ring);
+// Hands the consumer's oldest block taken back.
+void handBackBlock(BlockRing* ring, int consumer);
+
+// The consumer takes no more blocks: those it holds are handed back, and
+// the ring no longer waits for it.
+void leaveBlockRing(BlockRing* ring, int consumer);
+
+// Asks the thread to read no more; consumers waiting in takeBlock, and all
+// later calls, see the end.
+void haltBlockRing(BlockRing* ring);
 
 // Stops the thread, if it still runs, and frees the ring and its blocks.
+// No consumer may use the ring any more.
 void stopBlockRing(BlockRing* ring);

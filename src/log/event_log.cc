@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 
 #include "log/block_ring.h"
+#include "log/node_readers.h"
+#include "log/selection.h"
 #include "stats/accumulate.h"
 
 namespace {
@@ -31,9 +35,11 @@ constexpr int kTailWaits = kTailYields + 100;  // then 1 ms each
 
 // The log is read in large blocks; a record may straddle two of them, so
 // the unread tail is moved to the front before the next block is appended.
-// While a BlockRing reads ahead, the blocks are its own, each taken with
-// the unread tail of the one before copied in front of it; from the end of
-// the file on, the reader's own buffer takes over.
+// While a BlockRing reads ahead, the blocks are its own, each with the
+// unread tail of the one before in front of it; from the end of the file
+// on, the reader's own buffer takes over. NodeReaders may count the
+// sessions' nodes from the same ring meanwhile: they are merged into the
+// run where the ring ends, before any record after it is counted.
 struct LogReader {
   int fd = -1;
   uint8_t* data = nullptr;    // the bytes being read: a block of the ring, or `own`
@@ -44,8 +50,17 @@ struct LogReader {
   bool atEnd = false;  // read(2) gave 0 or failed: the log ends here
   uint64_t offset = 0;  // bytes read from the file so far
   int tailWaits = 0;    // waits for the record cut at the current end
+  RunState* run = nullptr;
+  NodeReaders* nodes = nullptr;  // counting the sessions' nodes while not null
+  bool redo = false;  // their merge was refused: the counts are incomplete
 
-  ~LogReader() { stopBlockRing(ring); }
+  ~LogReader() {
+    if (nodes != nullptr) {
+      haltBlockRing(ring);
+      abandonNodeReaders(nodes, *run);
+    }
+    stopBlockRing(ring);
+  }
 
   // Waits a moment for the rest of a record cut at a page boundary; false
   // when the end is final.
@@ -69,11 +84,10 @@ struct LogReader {
     while (available() < wanted) {
       uint8_t* block = nullptr;
       size_t size = 0;
-      const BlockEnd got = takeBlock(ring, &block, &size);
+      const BlockEnd got = takeBlock(ring, 0, &block, &size);
       const size_t tail = available();
       if (got == BlockEnd::kData) {
-        std::memcpy(block - tail, data + pos, tail);
-        if (data != own.get()) handBackBlock(ring);
+        if (data != own.get()) handBackBlock(ring, 0);
         data = block - kBlockHeadroom;
         pos = kBlockHeadroom - tail;
         end = kBlockHeadroom + size;
@@ -85,8 +99,16 @@ struct LogReader {
       data = own.get();
       pos = 0;
       end = tail;
+      if (nodes != nullptr) {
+        redo = !finishNodeReaders(nodes, *run);
+        nodes = nullptr;
+      }
       stopBlockRing(ring);
       ring = nullptr;
+      if (redo) {
+        atEnd = true;
+        return false;
+      }
       // As a read(2) that gave 0 or failed would end it below.
       if (got == BlockEnd::kReadError || !awaitTail()) {
         atEnd = true;
@@ -125,14 +147,6 @@ struct LogReader {
   }
 };
 
-LocalDateTime onDate(const LocalDateTime& date, const TimeOfDay& time) {
-  LocalDateTime l = date;
-  l.hour = time.hour;
-  l.minute = time.minute;
-  l.second = time.second;
-  return l;
-}
-
 // Below this many nodes their memory stays in the processor's caches and
 // prefetch hints would only cost time.
 constexpr int32_t kPrefetchFromNodes = 1024;
@@ -160,41 +174,11 @@ size_t prefetchAhead(const RunState& run, const LogReader& reader, size_t pos) {
   return pos;
 }
 
-bool crossesMidnight(const WorkWindow& window) { return window.start.hour >= window.end.hour; }
-
-// Clips the event to the work window of its own local day. Returns false
-// when the event lies wholly outside the window.
-bool clipToWindow(RunState& run, Moment& time, uint32_t& duration) {
-  const WorkWindow& window = run.workWindow;
-  LocalDateTime date = toLocalTime(run.clock, time);
-  Moment windowStart = fromLocalTime(run.clock, onDate(date, window.start));
-  Moment windowEnd = fromLocalTime(run.clock, onDate(date, window.end));
-  Moment eventEnd = time + duration;
-  if (!crossesMidnight(window)) {
-    if (time > windowEnd || eventEnd < windowStart) return false;
-    if (time < windowStart) {
-      duration -= windowStart - time;
-      time = windowStart;
-    }
-    eventEnd = time + duration;
-    if (eventEnd > windowEnd) duration = windowEnd - time;
-    return true;
-  }
-  // Morning part up to windowEnd, evening part from windowStart; the gap
-  // between them is cut away only at the event's ends.
-  if (time > windowEnd && eventEnd < windowStart) return false;
-  if (windowEnd < time && time < windowStart) {
-    duration -= windowStart - time;
-    time = windowStart;
-  }
-  eventEnd = time + duration;
-  if (windowEnd < eventEnd && eventEnd < windowStart) duration = windowEnd - time;
-  return true;
-}
-
 }  // namespace
 
 void computePeriod(RunState& run, Moment now) {
+  using selection::crossesMidnight;
+  using selection::onDate;
   const WorkWindow& window = run.workWindow;
   LocalDateTime today = toLocalTime(run.clock, now);
   Moment t0 = fromLocalTime(run.clock, onDate(today, window.start));
@@ -211,31 +195,13 @@ void computePeriod(RunState& run, Moment now) {
   }
 }
 
-namespace {
-
-// selectEvent and selectRecord, inlined into the reading loop.
-inline bool selectEventInline(RunState& run, Moment& time, uint32_t& duration) {
-  if (time < run.lookbackStart) return false;
-  if (run.workWindow.wholeDay != 1 && !clipToWindow(run, time, duration)) return false;
-  return run.periodStart <= time && time <= run.periodEnd;
-}
-
-inline void selectRecordInline(RunState& run, uint8_t type, Moment time, uint32_t duration,
-                               SessionInfo* info) {
-  if (!selectEventInline(run, time, duration)) return;
-  if (info != nullptr) info->duration = duration;
-  recordEvent(run, type, time, duration, info);
-}
-
-}  // namespace
-
 bool selectEvent(RunState& run, Moment& time, uint32_t& duration) {
-  return selectEventInline(run, time, duration);
+  return selection::selectEventInline(run, time, duration);
 }
 
 void selectRecord(RunState& run, uint8_t type, Moment time, uint32_t duration,
                   SessionInfo* info) {
-  selectRecordInline(run, type, time, duration, info);
+  selection::selectRecordInline(run, type, time, duration, info);
 }
 
 int readEventLog(RunState& run) {
@@ -250,10 +216,17 @@ constexpr size_t kLongestRecord = kHeaderSize + kSessionSize;
 // Decodes the whole record at `header`, hands it to the selection and
 // returns its size.
 inline size_t handleRecord(RunState& run, const uint8_t* header) {
+  using selection::selectRecordInline;
   const uint8_t type = header[4];
   const uint8_t* payload = header + kHeaderSize;
   const Moment time = readU32(header);
-  if (type == Incoming || type == Outgoing) {
+  if (run.sharedCounting) {
+    // NodeReaders count the rest.
+    Moment start = time;
+    uint32_t duration = type == Mark || type == ByteMark ? 0
+                        : readU32(payload + (type == Incoming || type == Outgoing ? kSessDuration : 0));
+    if (selection::selectEventInline(run, start, duration)) countStationEvent(run, type, start, duration);
+  } else if (type == Incoming || type == Outgoing) {
     SessionInfo info = decodeSession(payload);
     selectRecordInline(run, type, time, info.duration, &info);
   } else if (type == Mark || type == ByteMark) {
@@ -264,6 +237,40 @@ inline size_t handleRecord(RunState& run, const uint8_t* header) {
   return kHeaderSize + payloadSize(type);
 }
 
+// Where each type keeps its duration, as an offset into the payload and a
+// mask (0 for the types without one), so that a record is decoded without
+// a branch on its type, which follows no pattern in a log.
+struct DurationField {
+  uint8_t offset = 0;
+  uint32_t mask = 0xFFFFFFFFu;
+};
+
+constexpr std::array<DurationField, 256> makeDurationFields() {
+  std::array<DurationField, 256> fields{};
+  for (int type = 0; type < 256; ++type) {
+    DurationField& field = fields[static_cast<size_t>(type)];
+    field.offset = type == Incoming || type == Outgoing ? kSessDuration : 0;
+    field.mask = type == Mark || type == ByteMark ? 0 : 0xFFFFFFFFu;
+  }
+  return fields;
+}
+
+constexpr std::array<DurationField, 256> kDurationFields = makeDurationFields();
+static_assert(kDurationFields[Incoming].mask == 0xFFFFFFFFu && kDurationFields[Mark].mask == 0 &&
+              kDurationFields[Outgoing].offset == kSessDuration && kDurationFields[Dial].offset == 0);
+
+// handleRecord while NodeReaders count the nodes and the series, for a
+// record with kLongestRecord bytes after its start in the buffer: four
+// bytes are read where a short record has none.
+inline size_t handleStationRecord(RunState& run, const uint8_t* header) {
+  const uint8_t type = header[4];
+  const DurationField field = kDurationFields[type];
+  Moment start = readU32(header);
+  uint32_t duration = readU32(header + kHeaderSize + field.offset) & field.mask;
+  if (selection::selectEventInline(run, start, duration)) countStationEvent(run, type, start, duration);
+  return kHeaderSize + payloadSize(type);
+}
+
 // Hands every record that starts before `whole` (all of them whole in the
 // buffer) to the selection; returns the offset after the last. The whole
 // per-record path is compiled into this one loop.
@@ -271,6 +278,10 @@ inline size_t handleRecord(RunState& run, const uint8_t* header) {
 __attribute__((flatten))
 #endif
 size_t handleWholeRecords(RunState& run, const uint8_t* data, size_t pos, size_t whole) {
+  if (run.sharedCounting) {
+    while (pos < whole) pos += handleStationRecord(run, data + pos);
+    return pos;
+  }
   while (pos < whole) pos += handleRecord(run, data + pos);
   return pos;
 }
@@ -279,32 +290,52 @@ size_t handleWholeRecords(RunState& run, const uint8_t* data, size_t pos, size_t
 // one would take longer to start than it saves.
 constexpr off_t kReadAheadFromBytes = off_t{4} << 20;
 
-bool wantsReadAhead(ReadAhead readAhead, const struct stat& info) {
-  if (readAhead != ReadAhead::kAuto) return readAhead == ReadAhead::kOn;
-  return S_ISREG(info.st_mode) && info.st_size >= kReadAheadFromBytes &&
-         sysconf(_SC_NPROCESSORS_ONLN) > 1;
+// Node threads pay from this many processors on.
+constexpr long kSharedFromProcessors = 4;
+
+// Threads that count nodes beside the counting thread, for a machine with
+// `processors`: the reading thread and the counting thread keep one each.
+int nodeThreadsFor(long processors) {
+  return static_cast<int>(std::clamp<long>(processors - 2, 1, 4));
 }
 
-}  // namespace
+// How the log is read: a ring reading ahead or not, and how many threads
+// count the sessions' nodes beside the counting thread.
+struct ReadPlan {
+  bool ring = false;
+  int nodeThreads = 0;
+};
 
-int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead) {
-  const char* path = run.settings.logPath ? run.settings.logPath->c_str() : "";
+ReadPlan planReading(ReadAhead readAhead, const struct stat& info, const ReadTuning& tuning) {
+  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  const bool large = S_ISREG(info.st_mode) && info.st_size >= kReadAheadFromBytes;
+  const int nodeThreads = tuning.nodeThreads > 0 ? tuning.nodeThreads : nodeThreadsFor(processors);
+  switch (readAhead) {
+    case ReadAhead::kOff: return {false, 0};
+    case ReadAhead::kOn: return {true, 0};
+    // Counting again from the start (kRedo) needs a regular file.
+    case ReadAhead::kShared: return {true, S_ISREG(info.st_mode) ? nodeThreads : 0};
+    case ReadAhead::kAuto: break;
+  }
+  if (!large || processors < 2) return {false, 0};
+  return {true, processors >= kSharedFromProcessors ? nodeThreads : 0};
+}
+
+// Reads the records from the file's current offset to its end. Returns 0,
+// -1 for a damaged log (not yet reported), or kRedo when the node counts
+// of NodeReaders had to be given up: nothing is counted right then.
+constexpr int kRedo = 1;
+
+int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize) {
   LogReader reader;
-  reader.fd = open(path, O_RDONLY);
-  // A folder opens on Linux but can never be read: it is no log.
-  struct stat info;
-  if (reader.fd >= 0 && (fstat(reader.fd, &info) != 0 || S_ISDIR(info.st_mode))) {
-    close(reader.fd);
-    reader.fd = -1;
-  }
-  if (reader.fd < 0) {
-    std::printf("\nERROR: Can not open file %s\n", path);
-    return -1;
-  }
-  computePeriod(run, now);
+  reader.fd = fd;
+  reader.run = &run;
   reader.own.reset(new uint8_t[kBlockSize]);
   reader.data = reader.own.get();
-  if (wantsReadAhead(readAhead, info)) reader.ring = startBlockRing(reader.fd, kBlockSize);
+  if (plan.ring) reader.ring = startBlockRing(fd, blockSize, 1 + plan.nodeThreads);
+  if (reader.ring != nullptr && plan.nodeThreads > 0) {
+    reader.nodes = startNodeReaders(run, reader.ring, 1, plan.nodeThreads);
+  }
   int status = 0;
   for (;;) {
     if (reader.available() >= kLongestRecord) {
@@ -318,22 +349,53 @@ int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead) {
     }
     // Near the end of the buffer: read on before each record.
     size_t got = reader.fill(kHeaderSize);
-    if (got == 0) break;  // clean end after a whole record
+    if (reader.redo) return kRedo;
+    if (got == 0) break;  // clean end after a whole record  // clean end after a whole record
     if (got < kHeaderSize) {
       status = -1;
       break;
     }
     const size_t size = kHeaderSize + payloadSize(reader.data[reader.pos + 4]);
-    if (reader.fill(size) < size) {
+    got = reader.fill(size);
+    if (reader.redo) return kRedo;
+    if (got < size) {
       status = -1;
       break;
     }
     if (reader.available() >= kLongestRecord) continue;  // back to whole records
     reader.pos += handleRecord(run, reader.data + reader.pos);
   }
-  stopBlockRing(reader.ring);
-  reader.ring = nullptr;
-  close(reader.fd);
+  return status;
+}
+
+}  // namespace
+
+int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead, const ReadTuning& tuning) {
+  const char* path = run.settings.logPath ? run.settings.logPath->c_str() : "";
+  const int fd = open(path, O_RDONLY);
+  // A folder opens on Linux but can never be read: it is no log.
+  struct stat info;
+  if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+    close(fd);
+    std::printf("\nERROR: Can not open file %s\n", path);
+    return -1;
+  }
+  if (fd < 0) {
+    std::printf("\nERROR: Can not open file %s\n", path);
+    return -1;
+  }
+  computePeriod(run, now);
+  const size_t blockSize = tuning.blockSize > 0 ? tuning.blockSize : kBlockSize;
+  ReadPlan plan = planReading(readAhead, info, tuning);
+  int status = readRecords(run, fd, plan, blockSize);
+  if (status == kRedo) {
+    // Counted again from the first record, on this thread alone. Only a
+    // regular file is read so, and it can go back to its start.
+    clearCounts(run);
+    plan.nodeThreads = 0;
+    status = lseek(fd, 0, SEEK_SET) == 0 ? readRecords(run, fd, plan, blockSize) : 0;
+  }
+  close(fd);
   if (status != 0) std::printf("\nERROR: Log file have invalid format\n");
   return status;
 }

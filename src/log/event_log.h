@@ -2,6 +2,7 @@
 // handing each selected event to the accumulation, in log order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/run_state.h"
@@ -13,14 +14,24 @@
 // from the system clock.
 int readEventLog(RunState& run);
 
-// How the log file is read: by the counting thread alone (kOff), or with a
-// second thread reading ahead while it counts (kOn); kAuto reads ahead for
-// a regular file of 4 MiB or more on a machine with more than one
-// processor. The results are the same.
-enum class ReadAhead { kAuto, kOn, kOff };
+// How the log file is read: by the counting thread alone (kOff), with a
+// second thread reading ahead while it counts (kOn), or with threads
+// besides that count the sessions' nodes (kShared, for regular files; the
+// others then count it as kOn). kAuto reads ahead for a regular file of
+// 4 MiB or more on a machine with more than one processor, and shares from
+// four processors on. The results are the same.
+enum class ReadAhead { kAuto, kOn, kOff, kShared };
+
+// Sizes for tests: blocks of the ring (0: 1 MiB) and node threads (0: two
+// fewer than the processors, at least 1, at most 4).
+struct ReadTuning {
+  size_t blockSize = 0;
+  int nodeThreads = 0;
+};
 
 // readEventLog with today taken from `now`.
-int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead = ReadAhead::kAuto);
+int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead = ReadAhead::kAuto,
+                   const ReadTuning& tuning = {});
 
 // Sets periodStart, periodEnd and lookbackStart from today's local date
 // (taken from `now`) and the settings.

@@ -25,7 +25,13 @@ const SessionInfo kEmptySession{};
 
 // The rare paths carry [[gnu::noinline]]: the log reader compiles the whole
 // per-record path into its loop, and they would only crowd it.
-[[gnu::noinline]] void reportTooManyNodes() { std::printf("\nERROR: Too many nodes...\n"); }
+[[gnu::noinline]] void reportTooManyNodes(RunState& run) {
+  if (run.deferTooManyNodes) {
+    ++run.tooManyNodes;
+  } else {
+    std::printf("\nERROR: Too many nodes...\n");
+  }
+}
 
 bool isSession(uint8_t type) { return type == Incoming || type == Outgoing; }
 
@@ -85,22 +91,30 @@ void openDay(RunState& run, Moment start) {
   }
 }
 
-// Global counters, the bad-answer chain and the node's traffic counters.
-// `node` is the event's record, or -1 when the table refused the address.
-void countEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
-                const SessionInfo& info, NodeStats* record) {
+// Global counters and the bad-answer chain. True when the event is a
+// session, whose node's counters come next.
+bool countGlobal(RunState& run, uint8_t type, Moment start, uint32_t duration) {
   addWrapped(run.answerCount, type == Answer);
   addWrapped(run.dialCount, type == Dial);
-  if (!kTypeRoles[type].counted) return;
+  if (!kTypeRoles[type].counted) return false;
   if (run.pendingAnswer != 0 && type != Incoming) markBadAnswer(run, run.pendingAnswer);
   run.pendingAnswer = type == Answer ? start : 0;
   addWrapped(run.busySeconds, duration);
-  if (!isSession(type)) return;
+  if (!isSession(type)) return false;
   addWrapped(run.onlineSeconds, duration);
+  return true;
+}
+
+// Global counters, the bad-answer chain and the node's traffic counters.
+// `record` is the event's, or null when the table refused the address.
+void countEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
+                const SessionInfo& info, NodeStats* record) {
+  if (!countGlobal(run, type, start, duration)) return;
   if (record == nullptr) {
-    reportTooManyNodes();
+    reportTooManyNodes(run);
     return;
   }
+  ++record->lookups;
   addWrapped(record->sentMail, info.sentMail);
   addWrapped(record->recvMail, info.recvMail);
   addWrapped(record->sentEcho, info.sentEcho);
@@ -139,9 +153,10 @@ void markCrash(RunState& run, const SlotGeometry& geometry, uint8_t type, Moment
                int32_t second, uint32_t duration, NodeStats* record) {
   if (type != Incoming || run.settings.crashSeconds < 0) return;
   if (record == nullptr) {
-    reportTooManyNodes();
+    reportTooManyNodes(run);
     return;
   }
+  ++record->lookups;
   // Unsigned: a session that starts before the previous one ended wraps to
   // a huge gap and is not marked.
   const uint32_t gap = start - record->lastEnd;
@@ -154,13 +169,14 @@ void markCrash(RunState& run, const SlotGeometry& geometry, uint8_t type, Moment
 // Marks the piece's slot on the node's line with a full block, or with
 // `half` (the half block of where in the slot the piece starts) when the
 // piece is short.
-void markNodeLine(const SlotGeometry& geometry, uint8_t type, uint8_t half, int slot,
+void markNodeLine(RunState& run, const SlotGeometry& geometry, uint8_t type, uint8_t half, int slot,
                   uint32_t piece, NodeStats* record) {
   if (!isSession(type)) return;
   if (record == nullptr) {
-    reportTooManyNodes();
+    reportTooManyNodes(run);
     return;
   }
+  ++record->lookups;
   if (!record->line) return;
 
   uint8_t mark = piece > geometry.longPiece ? kFullBlock : half;
@@ -171,10 +187,10 @@ void markNodeLine(const SlotGeometry& geometry, uint8_t type, uint8_t half, int 
 }
 
 // addBusy and markNodeLine of one piece.
-void bookPiece(const SlotGeometry& geometry, uint8_t type, BusySeries& series,
+void bookPiece(RunState& run, const SlotGeometry& geometry, uint8_t type, BusySeries& series,
                uint8_t half, int slot, uint32_t piece, NodeStats* record) {
   addWrapped(series[slot], piece);
-  markNodeLine(geometry, type, half, slot, piece, record);
+  markNodeLine(run, geometry, type, half, slot, piece, record);
 }
 
 uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
@@ -212,18 +228,18 @@ uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
       slotStart = slot == endSlot ? 0 : fromLocalTime(run.clock, first);
     }
     if (slot == endSlot) {
-      bookPiece(geometry, type, *series, half, slot, duration, record);
+      bookPiece(run, geometry, type, *series, half, slot, duration, record);
       return;
     }
     const int64_t piece = slotStart + slotLength - start;
     // However the zone resolves a changed hour, the loop must move forward
     // and never book more than the event has left.
     if (piece <= 0 || piece > static_cast<int64_t>(duration)) {
-      bookPiece(geometry, type, *series, half, slot, duration, record);
+      bookPiece(run, geometry, type, *series, half, slot, duration, record);
       return;
     }
     const uint32_t length = static_cast<uint32_t>(piece);
-    bookPiece(geometry, type, *series, half, slot, length, record);
+    bookPiece(run, geometry, type, *series, half, slot, length, record);
     duration -= length;
     start += length;
   }
@@ -241,7 +257,7 @@ void splitAndBook(RunState& run, const SlotGeometry& geometry, uint8_t type, Mom
     const uint32_t minuteOfDay = intoDay / 60;
     if (uint64_t{intoDay} + duration < geometry.slotEndOfMinute[minuteOfDay]) {
       const int slot = geometry.slotOfMinute[minuteOfDay];
-      bookPiece(geometry, type, *series, geometry.halfOfMinute[minuteOfDay], slot, duration,
+      bookPiece(run, geometry, type, *series, geometry.halfOfMinute[minuteOfDay], slot, duration,
                 record);
       return;
     }
@@ -266,6 +282,26 @@ void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
   splitAndBook(run, geometry, type, start, second, duration, record);
 }
 
+
+void countStationEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
+  openDay(run, start);
+  countGlobal(run, type, start, duration);
+}
+
+void bookEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
+  if (isSession(type)) return;
+  const SlotGeometry& geometry = geometryOf(slotsPerHourOf(run));
+  splitAndBook(run, geometry, type, start, plainSecondOfDay(run.clock, start), duration, nullptr);
+}
+
+void clearCounts(RunState& run) {
+  run.answerCount = run.dialCount = run.busySeconds = run.onlineSeconds = 0;
+  run.pendingAnswer = run.dayAnchor = 0;
+  run.dayCount = 0;
+  for (BusySeries& series : run.busy) series.fill(0);
+  run.badLine.reset();
+}
+
 int32_t findNodeLinear(const RunState& run, const NodeAddress& address) {
   const int32_t used = std::min<int32_t>(run.nodeCount, static_cast<int32_t>(run.nodeTable.size()));
   for (int32_t i = 0; i < used; ++i) {
@@ -279,10 +315,13 @@ namespace {
 // Appends the address's record; -1 when the table is full.
 [[gnu::noinline]] int32_t addNode(RunState& run, const NodeAddress& address, uint64_t key,
                                   bool indexed) {
-  if (run.nodeCount >= kNodeLimit || run.nodeCount >= static_cast<int32_t>(run.nodeTable.size())) {
-    return kNoNode;
-  }
+  if (run.nodeCount >= std::min(run.nodeLimit, kNodeLimit)) return kNoNode;
   const int32_t position = run.nodeCount;
+  // A table reserved rather than sized grows into its reserve.
+  if (static_cast<size_t>(position) >= run.nodeTable.size()) {
+    if (run.nodeTable.size() >= run.nodeTable.capacity()) return kNoNode;
+    run.nodeTable.emplace_back();
+  }
   NodeStats& record = run.nodeTable[position];
   record.line = newBlankLine();
   record.zone = address.zone;

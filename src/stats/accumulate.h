@@ -11,6 +11,19 @@
 void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
                  const SessionInfo* info);
 
+// The two halves of recordEvent, for counting on several threads: the day
+// count, the global counters and the bad-answer chain, which depend on the
+// order of all events; and, for a type other than Incoming and Outgoing,
+// the booking to its busy series, which does not. (A session's booking
+// belongs with its node: recordEvent.)
+void countStationEvent(RunState& run, uint8_t type, Moment start, uint32_t duration);
+void bookEvent(RunState& run, uint8_t type, Moment start, uint32_t duration);
+
+// Clears everything the events have counted: the global counters, the
+// day count, the bad-answer chain, the series and the BadLine. The node
+// table must hold no record.
+void clearCounts(RunState& run);
+
 // Index of the address's record, appended when new; -1 when the address is
 // new and the table holds kNodeLimit records.
 int32_t findOrAddNode(RunState& run, const NodeAddress& address);

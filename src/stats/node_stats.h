@@ -53,6 +53,7 @@ struct NodeStats {
   int32_t inElapsed = 0, outElapsed = 0;
   int32_t ins = 0, outs = 0;
   Moment lastEnd = 0;
+  uint64_t lookups = 0;  // times the accumulation looked the node up
 };
 
 // Adds as 32-bit values that wrap, without signed overflow.

@@ -1,0 +1,68 @@
+// Selecting one record: the lookback test, clipping to the work window of
+// the event's own day and the period test, inlined into every loop that
+// reads the log.
+#pragma once
+
+#include <cstdint>
+
+#include "app/run_state.h"
+#include "log/log_format.h"
+#include "stats/accumulate.h"
+
+namespace selection {
+
+inline LocalDateTime onDate(const LocalDateTime& date, const TimeOfDay& time) {
+  LocalDateTime l = date;
+  l.hour = time.hour;
+  l.minute = time.minute;
+  l.second = time.second;
+  return l;
+}
+
+inline bool crossesMidnight(const WorkWindow& window) { return window.start.hour >= window.end.hour; }
+
+// Clips the event to the work window of its own local day. Returns false
+// when the event lies wholly outside the window.
+inline bool clipToWindow(RunState& run, Moment& time, uint32_t& duration) {
+  const WorkWindow& window = run.workWindow;
+  LocalDateTime date = toLocalTime(run.clock, time);
+  Moment windowStart = fromLocalTime(run.clock, onDate(date, window.start));
+  Moment windowEnd = fromLocalTime(run.clock, onDate(date, window.end));
+  Moment eventEnd = time + duration;
+  if (!crossesMidnight(window)) {
+    if (time > windowEnd || eventEnd < windowStart) return false;
+    if (time < windowStart) {
+      duration -= windowStart - time;
+      time = windowStart;
+    }
+    eventEnd = time + duration;
+    if (eventEnd > windowEnd) duration = windowEnd - time;
+    return true;
+  }
+  // Morning part up to windowEnd, evening part from windowStart; the gap
+  // between them is cut away only at the event's ends.
+  if (time > windowEnd && eventEnd < windowStart) return false;
+  if (windowEnd < time && time < windowStart) {
+    duration -= windowStart - time;
+    time = windowStart;
+  }
+  eventEnd = time + duration;
+  if (windowEnd < eventEnd && eventEnd < windowStart) duration = windowEnd - time;
+  return true;
+}
+
+// selectEvent and selectRecord, inlined into the reading loop.
+inline bool selectEventInline(RunState& run, Moment& time, uint32_t& duration) {
+  if (time < run.lookbackStart) return false;
+  if (run.workWindow.wholeDay != 1 && !clipToWindow(run, time, duration)) return false;
+  return run.periodStart <= time && time <= run.periodEnd;
+}
+
+inline void selectRecordInline(RunState& run, uint8_t type, Moment time, uint32_t duration,
+                               SessionInfo* info) {
+  if (!selectEventInline(run, time, duration)) return;
+  if (info != nullptr) info->duration = duration;
+  recordEvent(run, type, time, duration, info);
+}
+
+}  // namespace selection

@@ -46,6 +46,14 @@ struct BlockRing {
   alignas(64) std::atomic<uint64_t> filled{0};  // blocks the thread has read
   std::unique_ptr<Consumer[]> consumers;
   int consumerCount = 0;
+  // Lists: per slot and share, listCapacity entries; `listed` blocks are
+  // published.
+  int listShares = 0;
+  size_t listCapacity = 0;
+  std::unique_ptr<uint32_t[]> lists;
+  std::unique_ptr<uint32_t[]> listCounts;  // per slot and share
+  alignas(64) std::atomic<uint64_t> listed{0};
+  std::atomic<bool> listsEnded{false};
   BlockEnd end = BlockEnd::kData;     // how the thread stopped; written before `stopped`
   std::atomic<bool> stopped{false};   // the thread reads no more
   std::atomic<bool> stop{false};      // asked to stop
@@ -126,13 +134,23 @@ void* readBlocks(void* argument) {
 
 }  // namespace
 
-BlockRing* startBlockRing(int fd, size_t blockSize, int consumers) {
-  if (consumers < 1 || blockSize < 1) return nullptr;
+BlockRing* startBlockRing(int fd, size_t blockSize, int consumers, int listShares) {
+  if (consumers < 1 || blockSize < 1 || listShares < 0) return nullptr;
   std::unique_ptr<BlockRing> ring(new (std::nothrow) BlockRing);
   if (!ring) return nullptr;
   ring->storage.reset(new (std::nothrow) uint8_t[kBlocks * (kBlockHeadroom + blockSize)]);
   ring->consumers.reset(new (std::nothrow) Consumer[static_cast<size_t>(consumers)]);
   if (!ring->storage || !ring->consumers) return nullptr;
+  if (listShares > 0) {
+    // A list entry stands for a record of its own, five bytes at least.
+    ring->listShares = listShares;
+    ring->listCapacity = (kBlockHeadroom + blockSize) / 5 + 1;
+    const size_t lists = kBlocks * static_cast<size_t>(listShares);
+    // Not cleared: only the entries written take memory.
+    ring->lists.reset(new (std::nothrow) uint32_t[lists * ring->listCapacity]);
+    ring->listCounts.reset(new (std::nothrow) uint32_t[lists]());
+    if (!ring->lists || !ring->listCounts) return nullptr;
+  }
   ring->fd = fd;
   ring->blockSize = blockSize;
   ring->consumerCount = consumers;
@@ -148,6 +166,44 @@ BlockEnd takeBlock(BlockRing* ring, int consumer, uint8_t** data, size_t* size) 
   const uint64_t n = self.taken++;
   *data = ring->slot(n);
   *size = ring->sizes[n % kBlocks];
+  return BlockEnd::kData;
+}
+
+size_t listCapacity(const BlockRing* ring) { return ring->listCapacity; }
+
+uint32_t* shareList(BlockRing* ring, uint64_t block, int share) {
+  const size_t list = (block % kBlocks) * static_cast<size_t>(ring->listShares) +
+                      static_cast<size_t>(share);
+  return ring->lists.get() + list * ring->listCapacity;
+}
+
+void publishLists(BlockRing* ring, uint64_t block, const uint32_t* counts) {
+  const size_t first = (block % kBlocks) * static_cast<size_t>(ring->listShares);
+  for (int share = 0; share < ring->listShares; ++share) {
+    ring->listCounts[first + static_cast<size_t>(share)] = counts[share];
+  }
+  ring->listed.store(block + 1);
+  ring->wake();
+}
+
+void endLists(BlockRing* ring) {
+  ring->listsEnded.store(true);
+  ring->wake();
+}
+
+BlockEnd takeListedBlock(BlockRing* ring, int consumer, int share, uint8_t** data,
+                         const uint32_t** list, size_t* count, uint64_t* block) {
+  Consumer& self = ring->consumers[consumer];
+  ring->await([&] {
+    return ring->listed.load() > self.taken || ring->listsEnded.load() || ring->stop.load();
+  });
+  if (ring->stop.load() || ring->listed.load() == self.taken) return BlockEnd::kEndOfFile;
+  const uint64_t n = self.taken++;
+  *data = ring->slot(n);
+  *list = shareList(ring, n, share);
+  *count = ring->listCounts[(n % kBlocks) * static_cast<size_t>(ring->listShares) +
+                            static_cast<size_t>(share)];
+  *block = n;
   return BlockEnd::kData;
 }
 

@@ -16,9 +16,10 @@ constexpr size_t kBlockHeadroom = 64;
 struct BlockRing;
 
 // Starts reading `fd` from its current offset in blocks of up to
-// `blockSize` bytes for `consumers` consumers, numbered from 0. Null when
-// the memory or the thread cannot be had; the file is then untouched.
-BlockRing* startBlockRing(int fd, size_t blockSize, int consumers = 1);
+// `blockSize` bytes for `consumers` consumers, numbered from 0, with
+// `listShares` lists per block (below). Null when the memory or the thread
+// cannot be had; the file is then untouched.
+BlockRing* startBlockRing(int fd, size_t blockSize, int consumers = 1, int listShares = 0);
 
 // How a block taken from the ring ended the reading.
 enum class BlockEnd { kData, kEndOfFile, kReadError };
@@ -30,6 +31,24 @@ enum class BlockEnd { kData, kEndOfFile, kReadError };
 // read(2) that gave 0), at a read error, or when asked to, and the file's
 // offset lies after the last block.
 BlockEnd takeBlock(BlockRing* ring, int consumer, uint8_t** data, size_t* size);
+
+// Lists. Consumer 0 leaves with each block it has worked through one list
+// of 32-bit entries per share, for the consumers that take listed blocks.
+// Block n (counted from 0) is consumer 0's nth block taken. An entry holds
+// at most listCapacity(ring) entries in all.
+size_t listCapacity(const BlockRing* ring);
+uint32_t* shareList(BlockRing* ring, uint64_t block, int share);
+// Publishes the lists of `block` with `counts[share]` entries each; blocks
+// are published in order, each once.
+void publishLists(BlockRing* ring, uint64_t block, const uint32_t* counts);
+// No more lists come.
+void endLists(BlockRing* ring);
+
+// A published block for a consumer other than 0: as takeBlock, with the
+// list of `share` and the block's number. Otherwise the lists have ended
+// or the ring was halted.
+BlockEnd takeListedBlock(BlockRing* ring, int consumer, int share, uint8_t** data,
+                         const uint32_t** list, size_t* count, uint64_t* block);
 
 // Hands the consumer's oldest block taken back.
 void handBackBlock(BlockRing* ring, int consumer);

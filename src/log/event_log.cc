@@ -18,6 +18,7 @@
 #include "log/node_readers.h"
 #include "log/selection.h"
 #include "stats/accumulate.h"
+#include "stats/node_shares.h"
 
 namespace {
 
@@ -32,6 +33,90 @@ constexpr size_t kBlockSize = 1 << 20;  // one read(2) fills up to this much
 constexpr uint64_t kPageSize = 4096;
 constexpr int kTailYields = 100;
 constexpr int kTailWaits = kTailYields + 100;  // then 1 ms each
+
+// What a listed record is to the node threads (NodeReaders).
+enum ListRole : uint8_t { kListNone, kListSession, kListSeries };
+
+constexpr std::array<uint8_t, 256> makeListRoles() {
+  std::array<uint8_t, 256> roles{};
+  for (int type = 0; type < 256; ++type) {
+    const bool series = type == Answer || type == Dial || type == Terminal || type == BBS ||
+                        type == External;
+    roles[static_cast<size_t>(type)] = type == Incoming || type == Outgoing ? kListSession
+                                       : series                          ? kListSeries
+                                                                         : kListNone;
+  }
+  return roles;
+}
+
+constexpr std::array<uint8_t, 256> kListRoles = makeListRoles();
+static_assert(kListRoles[Incoming] == kListSession && kListRoles[External] == kListSeries &&
+              kListRoles[Mark] == kListNone && kListRoles[9] == kListNone);
+
+// The lists that the counting thread leaves, with each block of the ring,
+// for the node threads: each selected session goes to the share of its
+// node, each selected event that books to a series to the shares by turns.
+struct ShareLists {
+  BlockRing* ring = nullptr;  // null: no node threads
+  int shares = 0;
+  bool holding = false;           // a block is being listed
+  uint64_t block = 0;             // its number
+  const uint8_t* base = nullptr;  // its headroom, where offsets count from
+  uint32_t* lists[kMaxNodeReaders] = {};
+  uint32_t counts[kMaxNodeReaders] = {};
+  int turn = 0;  // the share of the next event that books to a series
+
+  // Lists of the block taken now; the block held before is published.
+  void next(const uint8_t* data) {
+    const uint64_t number = holding ? block + 1 : 0;
+    publish();
+    holding = true;
+    block = number;
+    base = data - kBlockHeadroom;
+    for (int share = 0; share < shares; ++share) {
+      lists[share] = shareList(ring, number, share);
+      counts[share] = 0;
+    }
+  }
+
+  void publish() {
+    if (holding) publishLists(ring, block, counts);
+    holding = false;
+  }
+
+  int nextTurn() const { return turn + 1 == shares ? 0 : turn + 1; }
+
+  // Lists a selected record, with kLongestRecord bytes from its start in
+  // the buffer, without a branch on its type: every record is written at
+  // the end of some list, and only those that belong there are kept.
+  void addWhole(uint8_t type, const uint8_t* header) {
+    const uint8_t role = kListRoles[type];
+    const uint8_t* payload = header + kHeaderSize;
+    const uint64_t key = addressKey(NodeAddress{readU16(payload + kSessZone), readU16(payload + kSessNet),
+                                                readU16(payload + kSessNode), readU16(payload + kSessPoint)});
+    const int share = role == kListSession ? shareOf(key, shares) : turn;
+    uint32_t& count = counts[share];
+    lists[share][count] = static_cast<uint32_t>(header - base);
+    count += role != kListNone;
+    turn = role == kListSeries ? nextTurn() : turn;
+  }
+
+  // The same for a record that may end the buffer.
+  void add(uint8_t type, const uint8_t* header) {
+    const uint8_t role = kListRoles[type];
+    if (role == kListNone) return;
+    int share = turn;
+    if (role == kListSession) {
+      const uint8_t* payload = header + kHeaderSize;
+      share = shareOf(addressKey(NodeAddress{readU16(payload + kSessZone), readU16(payload + kSessNet),
+                                             readU16(payload + kSessNode), readU16(payload + kSessPoint)}),
+                      shares);
+    } else {
+      turn = nextTurn();
+    }
+    lists[share][counts[share]++] = static_cast<uint32_t>(header - base);
+  }
+};
 
 // The log is read in large blocks; a record may straddle two of them, so
 // the unread tail is moved to the front before the next block is appended.
@@ -51,7 +136,8 @@ struct LogReader {
   uint64_t offset = 0;  // bytes read from the file so far
   int tailWaits = 0;    // waits for the record cut at the current end
   RunState* run = nullptr;
-  NodeReaders* nodes = nullptr;  // counting the sessions' nodes while not null
+  NodeReaders* nodes = nullptr;  // counting the nodes and series while not null
+  ShareLists lists;              // for them
   bool redo = false;  // their merge was refused: the counts are incomplete
 
   ~LogReader() {
@@ -87,6 +173,7 @@ struct LogReader {
       const BlockEnd got = takeBlock(ring, 0, &block, &size);
       const size_t tail = available();
       if (got == BlockEnd::kData) {
+        if (lists.ring != nullptr) lists.next(block);
         if (data != own.get()) handBackBlock(ring, 0);
         data = block - kBlockHeadroom;
         pos = kBlockHeadroom - tail;
@@ -99,6 +186,11 @@ struct LogReader {
       data = own.get();
       pos = 0;
       end = tail;
+      if (lists.ring != nullptr) {
+        lists.publish();
+        endLists(ring);
+        lists.ring = nullptr;
+      }
       if (nodes != nullptr) {
         redo = !finishNodeReaders(nodes, *run);
         nodes = nullptr;
@@ -215,7 +307,7 @@ constexpr size_t kLongestRecord = kHeaderSize + kSessionSize;
 
 // Decodes the whole record at `header`, hands it to the selection and
 // returns its size.
-inline size_t handleRecord(RunState& run, const uint8_t* header) {
+inline size_t handleRecord(RunState& run, ShareLists& lists, const uint8_t* header) {
   using selection::selectRecordInline;
   const uint8_t type = header[4];
   const uint8_t* payload = header + kHeaderSize;
@@ -225,7 +317,12 @@ inline size_t handleRecord(RunState& run, const uint8_t* header) {
     Moment start = time;
     uint32_t duration = type == Mark || type == ByteMark ? 0
                         : readU32(payload + (type == Incoming || type == Outgoing ? kSessDuration : 0));
-    if (selection::selectEventInline(run, start, duration)) countStationEvent(run, type, start, duration);
+    if (selection::selectEventInline(run, start, duration)) {
+      StationCounts counts = takeStationCounts(run);
+      countStationEvent(run, counts, type, start, duration);
+      putStationCounts(run, counts);
+      lists.add(type, header);
+    }
   } else if (type == Incoming || type == Outgoing) {
     SessionInfo info = decodeSession(payload);
     selectRecordInline(run, type, time, info.duration, &info);
@@ -262,12 +359,16 @@ static_assert(kDurationFields[Incoming].mask == 0xFFFFFFFFu && kDurationFields[M
 // handleRecord while NodeReaders count the nodes and the series, for a
 // record with kLongestRecord bytes after its start in the buffer: four
 // bytes are read where a short record has none.
-inline size_t handleStationRecord(RunState& run, const uint8_t* header) {
+inline size_t handleStationRecord(RunState& run, StationCounts& counts, ShareLists& lists,
+                                  const uint8_t* header) {
   const uint8_t type = header[4];
   const DurationField field = kDurationFields[type];
   Moment start = readU32(header);
   uint32_t duration = readU32(header + kHeaderSize + field.offset) & field.mask;
-  if (selection::selectEventInline(run, start, duration)) countStationEvent(run, type, start, duration);
+  if (selection::selectEventInline(run, start, duration)) {
+    countStationEvent(run, counts, type, start, duration);
+    lists.addWhole(type, header);
+  }
   return kHeaderSize + payloadSize(type);
 }
 
@@ -277,12 +378,17 @@ inline size_t handleStationRecord(RunState& run, const uint8_t* header) {
 #if defined(__GNUC__)
 __attribute__((flatten))
 #endif
-size_t handleWholeRecords(RunState& run, const uint8_t* data, size_t pos, size_t whole) {
+size_t handleWholeRecords(RunState& run, ShareLists& lists, const uint8_t* data, size_t pos,
+                          size_t whole) {
   if (run.sharedCounting) {
-    while (pos < whole) pos += handleStationRecord(run, data + pos);
+    StationCounts counts = takeStationCounts(run);
+    ShareLists local = lists;
+    while (pos < whole) pos += handleStationRecord(run, counts, local, data + pos);
+    lists = local;
+    putStationCounts(run, counts);
     return pos;
   }
-  while (pos < whole) pos += handleRecord(run, data + pos);
+  while (pos < whole) pos += handleRecord(run, lists, data + pos);
   return pos;
 }
 
@@ -296,7 +402,7 @@ constexpr long kSharedFromProcessors = 4;
 // Threads that count nodes beside the counting thread, for a machine with
 // `processors`: the reading thread and the counting thread keep one each.
 int nodeThreadsFor(long processors) {
-  return static_cast<int>(std::clamp<long>(processors - 2, 1, 4));
+  return static_cast<int>(std::clamp<long>(processors - 2, 1, kMaxNodeReaders));
 }
 
 // How the log is read: a ring reading ahead or not, and how many threads
@@ -309,7 +415,8 @@ struct ReadPlan {
 ReadPlan planReading(ReadAhead readAhead, const struct stat& info, const ReadTuning& tuning) {
   const long processors = sysconf(_SC_NPROCESSORS_ONLN);
   const bool large = S_ISREG(info.st_mode) && info.st_size >= kReadAheadFromBytes;
-  const int nodeThreads = tuning.nodeThreads > 0 ? tuning.nodeThreads : nodeThreadsFor(processors);
+  const int nodeThreads = tuning.nodeThreads > 0 ? std::min(tuning.nodeThreads, kMaxNodeReaders)
+                                                 : nodeThreadsFor(processors);
   switch (readAhead) {
     case ReadAhead::kOff: return {false, 0};
     case ReadAhead::kOn: return {true, 0};
@@ -332,9 +439,15 @@ int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize) {
   reader.run = &run;
   reader.own.reset(new uint8_t[kBlockSize]);
   reader.data = reader.own.get();
-  if (plan.ring) reader.ring = startBlockRing(fd, blockSize, 1 + plan.nodeThreads);
+  if (plan.ring) {
+    reader.ring = startBlockRing(fd, blockSize, 1 + plan.nodeThreads, plan.nodeThreads);
+  }
   if (reader.ring != nullptr && plan.nodeThreads > 0) {
-    reader.nodes = startNodeReaders(run, reader.ring, 1, plan.nodeThreads);
+    reader.nodes = startNodeReaders(run, reader.ring, plan.nodeThreads);
+    if (reader.nodes != nullptr) {
+      reader.lists.ring = reader.ring;
+      reader.lists.shares = plan.nodeThreads;
+    }
   }
   int status = 0;
   for (;;) {
@@ -344,7 +457,7 @@ int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize) {
       if (run.nodeCount >= kPrefetchFromNodes) {
         whole = std::min(whole, prefetchAhead(run, reader, reader.pos));
       }
-      reader.pos = handleWholeRecords(run, reader.data, reader.pos, whole);
+      reader.pos = handleWholeRecords(run, reader.lists, reader.data, reader.pos, whole);
       continue;
     }
     // Near the end of the buffer: read on before each record.
@@ -363,7 +476,7 @@ int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize) {
       break;
     }
     if (reader.available() >= kLongestRecord) continue;  // back to whole records
-    reader.pos += handleRecord(run, reader.data + reader.pos);
+    reader.pos += handleRecord(run, reader.lists, reader.data + reader.pos);
   }
   return status;
 }
@@ -385,7 +498,8 @@ int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead, const ReadTun
     return -1;
   }
   computePeriod(run, now);
-  const size_t blockSize = tuning.blockSize > 0 ? tuning.blockSize : kBlockSize;
+  const size_t blockSize =
+      std::min(tuning.blockSize > 0 ? tuning.blockSize : kBlockSize, kLargestListedBlock);
   ReadPlan plan = planReading(readAhead, info, tuning);
   int status = readRecords(run, fd, plan, blockSize);
   if (status == kRedo) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 
@@ -49,10 +51,21 @@ inline constexpr std::array<uint8_t, 256> kPayloadSizes = [] {
 // Payload size of a record of the given type.
 constexpr size_t payloadSize(uint8_t type) { return kPayloadSizes[type]; }
 
+// Little-endian numbers; on a little-endian machine one load each.
 inline uint16_t readU16(const uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 inline uint32_t readU32(const uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr size_t kLongestRecord = kHeaderSize + kSessionSize;
-
 struct Reader {
   BlockRing* ring = nullptr;
   int consumer = 0;
@@ -26,39 +24,26 @@ struct Reader {
   const std::atomic<bool>* quit = nullptr;  // set: leave the ring at once
 };
 
-// Counts the record at `header`, the `ordinal`th of the log, when it is a
-// session of the reader's share or, by turns, another event; returns its
-// size.
-// `turn` is whose turn the next event other than a session is. The reader
-// is read only: the threads' readers lie side by side in memory.
-inline size_t countRecord(const Reader& reader, const uint8_t* header, uint64_t ordinal,
-                          int& turn) {
+// Counts the record at `header`, listed for the reader's share: a session
+// of its nodes or an event that books to a series. `ordinal` grows with
+// the record's place in the log.
+inline void countRecord(const Reader& reader, const uint8_t* header, uint64_t ordinal) {
   const uint8_t type = header[4];
   const uint8_t* payload = header + kHeaderSize;
+  Moment time = readU32(header);
+  RunState& run = reader.counts->run;
   if (type == Incoming || type == Outgoing) {
-    const uint64_t key = addressKey(NodeAddress{readU16(payload + kSessZone), readU16(payload + kSessNet),
-                                                readU16(payload + kSessNode), readU16(payload + kSessPoint)});
-    if (shareOf(key, reader.shares) == reader.share) {
-      SessionInfo info = decodeSession(payload);
-      Moment time = readU32(header);
-      uint32_t duration = info.duration;
-      if (selection::selectEventInline(reader.counts->run, time, duration)) {
-        info.duration = duration;
-        countInShare(*reader.counts, ordinal, type, time, duration, &info);
-      }
+    SessionInfo info = decodeSession(payload);
+    uint32_t duration = info.duration;
+    // Selected by the counting thread already: this gives the clipped time.
+    if (selection::selectEventInline(run, time, duration)) {
+      info.duration = duration;
+      countInShare(*reader.counts, ordinal, type, time, duration, &info);
     }
-  } else if (type != Mark && type != ByteMark) {
-    // Any share may book these: the series only add up.
-    if (++turn == reader.shares) turn = 0;
-    if (turn == reader.share) {
-      Moment time = readU32(header);
-      uint32_t duration = readU32(payload);
-      if (selection::selectEventInline(reader.counts->run, time, duration)) {
-        bookEvent(reader.counts->run, type, time, duration);
-      }
-    }
+  } else {
+    uint32_t duration = readU32(payload);
+    if (selection::selectEventInline(run, time, duration)) bookEvent(run, type, time, duration);
   }
-  return kHeaderSize + payloadSize(type);
 }
 
 #if defined(__GNUC__)
@@ -66,32 +51,25 @@ __attribute__((flatten))
 #endif
 void* readNodes(void* argument) {
   const Reader reader = *static_cast<const Reader*>(argument);
-  uint64_t ordinal = 0;
-  int turn = 0;
-  size_t tail = 0;  // unread bytes at the end of the block before
-  bool holding = false;
   for (;;) {
-    uint8_t* block = nullptr;
-    size_t size = 0;
     if (reader.quit->load(std::memory_order_relaxed)) {
       leaveBlockRing(reader.ring, reader.consumer);
       return nullptr;
     }
-    if (takeBlock(reader.ring, reader.consumer, &block, &size) != BlockEnd::kData) break;
-    // The unread end of the block before stands in front of this one.
-    if (holding) handBackBlock(reader.ring, reader.consumer);
-    holding = true;
-    const uint8_t* data = block - tail;
-    const size_t length = tail + size;
-    size_t pos = 0;
-    while (length - pos >= kLongestRecord) pos += countRecord(reader, data + pos, ordinal++, turn);
-    while (length - pos >= kHeaderSize &&
-           length - pos >= kHeaderSize + payloadSize(data[pos + 4])) {
-      pos += countRecord(reader, data + pos, ordinal++, turn);
+    uint8_t* block = nullptr;
+    const uint32_t* list = nullptr;
+    size_t count = 0;
+    uint64_t number = 0;
+    if (takeListedBlock(reader.ring, reader.consumer, reader.share, &block, &list, &count,
+                        &number) != BlockEnd::kData) {
+      break;
     }
-    tail = length - pos;
+    const uint8_t* base = block - kBlockHeadroom;
+    for (size_t i = 0; i < count; ++i) {
+      countRecord(reader, base + list[i], number << kListOffsetBits | list[i]);
+    }
+    handBackBlock(reader.ring, reader.consumer);
   }
-  if (holding) handBackBlock(reader.ring, reader.consumer);
   return nullptr;
 }
 
@@ -113,8 +91,8 @@ void joinAll(NodeReaders& readers) {
 
 }  // namespace
 
-NodeReaders* startNodeReaders(RunState& run, BlockRing* ring, int firstConsumer, int count) {
-  if (ring == nullptr || count < 1) return nullptr;
+NodeReaders* startNodeReaders(RunState& run, BlockRing* ring, int count) {
+  if (ring == nullptr || count < 1 || count > kMaxNodeReaders) return nullptr;
   std::unique_ptr<NodeReaders> readers(new (std::nothrow) NodeReaders);
   if (!readers) return nullptr;
   readers->shares.resize(static_cast<size_t>(count));
@@ -127,7 +105,7 @@ NodeReaders* startNodeReaders(RunState& run, BlockRing* ring, int firstConsumer,
     if (prepareNodeShare(share, run, capacity) != 0) return nullptr;
     Reader& reader = readers->readers[static_cast<size_t>(i)];
     reader.ring = ring;
-    reader.consumer = firstConsumer + i;
+    reader.consumer = 1 + i;
     reader.share = i;
     reader.shares = count;
     reader.counts = &share;
@@ -140,7 +118,7 @@ NodeReaders* startNodeReaders(RunState& run, BlockRing* ring, int firstConsumer,
       // The ring goes on for the calling thread alone: the readers
       // started leave it, and those not started never join it.
       readers->quit.store(true);
-      for (int j = i; j < count; ++j) leaveBlockRing(ring, firstConsumer + j);
+      for (int j = i; j < count; ++j) leaveBlockRing(ring, 1 + j);
       joinAll(*readers);
       return nullptr;
     }

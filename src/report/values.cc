@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <array>
 #include <iterator>
 
@@ -154,6 +155,31 @@ const ValueKeyword* findValueKeyword(std::string_view operand) {
   return nullptr;
 }
 
+// findValueKeyword with the answers for recent operands remembered: a
+// node line evaluates the same few operands once per node. The memory
+// holds nothing but what the search would give again.
+const ValueKeyword* rememberedValueKeyword(std::string_view operand) {
+  struct Answer {
+    std::array<char, kLongestKeyword + 1> text{};
+    size_t length = 0;  // 0: empty
+    const ValueKeyword* keyword = nullptr;
+  };
+  static std::array<Answer, 64> answers;
+  if (operand.empty() || operand.size() > kLongestKeyword) return findValueKeyword(operand);
+  const size_t slot = (operand.size() * 31u + static_cast<unsigned char>(operand.front()) * 7u +
+                       static_cast<unsigned char>(operand.back()) * 131u +
+                       static_cast<unsigned char>(operand[operand.size() / 2])) % answers.size();
+  Answer& answer = answers[slot];
+  if (answer.length == operand.size() &&
+      std::memcmp(answer.text.data(), operand.data(), operand.size()) == 0) {
+    return answer.keyword;
+  }
+  answer.keyword = findValueKeyword(operand);
+  std::memcpy(answer.text.data(), operand.data(), operand.size());
+  answer.length = operand.size();
+  return answer.keyword;
+}
+
 int32_t readKeyword(const RunState& run, const ValueKeyword& keyword) {
   switch (keyword.source) {
     case Source::Run: return run.*keyword.runField;
@@ -290,7 +316,7 @@ bool keywordValue(const RunState& run, std::string_view operand, int32_t* value)
     *value = static_cast<int32_t>(number);
     return true;
   }
-  if (const ValueKeyword* keyword = findValueKeyword(operand)) {
+  if (const ValueKeyword* keyword = rememberedValueKeyword(operand)) {
     *value = readKeyword(run, *keyword);
     return true;
   }

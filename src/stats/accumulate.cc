@@ -283,9 +283,45 @@ void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
 }
 
 
-void countStationEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
-  openDay(run, start);
-  countGlobal(run, type, start, duration);
+StationCounts takeStationCounts(const RunState& run) {
+  StationCounts c;
+  c.answerCount = run.answerCount;
+  c.dialCount = run.dialCount;
+  c.busySeconds = run.busySeconds;
+  c.onlineSeconds = run.onlineSeconds;
+  c.pendingAnswer = run.pendingAnswer;
+  c.dayAnchor = run.dayAnchor;
+  c.dayCount = run.dayCount;
+  return c;
+}
+
+void putStationCounts(RunState& run, const StationCounts& c) {
+  run.answerCount = c.answerCount;
+  run.dialCount = c.dialCount;
+  run.busySeconds = c.busySeconds;
+  run.onlineSeconds = c.onlineSeconds;
+  run.pendingAnswer = c.pendingAnswer;
+  run.dayAnchor = c.dayAnchor;
+  run.dayCount = c.dayCount;
+}
+
+// openDay and countGlobal on the counts apart.
+void countStationEvent(RunState& run, StationCounts& c, uint8_t type, Moment start,
+                       uint32_t duration) {
+  const int32_t sinceAnchor = static_cast<int32_t>(start - c.dayAnchor);
+  if (c.dayCount == 0 || sinceAnchor > kDaySeconds) {
+    c.dayAnchor = start;
+    addWrapped(c.dayCount, 1);
+  }
+  const TypeRole role = kTypeRoles[type];
+  addWrapped(c.answerCount, type == Answer);
+  addWrapped(c.dialCount, type == Dial);
+  if (!role.counted) return;
+  // Rarely true, and one branch rather than two.
+  if ((c.pendingAnswer != 0) & (type != Incoming)) markBadAnswer(run, c.pendingAnswer);
+  c.pendingAnswer = type == Answer ? start : 0;
+  addWrapped(c.busySeconds, duration);
+  addWrapped(c.onlineSeconds, isSession(type) ? duration : 0);
 }
 
 void bookEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {

@@ -16,7 +16,17 @@ void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
 // order of all events; and, for a type other than Incoming and Outgoing,
 // the booking to its busy series, which does not. (A session's booking
 // belongs with its node: recordEvent.)
-void countStationEvent(RunState& run, uint8_t type, Moment start, uint32_t duration);
+// The counts of countStationEvent, held apart from the run while a loop
+// counts many events, so that they stay in registers.
+struct StationCounts {
+  int32_t answerCount = 0, dialCount = 0, busySeconds = 0, onlineSeconds = 0;
+  Moment pendingAnswer = 0, dayAnchor = 0;
+  int32_t dayCount = 0;
+};
+StationCounts takeStationCounts(const RunState& run);
+void putStationCounts(RunState& run, const StationCounts& counts);
+void countStationEvent(RunState& run, StationCounts& counts, uint8_t type, Moment start,
+                       uint32_t duration);
 void bookEvent(RunState& run, uint8_t type, Moment start, uint32_t duration);
 
 // Clears everything the events have counted: the global counters, the

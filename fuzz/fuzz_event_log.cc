@@ -104,8 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((choice / 3) % 2) configure(*run, "CRASH 300");
 
   allocateRunState(*run);
+  // Alone, read ahead, or shared with node threads in blocks shorter than
+  // a record.
+  const int way = (choice / 24) % 3;
   const int status = readEventLogAt(*run, (choice / 12) % 2 ? kFuzzAutumnNow : kFuzzNow,
-                                    (choice / 24) % 2 ? ReadAhead::kOn : ReadAhead::kOff);
+                                    way == 0 ? ReadAhead::kOff : way == 1 ? ReadAhead::kOn : ReadAhead::kShared,
+                                    way == 2 ? ReadTuning{7, 2} : ReadTuning{});
   checkAccumulated(*run);
   if (status == 0 && run->nodeCount != 0 && run->dayCount != 0) {
     busyToPercent(*run);

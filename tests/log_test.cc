@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
+#include <random>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -11,6 +13,7 @@
 #include "app/run_state.h"
 #include "log/event_log.h"
 #include "log/log_format.h"
+#include "stats/node_index.h"
 #include "support/test_support.h"
 #include "time/local_time.h"
 
@@ -259,7 +262,7 @@ struct ReadResult {
 
 // readEventLog over `path` with a period from 1971 to 2081 and no clipping.
 ReadResult readLog(RunState& run, const std::string& path,
-                   ReadAhead readAhead = ReadAhead::kAuto) {
+                   ReadAhead readAhead = ReadAhead::kAuto, const ReadTuning& tuning = {}) {
   allocateRunState(run);
   run.settings.logPath = path;
   run.settings.startDay = 20000;
@@ -267,10 +270,28 @@ ReadResult readLog(RunState& run, const std::string& path,
   run.workWindow = {1, {0, 0, 0}, {23, 59, 59}};
   run.timeGrid = {24, 2};
   testing::internal::CaptureStdout();
-  int status = readEventLogAt(run, static_cast<Moment>(std::time(nullptr)), readAhead);
+  int status = readEventLogAt(run, static_cast<Moment>(std::time(nullptr)), readAhead, tuning);
   std::fflush(stdout);
   return {status, testing::internal::GetCapturedStdout()};
 }
+
+// The ways of reading a log that must all count it alike: alone, read
+// ahead, and shared with node threads in blocks of several sizes (down to
+// blocks shorter than a record).
+struct ReadWay {
+  ReadAhead readAhead;
+  ReadTuning tuning;
+  const char* name;
+};
+
+const ReadWay kReadWays[] = {
+    {ReadAhead::kOff, {}, "alone"},
+    {ReadAhead::kOn, {}, "read ahead"},
+    {ReadAhead::kShared, {0, 3}, "shared by 3"},
+    {ReadAhead::kShared, {7, 2}, "shared by 2, blocks of 7"},
+    {ReadAhead::kShared, {4099, 4}, "shared by 4, blocks of 4099"},
+    {ReadAhead::kShared, {64, 1}, "shared by 1, blocks of 64"},
+};
 
 const Moment kNoon = 1797940800;  // 2026-12-22 12:00:00 UTC
 
@@ -311,13 +332,12 @@ TEST(LogRead, EveryCutIsDamageAndKeepsTheRecordsBefore) {
     ends.push_back(log.size());
     busy.push_back(sum);
   }
-  // Read alone, and read ahead on a second thread.
-  for (const ReadAhead readAhead : {ReadAhead::kOff, ReadAhead::kOn})
+  for (const ReadWay& way : kReadWays)
   for (size_t length = 0; length <= log.size(); ++length) {
-    SCOPED_TRACE("length " + std::to_string(length));
+    SCOPED_TRACE(std::string(way.name) + ", length " + std::to_string(length));
     writeFile(dir.file("cut.log"), log.substr(0, length));
     RunState run;
-    ReadResult r = readLog(run, dir.file("cut.log"), readAhead);
+    ReadResult r = readLog(run, dir.file("cut.log"), way.readAhead, way.tuning);
     int32_t expected = 0;
     bool whole = length == 0;
     for (size_t i = 0; i < ends.size(); ++i) {
@@ -347,9 +367,10 @@ TEST(LogRead, RecordsStraddlingBlocks) {
   }
   ASSERT_GT(log.size(), 3u << 20);
   writeFile(dir.file("big.log"), log);
-  for (const ReadAhead readAhead : {ReadAhead::kOff, ReadAhead::kOn}) {
+  for (const ReadWay& way : kReadWays) {
+    SCOPED_TRACE(way.name);
     RunState run;
-    ReadResult r = readLog(run, dir.file("big.log"), readAhead);
+    ReadResult r = readLog(run, dir.file("big.log"), way.readAhead, way.tuning);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(run.dialCount, kRounds);
@@ -388,5 +409,162 @@ TEST(LogRead, LogWrittenWhileItIsRead) {
     EXPECT_EQ(r.out, cutAtEnd ? "\nERROR: Log file have invalid format\n" : "");
     EXPECT_EQ(run.onlineSeconds, 500);
     releaseRunState(run);
+  }
+}
+
+namespace {
+
+// A session record of the given address and traffic.
+void addSession(std::string& log, Moment time, uint8_t type, uint32_t duration,
+                const NodeAddress& a, uint32_t traffic) {
+  uint8_t bytes[kHeaderSize + kSessionSize] = {};
+  writeU32(bytes, time);
+  bytes[4] = type;
+  uint8_t* p = bytes + kHeaderSize;
+  writeU16(p + kSessZone, a.zone);
+  writeU16(p + kSessNet, a.net);
+  writeU16(p + kSessNode, a.node);
+  writeU16(p + kSessPoint, a.point);
+  writeU32(p + kSessDuration, duration);
+  writeU32(p + kSessSentMail, traffic);
+  writeU32(p + kSessRecvEcho, traffic / 3);
+  writeU32(p + kSessSentFiles, traffic * 7);
+  log.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// A random log of `records` records over about two weeks before today,
+// whose sessions come from `nodes` addresses: mostly in order, now and then
+// a step back; long events across slots, days and the window's ends.
+std::string randomLog(uint32_t seed, int records, int nodes) {
+  std::mt19937 random(seed);
+  std::vector<NodeAddress> addresses;
+  for (int i = 0; i < nodes; ++i) {
+    addresses.push_back(NodeAddress{static_cast<uint16_t>(1 + i % 5), static_cast<uint16_t>(i / 5 % 4000),
+                                    static_cast<uint16_t>(i / 20000), static_cast<uint16_t>(i % 3 == 0 ? i % 7 : 0)});
+  }
+  const uint8_t types[] = {Answer, Dial, Terminal, BBS, External, Incoming, Outgoing,
+                           Incoming, Outgoing, Incoming, Mark, ByteMark, 9, Incoming, Outgoing};
+  std::string log;
+  Moment now = localMoment(8, 0, 0, 0);
+  // Steps forward of twice the mean gap, now and then a short one back.
+  const uint32_t step = 2 * 15 * 86400 / static_cast<uint32_t>(records);
+  int sessions = 0;
+  for (int i = 0; i < records; ++i) {
+    now += random() % 20 == 0 ? -static_cast<Moment>(random() % step) : random() % step;
+    const uint8_t type = types[random() % std::size(types)];
+    const uint32_t duration = random() % 10 == 0 ? random() % 100000 : random() % 2000;
+    if (type == Incoming || type == Outgoing) {
+      // The first sessions meet every address once, so that all of them occur.
+      const int node = sessions < nodes ? sessions : static_cast<int>(random() % static_cast<uint32_t>(nodes));
+      ++sessions;
+      addSession(log, now, type, duration, addresses[static_cast<size_t>(node)], random() % 100000);
+    } else {
+      addRecord(log, now, type, duration);
+    }
+  }
+  return log;
+}
+
+constexpr size_t kLongestRecordSize = kHeaderSize + kSessionSize;
+
+// Reads the log with today 2026-12-22 noon, 15 days back.
+ReadResult countLog(RunState& run, const std::string& path, const ReadWay& way, Window window,
+                    int32_t crash) {
+  allocateRunState(run);
+  run.settings.logPath = path;
+  run.settings.crashSeconds = crash;
+  run.timeGrid = {24, 3};
+  run.settings.startDay = 15;
+  run.settings.endDay = 0;
+  run.workWindow.wholeDay = window.wholeDay ? 1 : 0;
+  run.workWindow.start = {static_cast<uint8_t>(window.startHour), static_cast<uint8_t>(window.startMinute), 0};
+  run.workWindow.end = {static_cast<uint8_t>(window.endHour), static_cast<uint8_t>(window.endMinute),
+                        static_cast<uint8_t>(window.wholeDay ? 59 : 0)};
+  testing::internal::CaptureStdout();
+  int status = readEventLogAt(run, nowMoment(), way.readAhead, way.tuning);
+  std::fflush(stdout);
+  return {status, testing::internal::GetCapturedStdout()};
+}
+
+void expectSameCounts(const RunState& a, const RunState& b) {
+  ASSERT_EQ(a.nodeCount, b.nodeCount);
+  for (int32_t i = 0; i < a.nodeCount; ++i) {
+    SCOPED_TRACE("node " + std::to_string(i));
+    const NodeStats& x = a.nodeTable[static_cast<size_t>(i)];
+    const NodeStats& y = b.nodeTable[static_cast<size_t>(i)];
+    ASSERT_TRUE(x.zone == y.zone && x.net == y.net && x.node == y.node && x.point == y.point);
+    ASSERT_TRUE(x.sentMail == y.sentMail && x.recvMail == y.recvMail && x.sentEcho == y.sentEcho &&
+                x.recvEcho == y.recvEcho && x.sentFiles == y.sentFiles && x.recvFiles == y.recvFiles);
+    ASSERT_TRUE(x.inMail == y.inMail && x.outMail == y.outMail && x.inEcho == y.inEcho &&
+                x.outEcho == y.outEcho && x.inFiles == y.inFiles && x.outFiles == y.outFiles);
+    ASSERT_TRUE(x.inElapsed == y.inElapsed && x.outElapsed == y.outElapsed && x.ins == y.ins &&
+                x.outs == y.outs && x.lastEnd == y.lastEnd && x.key == y.key);
+    ASSERT_TRUE(x.line && y.line);
+    ASSERT_EQ(*x.line, *y.line);
+    ASSERT_EQ(nodeIndexFind(b.nodeIndex, b.nodeTable,
+                            NodeAddress{static_cast<uint16_t>(y.zone), static_cast<uint16_t>(y.net),
+                                        static_cast<uint16_t>(y.node), static_cast<uint16_t>(y.point)}),
+              i);
+  }
+  EXPECT_EQ(a.busy, b.busy);
+  ASSERT_EQ(a.badLine == nullptr, b.badLine == nullptr);
+  if (a.badLine) {
+    EXPECT_EQ(*a.badLine, *b.badLine);
+  }
+  EXPECT_EQ(a.answerCount, b.answerCount);
+  EXPECT_EQ(a.dialCount, b.dialCount);
+  EXPECT_EQ(a.busySeconds, b.busySeconds);
+  EXPECT_EQ(a.onlineSeconds, b.onlineSeconds);
+  EXPECT_EQ(a.dayCount, b.dayCount);
+  EXPECT_EQ(a.dayAnchor, b.dayAnchor);
+  EXPECT_EQ(a.pendingAnswer, b.pendingAnswer);
+  EXPECT_FALSE(b.sharedCounting);
+}
+
+}  // namespace
+
+// Counting with node threads must leave exactly the run that counting
+// alone leaves, and print the same: with few nodes, with more nodes than
+// the table holds (the refused lookups each print their message), and with
+// so many that a share runs out of room and the log is counted again.
+TEST(LogRead, SharedCountingMatchesCountingAlone) {
+  ZoneScope scope("Europe/Berlin");
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int records, nodes;
+  };
+  const Case cases[] = {{"few nodes", 40000, 60},
+                        {"more nodes than the table holds", 60000, 17000},
+                        {"a share runs out of room", 70000, 25000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file("random.log");
+    writeFile(path, randomLog(20261222, c.records, c.nodes));
+    for (const Window window : {kWholeDay, kDayWindow, kNightWindow}) {
+      for (const int32_t crash : {300, -1}) {
+        SCOPED_TRACE("window from " + std::to_string(window.startHour) + ", crash " + std::to_string(crash));
+        RunState alone;
+        const ReadResult expected = countLog(alone, path, kReadWays[0], window, crash);
+        ASSERT_EQ(expected.status, 0);
+        if (c.nodes > kNodeLimit && window.wholeDay) {
+          ASSERT_EQ(alone.nodeCount, kNodeLimit);
+          ASSERT_NE(expected.out, "");
+        }
+        for (const ReadWay& way : kReadWays) {
+          // Blocks shorter than a record take long over a log this size;
+          // the tests above read them.
+          if (way.tuning.blockSize != 0 && way.tuning.blockSize < kLongestRecordSize) continue;
+          SCOPED_TRACE(way.name);
+          RunState run;
+          const ReadResult got = countLog(run, path, way, window, crash);
+          EXPECT_EQ(got.status, expected.status);
+          EXPECT_EQ(got.out, expected.out);
+          expectSameCounts(alone, run);
+          releaseRunState(run);
+        }
+        releaseRunState(alone);
+      }
+    }
   }
 }

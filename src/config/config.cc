@@ -14,7 +14,6 @@ constexpr int kLineSize = 1024;  // one read takes at most 1023 bytes
 constexpr size_t kMaxKeywordLength = 8;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool isWindowLetter(char c) { return upperAscii(c) >= 'A' && upperAscii(c) <= 'X'; }
 
 // A keyword line split at the keyword's length: the keyword as written in

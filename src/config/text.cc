@@ -2,12 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
 int keywordMatches(const char* text, const char* keyword, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     if (upperAscii(text[i]) != upperAscii(keyword[i])) return 1;

@@ -3,6 +3,9 @@
 
 #include <cstddef>
 
+// The letter upper-cased when it is one of a-z.
+inline char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // Compares the first `length` characters of `text` and `keyword`, each
 // upper-cased first (only a-z change). Returns 0 when all are equal, 1 at
 // the first difference. A text shorter than `length` never matches, since

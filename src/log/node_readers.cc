@@ -52,10 +52,7 @@ __attribute__((flatten))
 void* readNodes(void* argument) {
   const Reader reader = *static_cast<const Reader*>(argument);
   for (;;) {
-    if (reader.quit->load(std::memory_order_relaxed)) {
-      leaveBlockRing(reader.ring, reader.consumer);
-      return nullptr;
-    }
+    if (reader.quit->load(std::memory_order_relaxed)) break;
     uint8_t* block = nullptr;
     const uint32_t* list = nullptr;
     size_t count = 0;
@@ -70,6 +67,7 @@ void* readNodes(void* argument) {
     }
     handBackBlock(reader.ring, reader.consumer);
   }
+  leaveBlockRing(reader.ring, reader.consumer);
   return nullptr;
 }
 
@@ -115,9 +113,10 @@ NodeReaders* startNodeReaders(RunState& run, BlockRing* ring, int count) {
   for (int i = 0; i < count; ++i) {
     pthread_t thread;
     if (pthread_create(&thread, nullptr, readNodes, &readers->readers[static_cast<size_t>(i)]) != 0) {
-      // The ring goes on for the calling thread alone: the readers
-      // started leave it, and those not started never join it.
+      // The ring goes on for the calling thread alone, without lists: the
+      // readers started leave it, and those not started never join it.
       readers->quit.store(true);
+      endLists(ring);
       for (int j = i; j < count; ++j) leaveBlockRing(ring, 1 + j);
       joinAll(*readers);
       return nullptr;

@@ -170,7 +170,11 @@ int splitTag(RunState& run, char* tag, char* remainder) {
 
 int dispatchTag(RunState& run, char* remainder, char* name, char* first,
                 char* second) {
+  // Most tags are values: a keyword whose first letter differs is passed
+  // over without comparing the rest.
+  const char initial = upperAscii(name[0]);
   for (const TagKeyword& keyword : kTagKeywords) {
+    if (upperAscii(keyword.name[0]) != initial) continue;
     if (keywordMatches(name, keyword.name, keyword.length) == 0) {
       return keyword.handler(run, remainder, first, second);
     }

@@ -190,9 +190,20 @@ int32_t readKeyword(const RunState& run, const ValueKeyword& keyword) {
   return 0;
 }
 
-bool isOperandCharacter(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+// Digits and ASCII letters, looked up: every character of every operand of
+// every node line passes here.
+constexpr std::array<bool, 256> kOperandCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<size_t>(c)] =
+        (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  }
+  return table;
+}();
+static_assert(kOperandCharacters['z'] && kOperandCharacters['0'] && !kOperandCharacters['+'] &&
+              !kOperandCharacters[0xE9]);
+
+bool isOperandCharacter(char c) { return kOperandCharacters[static_cast<unsigned char>(c)]; }
 
 // 32-bit arithmetic that wraps; division by 0 gives 0, and INT_MIN / -1,
 // whose quotient does not fit, gives INT_MIN.

@@ -91,9 +91,9 @@ struct ShareLists {
   // the end of some list, and only those that belong there are kept.
   void addWhole(uint8_t type, const uint8_t* header) {
     const uint8_t role = kListRoles[type];
-    const uint8_t* payload = header + kHeaderSize;
-    const uint64_t key = addressKey(NodeAddress{readU16(payload + kSessZone), readU16(payload + kSessNet),
-                                                readU16(payload + kSessNode), readU16(payload + kSessPoint)});
+    // zone, net, node and point, four u16 in a row: the addressKey.
+    static_assert(kSessZone == 0 && kSessNet == 2 && kSessNode == 4 && kSessPoint == 6);
+    const uint64_t key = readU64(header + kHeaderSize);
     const int share = role == kListSession ? shareOf(key, shares) : turn;
     uint32_t& count = counts[share];
     lists[share][count] = static_cast<uint32_t>(header - base);

@@ -22,7 +22,7 @@ int readEventLog(RunState& run);
 // four processors on. The results are the same.
 enum class ReadAhead { kAuto, kOn, kOff, kShared };
 
-// Sizes for tests: blocks of the ring (0: 1 MiB) and node threads (0: two
+// Sizes for tests: blocks of the ring (0: 512 KiB) and node threads (0: two
 // fewer than the processors, at least 1, at most 4).
 struct ReadTuning {
   size_t blockSize = 0;

@@ -20,9 +20,9 @@ struct NodeShare {
 
 // The share, of `shares`, that counts the node of addressKey `key`.
 inline int shareOf(uint64_t key, int shares) {
-  // Other bits of another product than the index's, so that a share's
+  // The high half of another product than the index's, so that a share's
   // nodes still spread over all of its index; scaled, not divided.
-  const uint64_t mixed = (key ^ (key >> 29)) * 0xD6E8FEB86659FD93ull;
+  const uint64_t mixed = key * 0xD6E8FEB86659FD93ull;
   return static_cast<int>(((mixed >> 32) * static_cast<uint64_t>(shares)) >> 32);
 }
 

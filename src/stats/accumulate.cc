@@ -283,26 +283,30 @@ void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
 }
 
 
-StationCounts takeStationCounts(const RunState& run) {
-  StationCounts c;
-  c.answerCount = run.answerCount;
-  c.dialCount = run.dialCount;
-  c.busySeconds = run.busySeconds;
-  c.onlineSeconds = run.onlineSeconds;
-  c.pendingAnswer = run.pendingAnswer;
-  c.dayAnchor = run.dayAnchor;
-  c.dayCount = run.dayCount;
-  return c;
+namespace {
+
+// Calls `pair` with each count of the run and its place in `counts`.
+template <typename Run, typename Counts, typename Pair>
+void eachStationCount(Run& run, Counts& counts, Pair pair) {
+  pair(run.answerCount, counts.answerCount);
+  pair(run.dialCount, counts.dialCount);
+  pair(run.busySeconds, counts.busySeconds);
+  pair(run.onlineSeconds, counts.onlineSeconds);
+  pair(run.pendingAnswer, counts.pendingAnswer);
+  pair(run.dayAnchor, counts.dayAnchor);
+  pair(run.dayCount, counts.dayCount);
 }
 
-void putStationCounts(RunState& run, const StationCounts& c) {
-  run.answerCount = c.answerCount;
-  run.dialCount = c.dialCount;
-  run.busySeconds = c.busySeconds;
-  run.onlineSeconds = c.onlineSeconds;
-  run.pendingAnswer = c.pendingAnswer;
-  run.dayAnchor = c.dayAnchor;
-  run.dayCount = c.dayCount;
+}  // namespace
+
+StationCounts takeStationCounts(const RunState& run) {
+  StationCounts counts;
+  eachStationCount(run, counts, [](const auto& from, auto& to) { to = from; });
+  return counts;
+}
+
+void putStationCounts(RunState& run, const StationCounts& counts) {
+  eachStationCount(run, counts, [](auto& to, const auto& from) { to = from; });
 }
 
 // openDay and countGlobal on the counts apart.

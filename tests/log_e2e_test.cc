@@ -2,7 +2,12 @@
 // missing and empty logs, and which events the period selects.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 #include "support/test_support.h"
 
@@ -90,4 +95,45 @@ TEST(LogE2e, OnlySessionsInThePeriodMakeAReport) {
       EXPECT_EQ(fileExists(station.report), c.selected);
     }
   }
+}
+
+// A log large enough to be read ahead and, on a machine with four
+// processors or more, counted with node threads gives the report that the
+// same log read through a pipe, by one thread, gives.
+TEST(LogE2e, ALargeLogReportsAsWhenReadThroughAPipe) {
+  StationFiles station("STARTDAY 30\nENDDAY 0\nWORKTIME 08:00-20:00\nCRASH 300\n");
+  writeFile(station.templ, readFile(sourceDir() + "/examples/report.tpl"));
+  CommandResult synth = runCommand({krelLogBinary(), "synth", "--records", "200000", "--nodes",
+                                    "3000", "--days", "30", "--end",
+                                    std::to_string(utc(2026, 12, 22, 10, 0)), "--seed", "5",
+                                    station.log});
+  ASSERT_EQ(synth.status, 0) << synth.out;
+  const std::string log = readFile(station.log);
+  ASSERT_GT(log.size(), size_t{4} << 20);
+
+  CommandResult fromFile = runKrel({station.config}, kNow, "Europe/Berlin");
+  const std::string fileReport = readFile(station.report);
+
+  const std::string pipe = station.dir.file("pipe.log");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string pipeConfig = station.dir.file("pipe.cfg");
+  writeFile(pipeConfig, "LOGFILE " + pipe + "\nSTATFILE " + station.dir.file("pipe.txt") +
+                            "\nTEMPLATE " + station.templ +
+                            "\nSTARTDAY 30\nENDDAY 0\nWORKTIME 08:00-20:00\nCRASH 300\n");
+  std::thread writer([&] {
+    FILE* out = std::fopen(pipe.c_str(), "wb");
+    if (out == nullptr) return;
+    std::fwrite(log.data(), 1, log.size(), out);
+    std::fclose(out);
+  });
+  CommandResult fromPipe = runKrel({pipeConfig}, kNow, "Europe/Berlin");
+  writer.join();
+
+  EXPECT_EQ(fromFile.status, 0);
+  EXPECT_EQ(fromFile.out, kBanner);
+  EXPECT_EQ(fromPipe.out, fromFile.out);
+  EXPECT_EQ(fromPipe.status, fromFile.status);
+  // A line per node.
+  ASSERT_GT(std::count(fileReport.begin(), fileReport.end(), '\n'), 3000) << fileReport.substr(0, 2000);
+  EXPECT_EQ(readFile(station.dir.file("pipe.txt")), fileReport);
 }

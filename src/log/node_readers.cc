@@ -15,6 +15,10 @@
 
 namespace {
 
+// A share with this many nodes has them beyond the processor's nearest
+// caches: their memory is prefetched.
+constexpr int32_t kPrefetchFromShareNodes = 512;
+
 struct Reader {
   BlockRing* ring = nullptr;
   int consumer = 0;
@@ -62,8 +66,25 @@ void* readNodes(void* argument) {
       break;
     }
     const uint8_t* base = block - kBlockHeadroom;
-    for (size_t i = 0; i < count; ++i) {
-      countRecord(reader, base + list[i], number << kListOffsetBits | list[i]);
+    for (size_t first = 0; first < count; first += kPrefetchBatch) {
+      const size_t last = std::min(count, first + kPrefetchBatch);
+      // With many nodes, the memory of a batch's nodes is asked for at
+      // once, so that it arrives together.
+      if (reader.counts->run.nodeCount >= kPrefetchFromShareNodes) {
+        NodeAddress addresses[kPrefetchBatch];
+        int sessions = 0;
+        for (size_t i = first; i < last; ++i) {
+          const uint8_t* header = base + list[i];
+          if (header[4] != Incoming && header[4] != Outgoing) continue;
+          const uint8_t* payload = header + kHeaderSize;
+          addresses[sessions++] = NodeAddress{readU16(payload + kSessZone), readU16(payload + kSessNet),
+                                              readU16(payload + kSessNode), readU16(payload + kSessPoint)};
+        }
+        prefetchSessions(reader.counts->run, addresses, sessions);
+      }
+      for (size_t i = first; i < last; ++i) {
+        countRecord(reader, base + list[i], number << kListOffsetBits | list[i]);
+      }
     }
     handBackBlock(reader.ring, reader.consumer);
   }

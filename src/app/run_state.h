@@ -40,9 +40,10 @@ struct RunState {
   Moment pendingAnswer = 0;
   Moment dayAnchor = 0;
   int32_t dayCount = 0;
-  // While other threads count the nodes and book the series (NodeShare),
-  // the reading thread counts only the rest: the global counters, the day
-  // count and the bad-answer chain (countStationEvent).
+  // While other threads count the nodes, the series and the sums
+  // (NodeShare), the reading thread counts only what depends on the order
+  // of all events: the day count and the bad-answer chain
+  // (countStationEvent).
   bool sharedCounting = false;
   // In a NodeShare's own run state: "Too many nodes..." is counted here
   // rather than printed, and the table takes at most nodeLimit records.

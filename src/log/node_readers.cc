@@ -46,7 +46,7 @@ inline void countRecord(const Reader& reader, const uint8_t* header, uint64_t or
     }
   } else {
     uint32_t duration = readU32(payload);
-    if (selection::selectEventInline(run, time, duration)) bookEvent(run, type, time, duration);
+    if (selection::selectEventInline(run, time, duration)) countUnorderedEvent(run, type, time, duration);
   }
 }
 

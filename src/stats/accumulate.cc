@@ -288,10 +288,7 @@ namespace {
 // Calls `pair` with each count of the run and its place in `counts`.
 template <typename Run, typename Counts, typename Pair>
 void eachStationCount(Run& run, Counts& counts, Pair pair) {
-  pair(run.answerCount, counts.answerCount);
-  pair(run.dialCount, counts.dialCount);
   pair(run.busySeconds, counts.busySeconds);
-  pair(run.onlineSeconds, counts.onlineSeconds);
   pair(run.pendingAnswer, counts.pendingAnswer);
   pair(run.dayAnchor, counts.dayAnchor);
   pair(run.dayCount, counts.dayCount);
@@ -309,27 +306,30 @@ void putStationCounts(RunState& run, const StationCounts& counts) {
   eachStationCount(run, counts, [](auto& to, const auto& from) { to = from; });
 }
 
-// openDay and countGlobal on the counts apart.
+// openDay and the bad-answer chain on the counts apart, and the busy time
+// of the counted types that book to no series: the other sums go with the
+// booking (countUnorderedEvent).
 void countStationEvent(RunState& run, StationCounts& c, uint8_t type, Moment start,
                        uint32_t duration) {
   const int32_t sinceAnchor = static_cast<int32_t>(start - c.dayAnchor);
-  if (c.dayCount == 0 || sinceAnchor > kDaySeconds) {
+  if ((c.dayCount == 0) | (sinceAnchor > kDaySeconds)) {
     c.dayAnchor = start;
     addWrapped(c.dayCount, 1);
   }
   const TypeRole role = kTypeRoles[type];
-  addWrapped(c.answerCount, type == Answer);
-  addWrapped(c.dialCount, type == Dial);
   if (!role.counted) return;
   // Rarely true, and one branch rather than two.
   if ((c.pendingAnswer != 0) & (type != Incoming)) markBadAnswer(run, c.pendingAnswer);
   c.pendingAnswer = type == Answer ? start : 0;
-  addWrapped(c.busySeconds, duration);
-  addWrapped(c.onlineSeconds, isSession(type) ? duration : 0);
+  addWrapped(c.busySeconds, role.series < 0 ? duration : 0);
 }
 
-void bookEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
-  if (isSession(type)) return;
+void countUnorderedEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
+  const TypeRole role = kTypeRoles[type];
+  if (isSession(type) || role.series < 0) return;
+  addWrapped(run.answerCount, type == Answer);
+  addWrapped(run.dialCount, type == Dial);
+  if (role.counted) addWrapped(run.busySeconds, duration);
   const SlotGeometry& geometry = geometryOf(slotsPerHourOf(run));
   splitAndBook(run, geometry, type, start, plainSecondOfDay(run.clock, start), duration, nullptr);
 }

@@ -11,15 +11,18 @@
 void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
                  const SessionInfo* info);
 
-// The two halves of recordEvent, for counting on several threads: the day
-// count, the global counters and the bad-answer chain, which depend on the
-// order of all events; and, for a type other than Incoming and Outgoing,
-// the booking to its busy series, which does not. (A session's booking
-// belongs with its node: recordEvent.)
-// The counts of countStationEvent, held apart from the run while a loop
+// The two halves of recordEvent, for counting on several threads. The
+// first counts what depends on the order of all events: the day count and
+// the bad-answer chain, and the busy time of the counted types that book to
+// no series. The rest only adds up and may be counted anywhere: a session
+// by recordEvent (its node, its series, its busy and online time; the rest
+// of what recordEvent counts is left to the first half), any other type by
+// countUnorderedEvent (its series and its answer, dial and busy sums).
+//
+// The counts of countStationEvent are held apart from the run while a loop
 // counts many events, so that they stay in registers.
 struct StationCounts {
-  int32_t answerCount = 0, dialCount = 0, busySeconds = 0, onlineSeconds = 0;
+  int32_t busySeconds = 0;
   Moment pendingAnswer = 0, dayAnchor = 0;
   int32_t dayCount = 0;
 };
@@ -27,7 +30,7 @@ StationCounts takeStationCounts(const RunState& run);
 void putStationCounts(RunState& run, const StationCounts& counts);
 void countStationEvent(RunState& run, StationCounts& counts, uint8_t type, Moment start,
                        uint32_t duration);
-void bookEvent(RunState& run, uint8_t type, Moment start, uint32_t duration);
+void countUnorderedEvent(RunState& run, uint8_t type, Moment start, uint32_t duration);
 
 // Clears everything the events have counted: the global counters, the
 // day count, the bad-answer chain, the series and the BadLine. The node

@@ -71,6 +71,11 @@ bool mergeNodeShares(RunState& run, std::vector<NodeShare>& shares) {
   run.nodeCount = placed;
   if (nodeIndexUsable(run.nodeIndex)) nodeIndexRebuild(run.nodeIndex, run.nodeTable, placed);
   for (const NodeShare& share : shares) {
+    // The sums that go with the sessions and the series.
+    addWrapped(run.answerCount, static_cast<uint32_t>(share.run.answerCount));
+    addWrapped(run.dialCount, static_cast<uint32_t>(share.run.dialCount));
+    addWrapped(run.busySeconds, static_cast<uint32_t>(share.run.busySeconds));
+    addWrapped(run.onlineSeconds, static_cast<uint32_t>(share.run.onlineSeconds));
     for (int kind = 0; kind < kBusyKinds; ++kind) {
       for (int slot = 0; slot < kLineCells; ++slot) {
         addWrapped(run.busy[kind][slot], static_cast<uint32_t>(share.run.busy[kind][slot]));

@@ -1,10 +1,12 @@
-// Counting the sessions' nodes on several threads. The nodes are shared out
-// by a hash of their address; each NodeShare counts the sessions of its own
-// nodes in a run state of its own, with the whole per-session path (node
-// counters, CRASH marks, node lines and the session series), while the run
-// itself counts the rest (RunState::sharedCounting). Merged afterwards,
-// the nodes take their places in the order in which they first occurred,
-// and the run holds exactly what counting every event on one thread gives.
+// Counting on several threads. The nodes are shared out by a hash of their
+// address; each NodeShare counts, in a run state of its own, the sessions of
+// its own nodes with the whole per-session path (node counters, CRASH marks,
+// node lines, the session series, busy and online time), and by turns the
+// other events that book to a series (countUnorderedEvent), while the run
+// itself counts what depends on the order of all events
+// (RunState::sharedCounting). Merged afterwards, the nodes take their places
+// in the order in which they first occurred, and the run holds exactly what
+// counting every event on one thread gives.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +40,8 @@ void countInShare(NodeShare& share, uint64_t ordinal, uint8_t type, Moment start
                   uint32_t duration, const SessionInfo* info);
 
 // Moves the shares' nodes into the run's empty table, in the order of their
-// first events, adds their series, prints "Too many nodes..." once for each
+// first events, adds their series and sums (answers, dials, busy and online
+// time), prints "Too many nodes..." once for each
 // lookup that the run would have refused, and rebuilds the index. Returns
 // false, changing nothing, when a share ran out of room before the table
 // was full: its counts are then incomplete.

@@ -21,13 +21,42 @@ inline LocalDateTime onDate(const LocalDateTime& date, const TimeOfDay& time) {
 
 inline bool crossesMidnight(const WorkWindow& window) { return window.start.hour >= window.end.hour; }
 
+inline int64_t secondsOf(const TimeOfDay& time) {
+  return time.hour * int64_t{3600} + time.minute * 60 + time.second;
+}
+
+// fromLocalTime's clamping into the moments.
+inline Moment clampMoment(int64_t moment) {
+  return static_cast<Moment>(moment < 0 ? 0 : moment > int64_t{UINT32_MAX} ? UINT32_MAX : moment);
+}
+
+// The moments of the window's start and end on the local day of `time`. On
+// a day without an offset change they lie at fixed distances from its
+// start.
+[[gnu::noinline]] inline void windowOfChangedDay(RunState& run, Moment time, Moment& windowStart,
+                                                 Moment& windowEnd) {
+  const WorkWindow& window = run.workWindow;
+  const LocalDateTime date = toLocalTime(run.clock, time);
+  windowStart = fromLocalTime(run.clock, onDate(date, window.start));
+  windowEnd = fromLocalTime(run.clock, onDate(date, window.end));
+}
+
+inline void windowOfDay(RunState& run, Moment time, Moment& windowStart, Moment& windowEnd) {
+  if (plainSecondOfDay(run.clock, time) < 0) {
+    windowOfChangedDay(run, time, windowStart, windowEnd);
+    return;
+  }
+  const int64_t dayStart = run.clock.dayStart;
+  windowStart = clampMoment(dayStart + secondsOf(run.workWindow.start));
+  windowEnd = clampMoment(dayStart + secondsOf(run.workWindow.end));
+}
+
 // Clips the event to the work window of its own local day. Returns false
 // when the event lies wholly outside the window.
 inline bool clipToWindow(RunState& run, Moment& time, uint32_t& duration) {
   const WorkWindow& window = run.workWindow;
-  LocalDateTime date = toLocalTime(run.clock, time);
-  Moment windowStart = fromLocalTime(run.clock, onDate(date, window.start));
-  Moment windowEnd = fromLocalTime(run.clock, onDate(date, window.end));
+  Moment windowStart, windowEnd;
+  windowOfDay(run, time, windowStart, windowEnd);
   Moment eventEnd = time + duration;
   if (!crossesMidnight(window)) {
     if (time > windowEnd || eventEnd < windowStart) return false;

@@ -198,6 +198,69 @@ TEST(LogSelect, ClippingToTheWindow) {
   }
 }
 
+// The clipping of the reader, with the cached local time, against the same
+// steps on the C library's conversions, for events all through a year in
+// zones with changes (St. John's sets its clocks back at 00:01, Lord Howe by
+// half an hour) and each window shape.
+TEST(LogSelect, ClippingMatchesTheExactConversionsAllYear) {
+  struct Reference {
+    // The clipping steps on toLocalTimeExact and fromLocalTimeExact.
+    static bool select(const RunState& run, Moment& time, uint32_t& duration) {
+      if (time < run.lookbackStart) return false;
+      const WorkWindow& w = run.workWindow;
+      if (w.wholeDay != 1) {
+        LocalDateTime date = toLocalTimeExact(time);
+        auto at = [&](const TimeOfDay& t) {
+          LocalDateTime l = date;
+          l.hour = t.hour;
+          l.minute = t.minute;
+          l.second = t.second;
+          return fromLocalTimeExact(l);
+        };
+        const Moment start = at(w.start), end = at(w.end);
+        Moment eventEnd = time + duration;
+        if (w.start.hour < w.end.hour) {
+          if (time > end || eventEnd < start) return false;
+          if (time < start) {
+            duration -= start - time;
+            time = start;
+          }
+          if (time + duration > end) duration = end - time;
+        } else {
+          if (time > end && eventEnd < start) return false;
+          if (end < time && time < start) {
+            duration -= start - time;
+            time = start;
+          }
+          eventEnd = time + duration;
+          if (end < eventEnd && eventEnd < start) duration = end - time;
+        }
+      }
+      return run.periodStart <= time && time <= run.periodEnd;
+    }
+  };
+  for (const char* zone : {"Europe/Berlin", "America/St_Johns", "Australia/Lord_Howe"}) {
+    ZoneScope scope(zone);
+    for (const Window window : {kDayWindow, kNightWindow, kSameHour}) {
+      SCOPED_TRACE(std::string(zone) + ", window from " + std::to_string(window.startHour));
+      RunState run;
+      setUp(run, window, 370, 0);
+      std::mt19937 random(7);
+      for (Moment t = localMoment(1, 0, 0, 0) - 366 * 86400u; t < nowMoment(); t += 433 + random() % 600) {
+        Moment time = t, expectedTime = t;
+        uint32_t duration = random() % 4 == 0 ? random() % 90000 : random() % 3600;
+        uint32_t expectedDuration = duration;
+        const bool expected = Reference::select(run, expectedTime, expectedDuration);
+        ASSERT_EQ(selectEvent(run, time, duration), expected) << "at " << t;
+        if (expected) {
+          ASSERT_EQ(time, expectedTime) << "at " << t;
+          ASSERT_EQ(duration, expectedDuration) << "at " << t;
+        }
+      }
+    }
+  }
+}
+
 TEST(LogSelect, WrappingEndsFollowTheUnsignedRules) {
   ZoneScope scope("UTC");
   RunState run;

@@ -58,10 +58,24 @@ int formatInt(RunState& run, int32_t value, const char* argument) {
   return 0;
 }
 
+namespace {
+
+// The number with at least two digits (printf's "%02lu"), then `after`.
+void writeTwoDigits(RunState& run, uint32_t number, char after) {
+  char text[16];
+  char* end = text;
+  if (number < 10) *end++ = '0';
+  end = std::to_chars(end, text + sizeof text - 1, number).ptr;
+  if (after != '\0') *end++ = after;
+  reportWrite(run, text, static_cast<size_t>(end - text));
+}
+
+}  // namespace
+
 int formatTime(RunState& run, int32_t value, const char* argument) {
-  unsigned long seconds = static_cast<uint32_t>(value);
+  uint32_t seconds = static_cast<uint32_t>(value);
   if (seconds >= 3600) {
-    reportPrintf(run, "%02lu:", seconds / 3600);
+    writeTwoDigits(run, seconds / 3600, ':');
     seconds %= 3600;
   } else if (argument != nullptr && keywordMatches(argument, "ZeroHour", 8) == 0) {
     reportWrite(run, "00:", 3);
@@ -69,7 +83,8 @@ int formatTime(RunState& run, int32_t value, const char* argument) {
     // Keeps the column width of a two-digit hour field.
     reportWrite(run, "   ", 3);
   }
-  reportPrintf(run, "%02lu:%02lu", seconds / 60, seconds % 60);
+  writeTwoDigits(run, seconds / 60, ':');
+  writeTwoDigits(run, seconds % 60, '\0');
   return 0;
 }
 

@@ -187,7 +187,8 @@ int tagTotalGraph(RunState& run, const char* pattern, const char* label) {
     mergeNodeStats(record, run.patternTotals);
   }
 
-  reportPrintf(run, "%-16s", label != nullptr ? label : pattern);
+  const char* text = label != nullptr ? label : pattern;
+  reportLeftAligned(run, text, std::strlen(text), 16);
   run.currentNode = &run.patternTotals;
   tagNodeGraph(run);
   run.patternTotals.line.reset();

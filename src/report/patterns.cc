@@ -1,5 +1,6 @@
 #include "report/patterns.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -81,9 +82,14 @@ bool matchAddressPattern(const AddressPattern& pattern, const NodeStats& record)
 void writeAddressCell(RunState& run, const NodeStats& record) {
   // Four 32-bit numbers with their separators need at most 48 characters.
   char text[64];
-  std::snprintf(text, sizeof text, "%d:%d/%d.%d ", record.zone, record.net,
-                record.node, record.point);
-  reportPrintf(run, "%-16s", text);
+  char* end = text;
+  const int32_t parts[] = {record.zone, record.net, record.node, record.point};
+  const char separators[] = {':', '/', '.', ' '};
+  for (int i = 0; i < 4; ++i) {
+    end = std::to_chars(end, text + sizeof text, parts[i]).ptr;
+    *end++ = separators[i];
+  }
+  reportLeftAligned(run, text, static_cast<size_t>(end - text), 16);
 }
 
 void printInvalidAddress(const char* argument) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -184,7 +185,23 @@ int dispatchTag(RunState& run, char* remainder, char* name, char* first,
 
 void reportWrite(RunState& run, const char* data, size_t size) {
   if (run.reportStream == nullptr || size == 0) return;
+  // The report is written by one thread: the stream need not be locked for
+  // each of its many small pieces.
+#if defined(__GLIBC__)
+  if (fwrite_unlocked(data, 1, size, run.reportStream) != size) run.reportWriteFailed = true;
+#else
   if (std::fwrite(data, 1, size, run.reportStream) != size) run.reportWriteFailed = true;
+#endif
+}
+
+void reportLeftAligned(RunState& run, const char* text, size_t length, size_t width) {
+  static constexpr char kBlanks[] = "                                ";
+  reportWrite(run, text, length);
+  for (size_t blanks = width > length ? width - length : 0; blanks > 0;) {
+    const size_t part = std::min(blanks, sizeof kBlanks - 1);
+    reportWrite(run, kBlanks, part);
+    blanks -= part;
+  }
 }
 
 void reportPrintf(RunState& run, const char* format, ...) {

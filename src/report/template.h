@@ -22,9 +22,11 @@ int splitTag(RunState& run, char* tag, char* remainder);
 int dispatchTag(RunState& run, char* remainder, char* name, char* first,
                 char* second);
 
-// All report output goes through these two; a failed write is remembered
+// All report output goes through these; a failed write is remembered
 // for closeReport. Nothing is written while no report is open.
 void reportWrite(RunState& run, const char* data, size_t size);
+// The text, then blanks up to `width` columns (printf's "%-*s").
+void reportLeftAligned(RunState& run, const char* text, size_t length, size_t width);
 void reportPrintf(RunState& run, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 

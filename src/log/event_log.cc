@@ -412,8 +412,19 @@ struct ReadPlan {
   int nodeThreads = 0;
 };
 
+// The processors this process may run on: those of its affinity mask
+// where the system tells (taskset, a container's cpuset), else all online.
+long availableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  return sysconf(_SC_NPROCESSORS_ONLN);
+}
+
 ReadPlan planReading(ReadAhead readAhead, const struct stat& info, const ReadTuning& tuning) {
-  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  const long processors = availableProcessors();
   const bool large = S_ISREG(info.st_mode) && info.st_size >= kReadAheadFromBytes;
   const int nodeThreads = tuning.nodeThreads > 0 ? std::min(tuning.nodeThreads, kMaxNodeReaders)
                                                  : nodeThreadsFor(processors);

@@ -91,9 +91,7 @@ struct ShareLists {
   // the end of some list, and only those that belong there are kept.
   void addWhole(uint8_t type, const uint8_t* header) {
     const uint8_t role = kListRoles[type];
-    // zone, net, node and point, four u16 in a row: the addressKey.
-    static_assert(kSessZone == 0 && kSessNet == 2 && kSessNode == 4 && kSessPoint == 6);
-    const uint64_t key = readU64(header + kHeaderSize);
+    const uint64_t key = readSessionKey(header + kHeaderSize);
     const int share = role == kListSession ? shareOf(key, shares) : turn;
     uint32_t& count = counts[share];
     lists[share][count] = static_cast<uint32_t>(header - base);
@@ -107,10 +105,7 @@ struct ShareLists {
     if (role == kListNone) return;
     int share = turn;
     if (role == kListSession) {
-      const uint8_t* payload = header + kHeaderSize;
-      share = shareOf(addressKey(NodeAddress{readU16(payload + kSessZone), readU16(payload + kSessNet),
-                                             readU16(payload + kSessNode), readU16(payload + kSessPoint)}),
-                      shares);
+      share = shareOf(readSessionKey(header + kHeaderSize), shares);
     } else {
       turn = nextTurn();
     }
@@ -256,9 +251,7 @@ size_t prefetchAhead(const RunState& run, const LogReader& reader, size_t pos) {
     const size_t size = kHeaderSize + payloadSize(type);
     if (reader.end - pos < size) break;
     if (type == Incoming || type == Outgoing) {
-      const uint8_t* payload = data + pos + kHeaderSize;
-      addresses[count++] = NodeAddress{readU16(payload + kSessZone), readU16(payload + kSessNet),
-                                       readU16(payload + kSessNode), readU16(payload + kSessPoint)};
+      addresses[count++] = addressOfKey(readSessionKey(data + pos + kHeaderSize));
     }
     pos += size;
   }
@@ -315,8 +308,8 @@ inline size_t handleRecord(RunState& run, ShareLists& lists, const uint8_t* head
   if (run.sharedCounting) {
     // NodeReaders count the rest.
     Moment start = time;
-    uint32_t duration = type == Mark || type == ByteMark ? 0
-                        : readU32(payload + (type == Incoming || type == Outgoing ? kSessDuration : 0));
+    const size_t at = type == Incoming || type == Outgoing ? kSessDuration : 0;
+    uint32_t duration = type == Mark || type == ByteMark ? 0 : readU32(payload + at);
     if (selection::selectEventInline(run, start, duration)) {
       StationCounts counts = takeStationCounts(run);
       countStationEvent(run, counts, type, start, duration);
@@ -353,8 +346,8 @@ constexpr std::array<DurationField, 256> makeDurationFields() {
 }
 
 constexpr std::array<DurationField, 256> kDurationFields = makeDurationFields();
-static_assert(kDurationFields[Incoming].mask == 0xFFFFFFFFu && kDurationFields[Mark].mask == 0 &&
-              kDurationFields[Outgoing].offset == kSessDuration && kDurationFields[Dial].offset == 0);
+static_assert(kDurationFields[Incoming].mask == 0xFFFFFFFFu && kDurationFields[Mark].mask == 0);
+static_assert(kDurationFields[Outgoing].offset == kSessDuration && kDurationFields[Dial].offset == 0);
 
 // handleRecord while NodeReaders count the nodes and the series, for a
 // record with kLongestRecord bytes after its start in the buffer: four

@@ -85,6 +85,14 @@ inline void writeU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// The four address fields of a session payload (zone, net, node, point,
+// little-endian u16 in a row) as one number, zone in the low bits: the
+// node table's addressKey.
+inline uint64_t readSessionKey(const uint8_t* payload) {
+  static_assert(kSessZone == 0 && kSessNet == 2 && kSessNode == 4 && kSessPoint == 6);
+  return readU64(payload + kSessZone);
+}
+
 struct SessionInfo {
   uint16_t zone = 0, net = 0, node = 0, point = 0;
   uint32_t duration = 0;

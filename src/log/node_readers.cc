@@ -22,8 +22,7 @@ constexpr int32_t kPrefetchFromShareNodes = 512;
 struct Reader {
   BlockRing* ring = nullptr;
   int consumer = 0;
-  int share = 0;   // its own share, of `shares`
-  int shares = 1;
+  int share = 0;  // the share whose listed records it counts
   NodeShare* counts = nullptr;
   const std::atomic<bool>* quit = nullptr;  // set: leave the ring at once
 };
@@ -46,7 +45,9 @@ inline void countRecord(const Reader& reader, const uint8_t* header, uint64_t or
     }
   } else {
     uint32_t duration = readU32(payload);
-    if (selection::selectEventInline(run, time, duration)) countUnorderedEvent(run, type, time, duration);
+    if (selection::selectEventInline(run, time, duration)) {
+      countUnorderedEvent(run, type, time, duration);
+    }
   }
 }
 
@@ -76,9 +77,7 @@ void* readNodes(void* argument) {
         for (size_t i = first; i < last; ++i) {
           const uint8_t* header = base + list[i];
           if (header[4] != Incoming && header[4] != Outgoing) continue;
-          const uint8_t* payload = header + kHeaderSize;
-          addresses[sessions++] = NodeAddress{readU16(payload + kSessZone), readU16(payload + kSessNet),
-                                              readU16(payload + kSessNode), readU16(payload + kSessPoint)};
+          addresses[sessions++] = addressOfKey(readSessionKey(header + kHeaderSize));
         }
         prefetchSessions(reader.counts->run, addresses, sessions);
       }
@@ -126,14 +125,14 @@ NodeReaders* startNodeReaders(RunState& run, BlockRing* ring, int count) {
     reader.ring = ring;
     reader.consumer = 1 + i;
     reader.share = i;
-    reader.shares = count;
     reader.counts = &share;
     reader.quit = &readers->quit;
   }
   readers->threads.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, readNodes, &readers->readers[static_cast<size_t>(i)]) != 0) {
+    Reader* reader = &readers->readers[static_cast<size_t>(i)];
+    if (pthread_create(&thread, nullptr, readNodes, reader) != 0) {
       // The ring goes on for the calling thread alone, without lists: the
       // readers started leave it, and those not started never join it.
       readers->quit.store(true);

@@ -61,7 +61,8 @@ bool mergeNodeShares(RunState& run, std::vector<NodeShare>& shares) {
   const int32_t room = std::min<int32_t>(kNodeLimit, static_cast<int32_t>(run.nodeTable.size()));
   int32_t placed = 0;
   for (const Entry& entry : order) {
-    NodeStats& record = shares[static_cast<size_t>(entry.share)].run.nodeTable[static_cast<size_t>(entry.position)];
+    RunState& own = shares[static_cast<size_t>(entry.share)].run;
+    NodeStats& record = own.nodeTable[static_cast<size_t>(entry.position)];
     if (placed < room) {
       run.nodeTable[static_cast<size_t>(placed++)] = std::move(record);
     } else {

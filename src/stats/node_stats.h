@@ -41,6 +41,12 @@ inline uint64_t addressKey(const NodeAddress& a) {
          uint64_t{a.point} << 48;
 }
 
+// The address of an addressKey.
+inline NodeAddress addressOfKey(uint64_t key) {
+  return NodeAddress{static_cast<uint16_t>(key), static_cast<uint16_t>(key >> 16),
+                     static_cast<uint16_t>(key >> 32), static_cast<uint16_t>(key >> 48)};
+}
+
 struct NodeStats {
   uint8_t placed = 0;
   int32_t zone = 0, net = 0, node = 0, point = 0;

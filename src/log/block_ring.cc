@@ -18,11 +18,11 @@ namespace {
 // work at different speeds may lie a few blocks apart.
 constexpr uint64_t kBlocks = 6;
 
-// A thread that finds nothing to do spins this many times (about 50 us)
-// before it sleeps: waking a sleeping thread takes longer than a block
-// takes to read or to work through, and every stage would then wait on
-// the wake-ups of the others.
-constexpr int kSpins = 2000;
+// A thread that finds nothing to do spins this many times (about 200 us,
+// somewhat more than a block takes to read) before it sleeps: waking a
+// sleeping thread takes longer than a block takes to read or to work
+// through, and every stage would then wait on the wake-ups of the others.
+constexpr int kSpins = 8000;
 
 inline void spinPause() {
 #if defined(__x86_64__) || defined(__i386__)

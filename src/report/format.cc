@@ -7,26 +7,6 @@
 
 namespace {
 
-void writeBlanks(RunState& run, uint64_t count) {
-  static constexpr char kBlanks[] = "                                                                ";
-  constexpr uint64_t kChunk = sizeof kBlanks - 1;
-  while (count > 0) {
-    const uint64_t part = count < kChunk ? count : kChunk;
-    reportWrite(run, kBlanks, static_cast<size_t>(part));
-    count -= part;
-  }
-}
-
-// The text in a field of `width` columns, blanks in front or behind; a
-// longer text is written whole.
-void writeField(RunState& run, const char* text, size_t length, uint64_t width,
-                bool leftAligned) {
-  const uint64_t blanks = width > length ? width - length : 0;
-  if (!leftAligned) writeBlanks(run, blanks);
-  reportWrite(run, text, length);
-  if (leftAligned) writeBlanks(run, blanks);
-}
-
 // Reads a width as strtol would: white space, an optional sign, digits up to
 // the first other character; no digits give 0. Taken modulo 2^32.
 int32_t readWidth(const char* text) {
@@ -54,7 +34,7 @@ int formatInt(RunState& run, int32_t value, const char* argument) {
   const int32_t width = readWidth(argument);
   if (width == 0) return -1;
   const int64_t wide = width;
-  writeField(run, text, length, static_cast<uint64_t>(wide < 0 ? -wide : wide), wide < 0);
+  reportField(run, text, length, static_cast<uint64_t>(wide < 0 ? -wide : wide), wide < 0);
   return 0;
 }
 
@@ -121,6 +101,6 @@ int formatSize(RunState& run, int32_t value, const char* argument) {
   // blank.
   const uint64_t width = bytes >= 1000000000u ? 6 : 5;
   const bool leftAligned = argument != nullptr && argument[0] == '-';
-  writeField(run, text, static_cast<size_t>(end - text), width, leftAligned);
+  reportField(run, text, static_cast<size_t>(end - text), width, leftAligned);
   return 0;
 }

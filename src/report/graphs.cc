@@ -188,7 +188,7 @@ int tagTotalGraph(RunState& run, const char* pattern, const char* label) {
   }
 
   const char* text = label != nullptr ? label : pattern;
-  reportLeftAligned(run, text, std::strlen(text), 16);
+  reportField(run, text, std::strlen(text), 16, true);
   run.currentNode = &run.patternTotals;
   tagNodeGraph(run);
   run.patternTotals.line.reset();

@@ -89,7 +89,7 @@ void writeAddressCell(RunState& run, const NodeStats& record) {
     end = std::to_chars(end, text + sizeof text, parts[i]).ptr;
     *end++ = separators[i];
   }
-  reportLeftAligned(run, text, static_cast<size_t>(end - text), 16);
+  reportField(run, text, static_cast<size_t>(end - text), 16, true);
 }
 
 void printInvalidAddress(const char* argument) {

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -194,14 +193,26 @@ void reportWrite(RunState& run, const char* data, size_t size) {
 #endif
 }
 
-void reportLeftAligned(RunState& run, const char* text, size_t length, size_t width) {
-  static constexpr char kBlanks[] = "                                ";
-  reportWrite(run, text, length);
-  for (size_t blanks = width > length ? width - length : 0; blanks > 0;) {
-    const size_t part = std::min(blanks, sizeof kBlanks - 1);
-    reportWrite(run, kBlanks, part);
-    blanks -= part;
+namespace {
+
+void writeBlanks(RunState& run, uint64_t count) {
+  static constexpr char kBlanks[] = "                                                                ";
+  constexpr uint64_t kChunk = sizeof kBlanks - 1;
+  while (count > 0) {
+    const uint64_t part = count < kChunk ? count : kChunk;
+    reportWrite(run, kBlanks, static_cast<size_t>(part));
+    count -= part;
   }
+}
+
+}  // namespace
+
+void reportField(RunState& run, const char* text, size_t length, uint64_t width,
+                 bool leftAligned) {
+  const uint64_t blanks = width > length ? width - length : 0;
+  if (!leftAligned) writeBlanks(run, blanks);
+  reportWrite(run, text, length);
+  if (leftAligned) writeBlanks(run, blanks);
 }
 
 void reportPrintf(RunState& run, const char* format, ...) {

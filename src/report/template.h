@@ -25,8 +25,10 @@ int dispatchTag(RunState& run, char* remainder, char* name, char* first,
 // All report output goes through these; a failed write is remembered
 // for closeReport. Nothing is written while no report is open.
 void reportWrite(RunState& run, const char* data, size_t size);
-// The text, then blanks up to `width` columns (printf's "%-*s").
-void reportLeftAligned(RunState& run, const char* text, size_t length, size_t width);
+// The text in a field of `width` columns, blanks in front or behind
+// (printf's "%*s" and "%-*s"); a longer text is written whole.
+void reportField(RunState& run, const char* text, size_t length, uint64_t width,
+                 bool leftAligned);
 void reportPrintf(RunState& run, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 

@@ -25,11 +25,6 @@ inline int64_t secondsOf(const TimeOfDay& time) {
   return time.hour * int64_t{3600} + time.minute * 60 + time.second;
 }
 
-// fromLocalTime's clamping into the moments.
-inline Moment clampMoment(int64_t moment) {
-  return static_cast<Moment>(moment < 0 ? 0 : moment > int64_t{UINT32_MAX} ? UINT32_MAX : moment);
-}
-
 // The moments of the window's start and end on the local day of `time`. On
 // a day without an offset change they lie at fixed distances from its
 // start.

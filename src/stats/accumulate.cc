@@ -83,12 +83,20 @@ int slotOfLocal(const LocalDateTime& local, int slotsPerHour) {
 // The first event opens day 1 even when its moment, read as a signed
 // number, lies before 1970-01-02 or after January 2038; later events open a
 // day when they start more than a day after the anchor.
-void openDay(RunState& run, Moment start) {
-  const int32_t sinceAnchor = static_cast<int32_t>(start - run.dayAnchor);
-  if (run.dayCount == 0 || sinceAnchor > kDaySeconds) {
-    run.dayAnchor = start;
-    addWrapped(run.dayCount, 1);
+void openDay(Moment& dayAnchor, int32_t& dayCount, Moment start) {
+  const int32_t sinceAnchor = static_cast<int32_t>(start - dayAnchor);
+  if ((dayCount == 0) | (sinceAnchor > kDaySeconds)) {
+    dayAnchor = start;
+    addWrapped(dayCount, 1);
   }
+}
+
+// The bad-answer chain at a counted event: a pending answer that no
+// incoming session follows is bad; an answer is pending after itself.
+void chainAnswer(RunState& run, Moment& pendingAnswer, uint8_t type, Moment start) {
+  // Rarely true, and one branch rather than two.
+  if ((pendingAnswer != 0) & (type != Incoming)) markBadAnswer(run, pendingAnswer);
+  pendingAnswer = type == Answer ? start : 0;
 }
 
 // Global counters and the bad-answer chain. True when the event is a
@@ -97,8 +105,7 @@ bool countGlobal(RunState& run, uint8_t type, Moment start, uint32_t duration) {
   addWrapped(run.answerCount, type == Answer);
   addWrapped(run.dialCount, type == Dial);
   if (!kTypeRoles[type].counted) return false;
-  if (run.pendingAnswer != 0 && type != Incoming) markBadAnswer(run, run.pendingAnswer);
-  run.pendingAnswer = type == Answer ? start : 0;
+  chainAnswer(run, run.pendingAnswer, type, start);
   addWrapped(run.busySeconds, duration);
   if (!isSession(type)) return false;
   addWrapped(run.onlineSeconds, duration);
@@ -269,7 +276,7 @@ void splitAndBook(RunState& run, const SlotGeometry& geometry, uint8_t type, Mom
 
 void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
                  const SessionInfo* info) {
-  openDay(run, start);
+  openDay(run.dayAnchor, run.dayCount, start);
   const SessionInfo& session = info != nullptr ? *info : kEmptySession;
   // One lookup serves every step; each step that would have looked the
   // address up reports a refused one itself.
@@ -281,7 +288,6 @@ void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
   markCrash(run, geometry, type, start, second, duration, record);
   splitAndBook(run, geometry, type, start, second, duration, record);
 }
-
 
 namespace {
 
@@ -311,16 +317,10 @@ void putStationCounts(RunState& run, const StationCounts& counts) {
 // booking (countUnorderedEvent).
 void countStationEvent(RunState& run, StationCounts& c, uint8_t type, Moment start,
                        uint32_t duration) {
-  const int32_t sinceAnchor = static_cast<int32_t>(start - c.dayAnchor);
-  if ((c.dayCount == 0) | (sinceAnchor > kDaySeconds)) {
-    c.dayAnchor = start;
-    addWrapped(c.dayCount, 1);
-  }
+  openDay(c.dayAnchor, c.dayCount, start);
   const TypeRole role = kTypeRoles[type];
   if (!role.counted) return;
-  // Rarely true, and one branch rather than two.
-  if ((c.pendingAnswer != 0) & (type != Incoming)) markBadAnswer(run, c.pendingAnswer);
-  c.pendingAnswer = type == Answer ? start : 0;
+  chainAnswer(run, c.pendingAnswer, type, start);
   addWrapped(c.busySeconds, role.series < 0 ? duration : 0);
 }
 

@@ -23,10 +23,6 @@ int64_t daysFromCivil(int64_t year, int64_t month) {
   return era * 146097 + doe - 719468;
 }
 
-Moment clampMoment(int64_t t) {
-  return static_cast<Moment>(t < 0 ? 0 : t > kMomentMax ? kMomentMax : t);
-}
-
 // localtime_r of any 64-bit moment; false when the C library cannot.
 bool localOf(int64_t t, LocalDateTime* out) {
   time_t value = static_cast<time_t>(t);
@@ -307,6 +303,10 @@ bool loadMoment(LocalClock& clock, int64_t t, LocalDateTime* l, bool* known) {
 }
 
 }  // namespace
+
+Moment clampMoment(int64_t t) {
+  return static_cast<Moment>(t < 0 ? 0 : t > kMomentMax ? kMomentMax : t);
+}
 
 // The per-record loop of the log reader is compiled as one piece; the
 // conversions below are its rare paths and stay out of it ([[gnu::noinline]]).

@@ -47,6 +47,9 @@ struct LocalClock {
   int64_t exactMidnight = 0;
 };
 
+// A moment of a wider count, clamped into 0..2^32-1.
+Moment clampMoment(int64_t t);
+
 // Local calendar date and time of day of a moment.
 LocalDateTime toLocalTime(LocalClock& clock, Moment moment);
 

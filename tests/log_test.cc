@@ -615,6 +615,7 @@ TEST(LogRead, SharedCountingMatchesCountingAlone) {
           ASSERT_NE(expected.out, "");
         }
         for (const ReadWay& way : kReadWays) {
+          if (&way == &kReadWays[0]) continue;  // alone: the reference itself
           // Blocks shorter than a record take long over a log this size;
           // the tests above read them.
           if (way.tuning.blockSize != 0 && way.tuning.blockSize < kLongestRecordSize) continue;

@@ -120,7 +120,7 @@ NodeReaders* startNodeReaders(RunState& run, BlockRing* ring, int count) {
   const int32_t capacity = count == 1 ? kNodeLimit : kNodeLimit / count + 1024;
   for (int i = 0; i < count; ++i) {
     NodeShare& share = readers->shares[static_cast<size_t>(i)];
-    if (prepareNodeShare(share, run, capacity) != 0) return nullptr;
+    prepareNodeShare(share, run, capacity);
     Reader& reader = readers->readers[static_cast<size_t>(i)];
     reader.ring = ring;
     reader.consumer = 1 + i;

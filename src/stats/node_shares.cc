@@ -6,7 +6,7 @@
 #include "stats/accumulate.h"
 #include "stats/node_index.h"
 
-int prepareNodeShare(NodeShare& share, const RunState& run, int32_t capacity) {
+void prepareNodeShare(NodeShare& share, const RunState& run, int32_t capacity) {
   RunState& own = share.run;
   own.settings.crashSeconds = run.settings.crashSeconds;
   own.workWindow = run.workWindow;
@@ -23,7 +23,6 @@ int prepareNodeShare(NodeShare& share, const RunState& run, int32_t capacity) {
   own.nodeIndex.slots.assign(NodeIndex::kSlots, -1);
   share.firstSeen.clear();
   share.firstSeen.reserve(static_cast<size_t>(own.nodeLimit));
-  return 0;
 }
 
 void countInShare(NodeShare& share, uint64_t ordinal, uint8_t type, Moment start,

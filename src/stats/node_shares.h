@@ -31,8 +31,8 @@ inline int shareOf(uint64_t key, int shares) {
 // Readies `share` to count the nodes of `run` (settings, window, grid,
 // period and local-time cache copied) with room for `capacity` records;
 // a share needs more than that only when the run would take more nodes
-// than its table holds. Returns 0, or -1 when the memory cannot be had.
-int prepareNodeShare(NodeShare& share, const RunState& run, int32_t capacity);
+// than its table holds.
+void prepareNodeShare(NodeShare& share, const RunState& run, int32_t capacity);
 
 // Counts one selected event of the share's nodes: recordEvent on the
 // share's own run state. `ordinal` numbers the log's records in order.

@@ -298,35 +298,6 @@ namespace {
 // The longest record: a session.
 constexpr size_t kLongestRecord = kHeaderSize + kSessionSize;
 
-// Decodes the whole record at `header`, hands it to the selection and
-// returns its size.
-inline size_t handleRecord(RunState& run, ShareLists& lists, const uint8_t* header) {
-  using selection::selectRecordInline;
-  const uint8_t type = header[4];
-  const uint8_t* payload = header + kHeaderSize;
-  const Moment time = readU32(header);
-  if (run.sharedCounting) {
-    // NodeReaders count the rest.
-    Moment start = time;
-    const size_t at = type == Incoming || type == Outgoing ? kSessDuration : 0;
-    uint32_t duration = type == Mark || type == ByteMark ? 0 : readU32(payload + at);
-    if (selection::selectEventInline(run, start, duration)) {
-      StationCounts counts = takeStationCounts(run);
-      countStationEvent(run, counts, type, start, duration);
-      putStationCounts(run, counts);
-      lists.add(type, header);
-    }
-  } else if (type == Incoming || type == Outgoing) {
-    SessionInfo info = decodeSession(payload);
-    selectRecordInline(run, type, time, info.duration, &info);
-  } else if (type == Mark || type == ByteMark) {
-    selectRecordInline(run, type, time, 0, nullptr);
-  } else {
-    selectRecordInline(run, type, time, readU32(payload), nullptr);
-  }
-  return kHeaderSize + payloadSize(type);
-}
-
 // Where each type keeps its duration, as an offset into the payload and a
 // mask (0 for the types without one), so that a record is decoded without
 // a branch on its type, which follows no pattern in a log.
@@ -348,6 +319,36 @@ constexpr std::array<DurationField, 256> makeDurationFields() {
 constexpr std::array<DurationField, 256> kDurationFields = makeDurationFields();
 static_assert(kDurationFields[Incoming].mask == 0xFFFFFFFFu && kDurationFields[Mark].mask == 0);
 static_assert(kDurationFields[Outgoing].offset == kSessDuration && kDurationFields[Dial].offset == 0);
+
+// Decodes the whole record at `header`, hands it to the selection and
+// returns its size.
+inline size_t handleRecord(RunState& run, ShareLists& lists, const uint8_t* header) {
+  using selection::selectRecordInline;
+  const uint8_t type = header[4];
+  const uint8_t* payload = header + kHeaderSize;
+  const Moment time = readU32(header);
+  if (run.sharedCounting) {
+    // NodeReaders count the rest.
+    Moment start = time;
+    const DurationField field = kDurationFields[type];
+    // Only the bytes of the record itself are read here.
+    uint32_t duration = field.mask == 0 ? 0 : readU32(payload + field.offset);
+    if (selection::selectEventInline(run, start, duration)) {
+      StationCounts counts = takeStationCounts(run);
+      countStationEvent(run, counts, type, start, duration);
+      putStationCounts(run, counts);
+      lists.add(type, header);
+    }
+  } else if (type == Incoming || type == Outgoing) {
+    SessionInfo info = decodeSession(payload);
+    selectRecordInline(run, type, time, info.duration, &info);
+  } else if (type == Mark || type == ByteMark) {
+    selectRecordInline(run, type, time, 0, nullptr);
+  } else {
+    selectRecordInline(run, type, time, readU32(payload), nullptr);
+  }
+  return kHeaderSize + payloadSize(type);
+}
 
 // handleRecord while NodeReaders count the nodes and the series, for a
 // record with kLongestRecord bytes after its start in the buffer: four

@@ -34,6 +34,7 @@ class GraphReport : public testing::Test {
     setWindow(0, 0, 24, 2);
   }
   void TearDown() override {
+    flushReport(run);
     std::fclose(run.reportStream);
     std::free(data_);
   }
@@ -61,6 +62,7 @@ class GraphReport : public testing::Test {
 
   // Takes what was written so far, leaving the report empty.
   std::string take() {
+    flushReport(run);
     std::fclose(run.reportStream);
     std::string text(data_, size_);
     std::free(data_);

@@ -44,6 +44,7 @@ class LoopReport : public testing::Test {
     ASSERT_NE(run.reportStream, nullptr);
   }
   void TearDown() override {
+    flushReport(run);
     std::fclose(run.reportStream);
     std::free(data_);
   }
@@ -66,6 +67,7 @@ class LoopReport : public testing::Test {
   }
 
   std::string report() {
+    flushReport(run);
     std::fflush(run.reportStream);
     return std::string(data_, size_);
   }
@@ -304,6 +306,83 @@ TEST_F(LoopReport, FailureInsideTheRemainderStopsTheLoop) {
   EXPECT_EQ(run.cycleCount, 0);
   EXPECT_FALSE(run.suppressNewline);
   EXPECT_STREQ(remainder, " #NodeIns,Hours#");
+}
+
+// A node line is read once for all nodes; each node must still get the
+// line that expanding the remainder afresh for it would write, messages
+// and failures included.
+TEST_F(LoopReport, NodeLinesReadOnceMatchLinesExpandedAfresh) {
+  addStationNodes();
+  for (size_t i = 0; i < run.nodeTable.size(); ++i) {
+    NodeStats& record = run.nodeTable[i];
+    const int32_t n = static_cast<int32_t>(i);
+    record.outs = 7 - n;
+    record.recvMail = n * 123457;
+    record.sentFiles = n * 98765431;
+    record.inElapsed = n * 4000;
+    record.outElapsed = -n;
+  }
+  run.totals.ins = 99;
+  run.dialCount = 12;
+  const char* const remainders[] = {
+      "",
+      " plain text",
+      "#NodeIns# #NodeOuts,Int,-5#|#NodeIns*(NodeOuts+2)/3,Int,6#|",
+      "#NodeRecvMail,Size# #NodeSentFiles,Size,-# #NodeInElapsed,Time# #NodeInElapsed,Time,ZeroHour#",
+      "#NodeOutElapsed,time,zerohour# #nodeins,INT,3# #NODERECVMAIL,size#",
+      "#(NodeIns+(NodeOuts# #5+# #-3# #7/0# #100/NodeOutElapsed# #4294967295*2#",
+      "#TotalIns+TotalDials-NodeIns# #NodeLinks# #TotalLinks#",
+      "##  #,Int,4# #NodeIns,,9#",
+      "#NodeIns,Int,0# after",
+      "#NodeGraph# #NodeIns#",
+      "#TotalGraph,2:*/*.*# #NodeIns#",
+      "#StartDate# #EndTime# #Scale#",
+      "#NodeIns,Hours#",
+      "#NodeIns# #Nodes# never",
+      "#NodeIns)# x",
+      "#NodeIns$2#",
+      "#NodeIns# #unclosed",
+      "[#IfCycleNodes#more]",
+      "#NodeIns# #IfNodes#and #NodeOuts#",
+      "#NodeCycle,3:*/*.*#inner #NodeIns#",
+  };
+  for (const char* text : remainders) {
+    SCOPED_TRACE(text);
+    const std::string before = report();
+    run.suppressNewline = false;
+    char remainder[kTemplateLineSize] = "";
+    std::strcpy(remainder, text);
+    testing::internal::CaptureStdout();
+    const int result = tagNodeCycle(run, remainder, "2:*/*.*");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string got = report().substr(before.size());
+    const int32_t cycles = run.cycleCount;
+
+    // The same loop, each node expanding its own copy of the line.
+    run.suppressNewline = false;
+    run.cycleCount = 0;
+    testing::internal::CaptureStdout();
+    int expected = 0;
+    for (const NodeStats& record : run.nodeTable) {
+      if (record.zone != 2) continue;
+      writeAddressCell(run, record);
+      run.currentNode = &record;
+      char copy[kTemplateLineSize] = "";
+      std::strcpy(copy, text);
+      ++run.cycleDepth;
+      const int expanded = expandLine(run, copy);
+      --run.cycleDepth;
+      if (expanded != 0) {
+        expected = -1;
+        break;
+      }
+      ++run.cycleCount;
+    }
+    EXPECT_EQ(out, testing::internal::GetCapturedStdout());
+    EXPECT_EQ(got, report().substr(before.size() + got.size()));
+    EXPECT_EQ(result, expected);
+    EXPECT_EQ(cycles, run.cycleCount);
+  }
 }
 
 TEST_F(LoopReport, PeriodDatesAndTimes) {

@@ -229,6 +229,7 @@ Outcome capture(const std::function<int(RunState&)>& call) {
   testing::internal::CaptureStdout();
   outcome.failed = call(run) != 0;
   outcome.out = testing::internal::GetCapturedStdout();
+  flushReport(run);
   std::fclose(run.reportStream);
   run.reportStream = nullptr;
   outcome.report.assign(data, size);

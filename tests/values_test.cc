@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/run_state.h"
+#include "report/template.h"
 #include "report/values.h"
 
 namespace {
@@ -19,6 +20,7 @@ class ReportCapture {
     run_.reportStream = stream_;
   }
   ~ReportCapture() {
+    flushReport(run_);
     run_.reportStream = nullptr;
     std::fclose(stream_);
     std::free(data_);
@@ -26,6 +28,7 @@ class ReportCapture {
   ReportCapture(const ReportCapture&) = delete;
   ReportCapture& operator=(const ReportCapture&) = delete;
   std::string text() {
+    flushReport(run_);
     std::fflush(stream_);
     return std::string(data_, size_);
   }

@@ -58,6 +58,10 @@ struct RunState {
 
   // Report.
   FILE* reportStream = nullptr;
+  // What reportWrite took and has not yet handed to reportStream
+  // (kReportBufferSize bytes once the first byte is written).
+  std::unique_ptr<char[]> reportBuffer;
+  size_t reportBuffered = 0;
   bool suppressNewline = false;
   bool reportWriteFailed = false;
   const NodeStats* currentNode = nullptr;

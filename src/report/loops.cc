@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "report/patterns.h"
 #include "report/template.h"
+#include "report/values.h"
 
 const char* const monthNames[13] = {"???", "Jan", "Feb", "Mar", "Apr",
                                     "May", "Jun", "Jul", "Aug", "Sep",
@@ -36,6 +38,90 @@ void writeTime(RunState& run, Moment moment) {
   reportPrintf(run, "%02d:%02d", local.hour, local.minute);
 }
 
+// A node line cut apart once at its '#' and ',' as expandLine and splitTag
+// cut it, so that each node writes the same texts and calls the same
+// handlers without the line being read again.
+struct NodeLine {
+  struct Piece {
+    const char* text;  // written before the tag
+    size_t length;
+    char* name;  // null: the text ends the line
+    char* first;
+    char* second;
+    TagHandler handler;  // null: a value
+    bool compiled;       // a value read once into `value`
+    CompiledValue value;
+  };
+  char text[kTemplateLineSize];
+  // Every tag but the last text takes two bytes at least.
+  Piece pieces[kTemplateLineSize / 2 + 1];
+  int count = 0;
+};
+
+// Cuts `length` bytes of `remainder` apart into `line`. False when the
+// line has to be expanded afresh for each node: a '#' is left open (its
+// message comes after the texts before it), or a tag takes over the rest
+// of the line.
+bool compileNodeLine(const char* remainder, size_t length, NodeLine& line) {
+  std::memcpy(line.text, remainder, length);
+  line.text[length] = '\0';
+  char* cursor = line.text;
+  line.count = 0;
+  for (;;) {
+    NodeLine::Piece& piece = line.pieces[line.count++];
+    piece.text = cursor;
+    piece.length = 0;
+    piece.name = piece.first = piece.second = nullptr;
+    piece.handler = nullptr;
+    piece.compiled = false;
+    char* open = std::strchr(cursor, '#');
+    if (open == nullptr) {
+      piece.length = std::strlen(cursor);
+      return true;
+    }
+    *open = '\0';
+    piece.length = static_cast<size_t>(open - cursor);
+    char* close = std::strchr(open + 1, '#');
+    if (close == nullptr) return false;
+    *close = '\0';
+    piece.name = open + 1;
+    piece.first = std::strchr(piece.name, ',');
+    if (piece.first != nullptr) {
+      *piece.first++ = '\0';
+      piece.second = std::strchr(piece.first, ',');
+      if (piece.second != nullptr) *piece.second++ = '\0';
+    }
+    piece.handler = tagHandlerFor(piece.name);
+    if (piece.handler != nullptr && takesRemainder(piece.handler)) return false;
+    if (piece.handler == nullptr) {
+      piece.compiled = compileValue(piece.name, piece.first, piece.second, piece.value);
+    }
+    cursor = close + 1;
+  }
+}
+
+// expandLine on a compiled line.
+int expandNodeLine(RunState& run, const NodeLine& line) {
+  char none[1] = "";
+  for (int i = 0; i < line.count; ++i) {
+    const NodeLine::Piece& piece = line.pieces[i];
+    if (piece.name == nullptr) {
+      if (!run.suppressNewline) {
+        reportWrite(run, piece.text, piece.length);
+        reportWrite(run, "\n", 1);
+      }
+      run.suppressNewline = false;
+      return 0;
+    }
+    reportWrite(run, piece.text, piece.length);
+    const int result = piece.handler != nullptr ? piece.handler(run, none, piece.first, piece.second)
+                       : piece.compiled ? writeCompiledValue(run, piece.value)
+                                        : evaluateField(run, piece.name, piece.first, piece.second);
+    if (result != 0) return -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 // Node lines that nested NodeCycle tags may write in one report.
@@ -53,9 +139,12 @@ int tagNodeCycle(RunState& run, char* remainder, const char* pattern) {
   }
 
   // Expanding cuts a text apart at its '#', so every node expands its own
-  // copy of the remainder as it stood before the loop.
+  // copy of the remainder as it stood before the loop, unless the line
+  // can be cut apart once for all of them.
   const size_t length = strnlen(remainder, kTemplateLineSize - 1);
   char copy[kTemplateLineSize];
+  auto compiled = std::make_unique<NodeLine>();
+  if (!compileNodeLine(remainder, length, *compiled)) compiled.reset();
   const size_t count = std::min<size_t>(static_cast<size_t>(std::max(run.nodeCount, 0)),
                                        run.nodeTable.size());
   for (size_t i = 0; i < count; ++i) {
@@ -63,14 +152,19 @@ int tagNodeCycle(RunState& run, char* remainder, const char* pattern) {
     if (!matchAddressPattern(parsed, record)) continue;
     writeAddressCell(run, record);
     run.currentNode = &record;
-    std::memcpy(copy, remainder, length);
-    copy[length] = '\0';
     if (run.cycleDepth > 0 && ++run.nestedCycleLines > kNestedCycleLineBudget) {
       std::printf("\nERROR: Too many NodeCycle lines in template");
       return -1;
     }
     ++run.cycleDepth;
-    const int expanded = expandLine(run, copy);
+    int expanded = 0;
+    if (compiled != nullptr) {
+      expanded = expandNodeLine(run, *compiled);
+    } else {
+      std::memcpy(copy, remainder, length);
+      copy[length] = '\0';
+      expanded = expandLine(run, copy);
+    }
     --run.cycleDepth;
     if (expanded != 0) return -1;
     ++run.cycleCount;

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "config/text.h"
@@ -14,15 +15,11 @@
 
 namespace {
 
-constexpr size_t kReportBufferSize = 64 * 1024;
-
-// The report that writeReport opened: one per process. Its buffer outlives
-// the stream, and its path is kept because the settings may be released
-// before the report is closed.
+// The report that writeReport opened: one per process. Its path is kept
+// because the settings may be released before the report is closed.
 struct OpenReport {
   FILE* stream = nullptr;
   std::string path;
-  char buffer[kReportBufferSize];
 };
 OpenReport openReport;
 
@@ -56,7 +53,7 @@ int handleEndTime(RunState& run, char*, char*, char*) { return tagEndTime(run); 
 struct TagKeyword {
   const char* name;
   size_t length;
-  int (*handler)(RunState& run, char* remainder, char* first, char* second);
+  TagHandler handler;
 };
 
 // Tried in this order; a name selects the first keyword it begins with.
@@ -101,9 +98,7 @@ int writeReport(RunState& run) {
     std::fclose(templ);
     return 3;
   }
-  // Only one stream at a time may own the static buffer.
   if (openReport.stream == nullptr) {
-    std::setvbuf(report, openReport.buffer, _IOFBF, kReportBufferSize);
     openReport.stream = report;
     openReport.path = statPath;
   }
@@ -168,29 +163,64 @@ int splitTag(RunState& run, char* tag, char* remainder) {
   return dispatchTag(run, remainder, tag, first, second);
 }
 
-int dispatchTag(RunState& run, char* remainder, char* name, char* first,
-                char* second) {
+TagHandler tagHandlerFor(const char* name) {
   // Most tags are values: a keyword whose first letter differs is passed
   // over without comparing the rest.
   const char initial = upperAscii(name[0]);
   for (const TagKeyword& keyword : kTagKeywords) {
     if (upperAscii(keyword.name[0]) != initial) continue;
-    if (keywordMatches(name, keyword.name, keyword.length) == 0) {
-      return keyword.handler(run, remainder, first, second);
-    }
+    if (keywordMatches(name, keyword.name, keyword.length) == 0) return keyword.handler;
+  }
+  return nullptr;
+}
+
+bool takesRemainder(TagHandler handler) {
+  return handler == handleNodeCycle || handler == handleIfNodes || handler == handleIfCycleNodes;
+}
+
+int dispatchTag(RunState& run, char* remainder, char* name, char* first,
+                char* second) {
+  if (const TagHandler handler = tagHandlerFor(name)) {
+    return handler(run, remainder, first, second);
   }
   return evaluateField(run, name, first, second);
 }
 
-void reportWrite(RunState& run, const char* data, size_t size) {
-  if (run.reportStream == nullptr || size == 0) return;
-  // The report is written by one thread: the stream need not be locked for
-  // each of its many small pieces.
+namespace {
+
+void streamWrite(RunState& run, const char* data, size_t size) {
+  // The report is written by one thread: the stream need not be locked.
 #if defined(__GLIBC__)
   if (fwrite_unlocked(data, 1, size, run.reportStream) != size) run.reportWriteFailed = true;
 #else
   if (std::fwrite(data, 1, size, run.reportStream) != size) run.reportWriteFailed = true;
 #endif
+}
+
+}  // namespace
+
+void flushReport(RunState& run) {
+  if (run.reportStream != nullptr && run.reportBuffered > 0) {
+    streamWrite(run, run.reportBuffer.get(), run.reportBuffered);
+  }
+  run.reportBuffered = 0;
+}
+
+void reportWriteSlow(RunState& run, const char* data, size_t size) {
+  if (run.reportStream == nullptr || size == 0) return;
+  if (run.reportBuffer == nullptr) {
+    run.reportBuffer = std::make_unique_for_overwrite<char[]>(kReportBufferSize);
+    run.reportBuffered = 0;
+  }
+  if (size > kReportBufferSize - run.reportBuffered) {
+    flushReport(run);
+    if (size >= kReportBufferSize) {
+      streamWrite(run, data, size);
+      return;
+    }
+  }
+  std::memcpy(run.reportBuffer.get() + run.reportBuffered, data, size);
+  run.reportBuffered += size;
 }
 
 namespace {
@@ -217,15 +247,27 @@ void reportField(RunState& run, const char* text, size_t length, uint64_t width,
 
 void reportPrintf(RunState& run, const char* format, ...) {
   if (run.reportStream == nullptr) return;
+  char text[256];
   va_list arguments;
   va_start(arguments, format);
-  if (std::vfprintf(run.reportStream, format, arguments) < 0) run.reportWriteFailed = true;
+  const int length = std::vsnprintf(text, sizeof text, format, arguments);
   va_end(arguments);
+  if (length < 0) {
+    run.reportWriteFailed = true;
+  } else if (static_cast<size_t>(length) < sizeof text) {
+    reportWrite(run, text, static_cast<size_t>(length));
+  } else {
+    flushReport(run);
+    va_start(arguments, format);
+    if (std::vfprintf(run.reportStream, format, arguments) < 0) run.reportWriteFailed = true;
+    va_end(arguments);
+  }
 }
 
 void closeReport(RunState& run) {
   FILE* stream = run.reportStream;
   if (stream == nullptr) return;
+  flushReport(run);
   run.reportStream = nullptr;
 
   bool failed = run.reportWriteFailed;

@@ -2,6 +2,8 @@
 // into the report.
 #pragma once
 
+#include <cstring>
+
 #include "app/run_state.h"
 
 constexpr int kTemplateLineSize = 1024;  // one read takes at most 1023 bytes
@@ -22,9 +24,31 @@ int splitTag(RunState& run, char* tag, char* remainder);
 int dispatchTag(RunState& run, char* remainder, char* name, char* first,
                 char* second);
 
+// The handler of a tag keyword: the same return as dispatchTag.
+using TagHandler = int (*)(RunState& run, char* remainder, char* first, char* second);
+// The handler that a tag name selects, or null for a value (evaluateField).
+TagHandler tagHandlerFor(const char* name);
+// True for the handlers that take over the rest of the line (NodeCycle,
+// IfNodes, IfCycleNodes).
+bool takesRemainder(TagHandler handler);
+
 // All report output goes through these; a failed write is remembered
-// for closeReport. Nothing is written while no report is open.
-void reportWrite(RunState& run, const char* data, size_t size);
+// for closeReport. Nothing is written while no report is open. The pieces
+// are gathered in run.reportBuffer and reach the stream in large writes:
+// by flushReport, by closeReport, or when the buffer is full.
+constexpr size_t kReportBufferSize = 64 * 1024;
+void reportWriteSlow(RunState& run, const char* data, size_t size);
+inline void reportWrite(RunState& run, const char* data, size_t size) {
+  if (run.reportBuffer != nullptr && size <= kReportBufferSize - run.reportBuffered &&
+      run.reportStream != nullptr) {
+    std::memcpy(run.reportBuffer.get() + run.reportBuffered, data, size);
+    run.reportBuffered += size;
+    return;
+  }
+  reportWriteSlow(run, data, size);
+}
+// Hands what is gathered to the stream (not flushing the stream itself).
+void flushReport(RunState& run);
 // The text in a field of `width` columns, blanks in front or behind
 // (printf's "%*s" and "%-*s"); a longer text is written whole.
 void reportField(RunState& run, const char* text, size_t length, uint64_t width,

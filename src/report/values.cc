@@ -297,7 +297,108 @@ int evaluateLevel(const RunState& run, const char*& position, bool nested,
   return 0;
 }
 
+// The tokens of one level from `p`, as evaluateLevel reads them; false
+// where it would fail.
+bool compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens) {
+  while (*p != '\0') {
+    if (*p == '(') {
+      ++p;
+      tokens.push_back({ValueToken::kOpen});
+      if (!compileLevel(p, true, tokens)) return false;
+    } else {
+      const char* start = p;
+      while (isOperandCharacter(*p)) ++p;
+      const std::string_view operand(start, static_cast<size_t>(p - start));
+      ValueToken token;
+      if (isAllDigits(operand)) {
+        uint32_t number = 0;
+        for (char c : operand) number = number * 10u + static_cast<uint32_t>(c - '0');
+        token.kind = ValueToken::kNumber;
+        token.number = static_cast<int32_t>(number);
+      } else if (const ValueKeyword* keyword = findValueKeyword(operand)) {
+        token.kind = keyword->source == Source::Run      ? ValueToken::kRun
+                     : keyword->source == Source::Totals ? ValueToken::kTotals
+                                                         : ValueToken::kNode;
+        token.runField = keyword->runField;
+        token.nodeField = keyword->nodeField;
+      } else {
+        return false;
+      }
+      tokens.push_back(token);
+    }
+    if (*p == ')') {
+      if (!nested) return false;
+      ++p;
+      tokens.push_back({ValueToken::kClose});
+      return true;
+    }
+    if (*p == '\0') break;
+    const int code = operatorCode(*p);
+    if (code == 0) return false;
+    tokens.push_back({ValueToken::kOperator, code});
+    ++p;
+  }
+  return true;
+}
+
+int32_t tokenValue(const RunState& run, const ValueToken& token) {
+  switch (token.kind) {
+    case ValueToken::kNumber: return token.number;
+    case ValueToken::kRun: return run.*token.runField;
+    case ValueToken::kTotals: return run.totals.*token.nodeField;
+    case ValueToken::kNode: return run.currentNode != nullptr ? run.currentNode->*token.nodeField : 0;
+    default: return 0;
+  }
+}
+
+// evaluateLevel over the tokens from `token`.
+int32_t runLevel(const RunState& run, const ValueToken*& token) {
+  ExpressionLevel level;
+  while (token->kind != ValueToken::kEnd) {
+    int32_t operand = 0;
+    if (token->kind == ValueToken::kOpen) {
+      ++token;
+      operand = runLevel(run, token);
+    } else {
+      operand = tokenValue(run, *token++);
+    }
+    appendOperand(level, operand);
+    if (token->kind == ValueToken::kClose) {
+      ++token;
+      break;
+    }
+    if (token->kind == ValueToken::kEnd) break;
+    level.nextOperator = token->code;
+    ++token;
+  }
+  return reduceExpression(level);
+}
+
 }  // namespace
+
+bool compileValue(const char* expression, const char* modifier, const char* argument,
+                  CompiledValue& value) {
+  value.tokens.clear();
+  const char* p = expression;
+  if (!compileLevel(p, false, value.tokens)) return false;
+  value.tokens.push_back({ValueToken::kEnd});
+  value.argument = argument;
+  if (modifier == nullptr || *modifier == '\0' || keywordMatches(modifier, "Int", 3) == 0) {
+    value.format = formatInt;
+  } else if (keywordMatches(modifier, "Time", 4) == 0) {
+    value.format = formatTime;
+  } else if (keywordMatches(modifier, "Size", 4) == 0) {
+    value.format = formatSize;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int writeCompiledValue(RunState& run, const CompiledValue& value) {
+  const ValueToken* token = value.tokens.data();
+  return value.format(run, runLevel(run, token), value.argument);
+}
 
 int operatorCode(char character) {
   for (const Operator& op : kOperatorTable) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "app/run_state.h"
 
@@ -11,6 +12,29 @@
 // expression's code (1, 2, 3) or -1; nothing is written on failure.
 int evaluateField(RunState& run, const char* expression, const char* modifier,
                   const char* argument);
+
+// A value tag read once, for a node line that is written once per node.
+// Reading it checks all that evaluateField checks and prints nothing.
+struct ValueToken {
+  enum Kind : uint8_t { kNumber, kRun, kTotals, kNode, kOpen, kClose, kOperator, kEnd };
+  Kind kind = kEnd;
+  int code = 0;  // kOperator: its code
+  int32_t number = 0;
+  int32_t RunState::*runField = nullptr;
+  int32_t NodeStats::*nodeField = nullptr;
+};
+struct CompiledValue {
+  std::vector<ValueToken> tokens;  // ends with kEnd
+  int (*format)(RunState& run, int32_t value, const char* argument) = nullptr;
+  const char* argument = nullptr;
+};
+
+// False when evaluateField would fail on the tag (it then has to run, to
+// print its message); the texts must outlive `value`.
+bool compileValue(const char* expression, const char* modifier, const char* argument,
+                  CompiledValue& value);
+// evaluateField on a compiled tag, with the same result.
+int writeCompiledValue(RunState& run, const CompiledValue& value);
 
 // Evaluates a whole expression. Returns 0 with *value set, 1 for an invalid
 // operand (message printed), 2 for an unmatched ')', 3 for a bad character

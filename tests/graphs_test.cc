@@ -122,6 +122,35 @@ TEST_F(GraphReport, ColumnsMapToSlotsOfTheDay) {
   EXPECT_FALSE(isHourColumn(run, 49));
 }
 
+// A drawn line holds, column by column, the cell of columnSlot, with a tick
+// in each blank hour column; also for grids that wrap past midnight more
+// than once.
+TEST_F(GraphReport, SlotLinesFollowTheColumnMap) {
+  struct Case {
+    int startHour, gridHours, slotsPerHour;
+  };
+  const Case cases[] = {{0, 24, 2}, {22, 8, 6}, {8, 10, 5}, {23, 29, 2}, {13, 19, 3}, {5, 1, 4}};
+  LineCells cells;
+  for (int slot = 0; slot < kLineCells; ++slot) {
+    cells[slot] = slot % 3 == 0 ? kBlank : static_cast<uint8_t>('A' + slot % 26);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.startHour * 100 + c.gridHours);
+    setWindow(c.startHour, 0, c.gridHours, c.slotsPerHour);
+    std::string expected, blank;
+    for (int column = 0; column < graphColumns(run); ++column) {
+      const char cell = static_cast<char>(cells[columnSlot(run, column)]);
+      const bool tick = isHourColumn(run, column);
+      expected += cell == ' ' && tick ? kTick : std::string(1, cell);
+      blank += tick ? kTick : " ";
+    }
+    drawSlotLine(run, &cells);
+    EXPECT_EQ(take(), expected);
+    drawSlotLine(run, nullptr);
+    EXPECT_EQ(take(), blank);
+  }
+}
+
 TEST_F(GraphReport, NodeGraphDrawsTheCurrentLineWithTicks) {
   NodeStats& node = addNode(2, 450, 10, 0);
   (*node.line)[0] = 0xDD;

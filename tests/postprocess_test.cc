@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -142,6 +143,38 @@ TEST(PostProcessTest, SortsByAddressNumerically) {
   EXPECT_EQ(run->nodeCount, 7);
   EXPECT_EQ(run->nodeTable[7].placed, 0);
   EXPECT_EQ(run->nodeTable[7].line, nullptr);
+}
+
+TEST(PostProcessTest, SortsAFullTableLikeTheFieldByFieldOrder) {
+  auto run = newRun(2, 1);
+  // Few distinct values per field, so that long runs share their zone, net
+  // and node; every record carries its first-seen position.
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint16_t>((seed >> 16) % range);
+  };
+  std::vector<NodeAddress> seen;
+  while (run->nodeCount < kNodeLimit) {
+    const NodeAddress a{next(3), next(40), next(9), next(5000)};
+    const int32_t before = run->nodeCount;
+    NodeStats& r = run->nodeTable[findOrAddNode(*run, a)];
+    if (run->nodeCount == before) continue;
+    r.ins = before;
+    seen.push_back(a);
+  }
+  std::vector<NodeAddress> expected = seen;
+  std::sort(expected.begin(), expected.end(), [](const NodeAddress& x, const NodeAddress& y) {
+    return addressKey({x.point, x.node, x.net, x.zone}) < addressKey({y.point, y.node, y.net, y.zone});
+  });
+  sortNodeTable(*run);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const NodeStats& r = run->nodeTable[i];
+    ASSERT_TRUE(recordHolds(r, expected[i])) << i;
+    const NodeAddress& first = seen[static_cast<size_t>(r.ins)];
+    ASSERT_TRUE(recordHolds(r, first)) << i;
+    ASSERT_EQ(r.placed, 1);
+  }
 }
 
 // --- buildTotals ----------------------------------------------------------

@@ -68,12 +68,27 @@ bool isHourColumn(const RunState& run, int column) {
 void drawSlotLine(RunState& run, const LineCells* line) {
   char row[kMaxGraphColumns];
   const int columns = graphColumns(run);
-  for (int i = 0; i < columns; ++i) {
-    char cell = ' ';
-    if (line != nullptr) cell = static_cast<char>((*line)[columnSlot(run, i)]);
-    row[i] = cell == ' ' && isHourColumn(run, i) ? kTick : cell;
+  if (columns > 0) {
+    // The slots from the first column's on, wrapping past midnight as
+    // columnSlot does; then a tick in each blank hour column.
+    const int perHour = slotsPerHour(run);
+    const int daySlots = 24 * perHour;
+    int slot = columnSlot(run, 0);
+    for (int done = 0; done < columns;) {
+      const int part = std::min(columns - done, daySlots - slot);
+      if (line != nullptr) {
+        std::memcpy(row + done, line->data() + slot, static_cast<size_t>(part));
+      } else {
+        std::memset(row + done, ' ', static_cast<size_t>(part));
+      }
+      done += part;
+      slot = 0;
+    }
+    for (int i = 0; i < columns; i += perHour) {
+      if (row[i] == ' ') row[i] = kTick;
+    }
   }
-  reportWrite(run, row, columns);
+  reportWrite(run, row, static_cast<size_t>(columns));
 }
 
 void tagScale(RunState& run) {

@@ -55,8 +55,19 @@ bool mergeNodeShares(RunState& run, std::vector<NodeShare>& shares) {
       order.push_back({share.firstSeen[static_cast<size_t>(i)], s, i});
     }
   }
-  std::sort(order.begin(), order.end(),
-            [](const Entry& a, const Entry& b) { return a.firstSeen < b.firstSeen; });
+  // Each share meets its nodes in log order, so its own entries are
+  // already in order, and the sort merely interleaves the shares.
+  const auto before = [](const Entry& a, const Entry& b) { return a.firstSeen < b.firstSeen; };
+  auto from = order.begin();
+  for (const NodeShare& share : shares) {
+    const auto to = from + share.run.nodeCount;
+    if (from != order.begin()) std::inplace_merge(order.begin(), from, to, before);
+    from = to;
+  }
+  // Only a share whose entries were out of order leaves them unsorted.
+  if (!std::is_sorted(order.begin(), order.end(), before)) {
+    std::sort(order.begin(), order.end(), before);
+  }
   const int32_t room = std::min<int32_t>(kNodeLimit, static_cast<int32_t>(run.nodeTable.size()));
   int32_t placed = 0;
   for (const Entry& entry : order) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <vector>
 
 #include "stats/node_index.h"
 
@@ -21,11 +22,23 @@ int32_t percentOfSlot(int32_t seconds, int32_t slotsPerHour, int32_t days) {
   return divideTruncating(scaled, days) / 36;
 }
 
-bool addressBefore(const NodeStats& a, const NodeStats& b) {
-  if (a.zone != b.zone) return a.zone < b.zone;
-  if (a.net != b.net) return a.net < b.net;
-  if (a.node != b.node) return a.node < b.node;
-  return a.point < b.point;
+// A record's place in the sort: its address as two numbers that order as
+// the signed fields do (zone, net, node, point), then its position, so
+// that the order is the same on every machine even for equal addresses.
+struct SortKey {
+  uint64_t high, low;
+  uint32_t position;
+};
+
+uint64_t signedOrder(int32_t first, int32_t second) {
+  constexpr uint32_t kSign = 0x80000000u;
+  return uint64_t{static_cast<uint32_t>(first) ^ kSign} << 32 | (static_cast<uint32_t>(second) ^ kSign);
+}
+
+bool keyBefore(const SortKey& a, const SortKey& b) {
+  if (a.high != b.high) return a.high < b.high;
+  if (a.low != b.low) return a.low < b.low;
+  return a.position < b.position;
 }
 
 uint8_t mergeCell(uint8_t dest, uint8_t source) {
@@ -52,8 +65,31 @@ void busyToPercent(RunState& run) {
 
 void sortNodeTable(RunState& run) {
   const int32_t used = std::clamp<int32_t>(run.nodeCount, 0, static_cast<int32_t>(run.nodeTable.size()));
-  const auto first = run.nodeTable.begin();
-  std::sort(first, first + used, addressBefore);
+  // The records are large: their keys are sorted, and each record then
+  // moves once, cycle by cycle, to its place.
+  std::vector<SortKey> keys(static_cast<size_t>(used));
+  for (int32_t i = 0; i < used; ++i) {
+    const NodeStats& record = run.nodeTable[static_cast<size_t>(i)];
+    keys[static_cast<size_t>(i)] = {signedOrder(record.zone, record.net),
+                                    signedOrder(record.node, record.point),
+                                    static_cast<uint32_t>(i)};
+  }
+  std::sort(keys.begin(), keys.end(), keyBefore);
+  // Place i takes record keys[i].position; `done` marks the places filled.
+  std::vector<bool> done(static_cast<size_t>(used));
+  for (int32_t start = 0; start < used; ++start) {
+    if (done[static_cast<size_t>(start)]) continue;
+    NodeStats held = std::move(run.nodeTable[static_cast<size_t>(start)]);
+    size_t place = static_cast<size_t>(start);
+    for (;;) {
+      done[place] = true;
+      const size_t from = keys[place].position;
+      if (from == static_cast<size_t>(start)) break;
+      run.nodeTable[place] = std::move(run.nodeTable[from]);
+      place = from;
+    }
+    run.nodeTable[place] = std::move(held);
+  }
   for (int32_t i = 0; i < used; ++i) run.nodeTable[i].placed = 1;
   // The records moved; the index must point at their new places.
   if (nodeIndexUsable(run.nodeIndex)) nodeIndexRebuild(run.nodeIndex, run.nodeTable, used);

@@ -104,12 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((choice / 3) % 2) configure(*run, "CRASH 300");
 
   allocateRunState(*run);
-  // Alone, read ahead, or shared with node threads in blocks shorter than
-  // a record.
-  const int way = (choice / 24) % 3;
+  // Alone, read ahead, shared with node threads in blocks shorter than a
+  // record, or shared by two counting threads that guess where the records
+  // of their blocks begin.
+  const int way = (choice / 24) % 4;
+  const ReadTuning tuning = way == 2 ? ReadTuning{7, 2} : way == 3 ? ReadTuning{300, 2, 2} : ReadTuning{};
   const int status = readEventLogAt(*run, (choice / 12) % 2 ? kFuzzAutumnNow : kFuzzNow,
                                     way == 0 ? ReadAhead::kOff : way == 1 ? ReadAhead::kOn : ReadAhead::kShared,
-                                    way == 2 ? ReadTuning{7, 2} : ReadTuning{});
+                                    tuning);
   checkAccumulated(*run);
   if (status == 0 && run->nodeCount != 0 && run->dayCount != 0) {
     busyToPercent(*run);

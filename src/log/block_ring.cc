@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cerrno>
@@ -54,23 +55,37 @@ struct BlockRing {
   std::unique_ptr<uint32_t[]> listCounts;  // per slot and share
   alignas(64) std::atomic<uint64_t> listed{0};
   std::atomic<bool> listsEnded{false};
-  BlockEnd end = BlockEnd::kData;     // how the thread stopped; written before `stopped`
-  std::atomic<bool> stopped{false};   // the thread reads no more
+  BlockEnd end = BlockEnd::kData;     // how the reading stopped; written before `stopped`
+  std::atomic<bool> stopped{false};   // the threads read no more
   std::atomic<bool> stop{false};      // asked to stop
+  // With several reading threads (pread(2) on a regular file): block n
+  // comes from offset `start` + n * blockSize, the threads take the blocks
+  // by turns and publish them in order. The first block short of
+  // blockSize ends the reading: blocks from `endAt` on are dropped.
+  int readerCount = 1;
+  off_t start = 0;
+  std::atomic<uint64_t> endAt{UINT64_MAX};
+  std::atomic<int> readersLeft{0};
+  struct ReaderTurn {
+    BlockRing* ring;
+    int index;
+  } turns[kMaxBlockReaders] = {};
   // Sleeping is under the mutex; a thread that changes what a sleeper waits
   // for wakes the sleepers when there are any.
   std::atomic<int> sleepers{0};
   std::mutex mutex;
   std::condition_variable changed;
-  pthread_t thread{};
+  pthread_t threads[kMaxBlockReaders] = {};
 
   uint8_t* slot(uint64_t n) {
     return storage.get() + (n % kBlocks) * (kBlockHeadroom + blockSize) + kBlockHeadroom;
   }
 
   // True when the slot of block `filled` is no consumer's any more.
-  bool slotFree() const {
-    const uint64_t next = filled.load(std::memory_order_relaxed);
+  bool slotFree() const { return slotFreeFor(filled.load(std::memory_order_relaxed)); }
+
+  // True when the slot of block `next` is no consumer's any more.
+  bool slotFreeFor(uint64_t next) const {
     for (int c = 0; c < consumerCount; ++c) {
       const uint64_t returned = consumers[c].returned.load(std::memory_order_acquire);
       if (returned <= next && next - returned >= kBlocks) return false;
@@ -132,10 +147,73 @@ void* readBlocks(void* argument) {
   return nullptr;
 }
 
+// pread(2) until `size` bytes came or the file ended; the bytes read, or
+// -1 after an error.
+ssize_t preadWhole(int fd, uint8_t* into, size_t size, off_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = pread(fd, into + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// One of several reading threads: blocks index, index + readerCount, ...
+void* preadBlocks(void* argument) {
+  const BlockRing::ReaderTurn turn = *static_cast<const BlockRing::ReaderTurn*>(argument);
+  BlockRing& ring = *turn.ring;
+  const uint64_t step = static_cast<uint64_t>(ring.readerCount);
+  for (uint64_t n = static_cast<uint64_t>(turn.index);; n += step) {
+    ring.await([&] { return ring.stop.load() || n >= ring.endAt.load() || ring.slotFreeFor(n); });
+    if (ring.stop.load() || n >= ring.endAt.load()) break;
+    uint8_t* block = ring.slot(n);
+    const off_t at = ring.start + static_cast<off_t>(n * ring.blockSize);
+    // The end of the blocks before, as much of it as there is, in front of
+    // the block, read with it.
+    const size_t before = static_cast<size_t>(std::min<uint64_t>(kBlockHeadroom, n * ring.blockSize));
+    std::memset(block - kBlockHeadroom, 0, kBlockHeadroom - before);
+    ssize_t got = preadWhole(ring.fd, block - before, before + ring.blockSize,
+                             at - static_cast<off_t>(before));
+    if (got >= 0) got = got < static_cast<ssize_t>(before) ? 0 : got - static_cast<ssize_t>(before);
+    // In order: the block before is published first.
+    ring.await([&] { return ring.stop.load() || n >= ring.endAt.load() || ring.filled.load() == n; });
+    if (ring.stop.load() || n >= ring.endAt.load()) break;
+    if (got <= 0) {
+      ring.end = got == 0 ? BlockEnd::kEndOfFile : BlockEnd::kReadError;
+      ring.endAt.store(n);
+      ring.wake();
+      break;
+    }
+    const size_t size = static_cast<size_t>(got);
+    ring.sizes[n % kBlocks] = size;
+    if (size < ring.blockSize) {
+      ring.end = BlockEnd::kEndOfFile;
+      ring.endAt.store(n + 1);
+    }
+    ring.filled.store(n + 1);
+    ring.wake();
+  }
+  if (ring.readersLeft.fetch_sub(1) == 1) {
+    // The last thread out leaves the file's offset after the last block.
+    uint64_t bytes = 0;
+    const uint64_t blocks = ring.filled.load();
+    if (blocks > 0) bytes = (blocks - 1) * ring.blockSize + ring.sizes[(blocks - 1) % kBlocks];
+    lseek(ring.fd, ring.start + static_cast<off_t>(bytes), SEEK_SET);
+    ring.stopped.store(true);
+    ring.wake();
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-BlockRing* startBlockRing(int fd, size_t blockSize, int consumers, int listShares) {
+BlockRing* startBlockRing(int fd, size_t blockSize, int consumers, int listShares,
+                          int readers) {
   if (consumers < 1 || blockSize < 1 || listShares < 0) return nullptr;
+  if (readers < 1 || readers > kMaxBlockReaders) return nullptr;
   std::unique_ptr<BlockRing> ring(new (std::nothrow) BlockRing);
   if (!ring) return nullptr;
   ring->storage.reset(new (std::nothrow) uint8_t[kBlocks * (kBlockHeadroom + blockSize)]);
@@ -154,7 +232,24 @@ BlockRing* startBlockRing(int fd, size_t blockSize, int consumers, int listShare
   ring->fd = fd;
   ring->blockSize = blockSize;
   ring->consumerCount = consumers;
-  if (pthread_create(&ring->thread, nullptr, readBlocks, ring.get()) != 0) return nullptr;
+  if (readers == 1) {
+    if (pthread_create(&ring->threads[0], nullptr, readBlocks, ring.get()) != 0) return nullptr;
+    return ring.release();
+  }
+  ring->start = lseek(fd, 0, SEEK_CUR);
+  if (ring->start < 0) return nullptr;
+  ring->readerCount = readers;
+  ring->readersLeft.store(readers);
+  for (int r = 0; r < readers; ++r) {
+    BlockRing::ReaderTurn& turn = ring->turns[r];
+    turn = {ring.get(), r};
+    if (pthread_create(&ring->threads[r], nullptr, preadBlocks, &turn) != 0) {
+      // The threads started stop, and are waited for, before the ring goes.
+      ring->readerCount = r;
+      stopBlockRing(ring.release());
+      return nullptr;
+    }
+  }
   return ring.release();
 }
 
@@ -230,6 +325,6 @@ void haltBlockRing(BlockRing* ring) {
 void stopBlockRing(BlockRing* ring) {
   if (ring == nullptr) return;
   haltBlockRing(ring);
-  pthread_join(ring->thread, nullptr);
+  for (int r = 0; r < ring->readerCount; ++r) pthread_join(ring->threads[r], nullptr);
   delete ring;
 }

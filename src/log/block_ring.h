@@ -15,11 +15,18 @@ constexpr size_t kBlockHeadroom = 64;
 
 struct BlockRing;
 
+// Reading threads at most.
+constexpr int kMaxBlockReaders = 2;
+
 // Starts reading `fd` from its current offset in blocks of up to
 // `blockSize` bytes for `consumers` consumers, numbered from 0, with
-// `listShares` lists per block (below). Null when the memory or the thread
-// cannot be had; the file is then untouched.
-BlockRing* startBlockRing(int fd, size_t blockSize, int consumers = 1, int listShares = 0);
+// `listShares` lists per block (below). With more than one of `readers`
+// the file must be a regular file: the threads read its blocks side by
+// side with pread(2), and the first block short of `blockSize` ends the
+// reading. Null when the memory or a thread cannot be had; the file's
+// offset is then untouched.
+BlockRing* startBlockRing(int fd, size_t blockSize, int consumers = 1, int listShares = 0,
+                          int readers = 1);
 
 // How a block taken from the ring ended the reading.
 enum class BlockEnd { kData, kEndOfFile, kReadError };

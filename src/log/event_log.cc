@@ -15,8 +15,10 @@
 #include <memory>
 
 #include "log/block_ring.h"
+#include "log/listing.h"
 #include "log/node_readers.h"
 #include "log/selection.h"
+#include "log/station_pair.h"
 #include "stats/accumulate.h"
 #include "stats/node_shares.h"
 
@@ -33,85 +35,6 @@ constexpr size_t kBlockSize = size_t{512} << 10;  // one read(2) fills up to thi
 constexpr uint64_t kPageSize = 4096;
 constexpr int kTailYields = 100;
 constexpr int kTailWaits = kTailYields + 100;  // then 1 ms each
-
-// What a listed record is to the node threads (NodeReaders).
-enum ListRole : uint8_t { kListNone, kListSession, kListSeries };
-
-constexpr std::array<uint8_t, 256> makeListRoles() {
-  std::array<uint8_t, 256> roles{};
-  for (int type = 0; type < 256; ++type) {
-    const bool series = type == Answer || type == Dial || type == Terminal || type == BBS ||
-                        type == External;
-    roles[static_cast<size_t>(type)] = type == Incoming || type == Outgoing ? kListSession
-                                       : series                          ? kListSeries
-                                                                         : kListNone;
-  }
-  return roles;
-}
-
-constexpr std::array<uint8_t, 256> kListRoles = makeListRoles();
-static_assert(kListRoles[Incoming] == kListSession && kListRoles[External] == kListSeries &&
-              kListRoles[Mark] == kListNone && kListRoles[9] == kListNone);
-
-// The lists that the counting thread leaves, with each block of the ring,
-// for the node threads: each selected session goes to the share of its
-// node, each selected event that books to a series to the shares by turns.
-struct ShareLists {
-  BlockRing* ring = nullptr;  // null: no node threads
-  int shares = 0;
-  bool holding = false;           // a block is being listed
-  uint64_t block = 0;             // its number
-  const uint8_t* base = nullptr;  // its headroom, where offsets count from
-  uint32_t* lists[kMaxNodeReaders] = {};
-  uint32_t counts[kMaxNodeReaders] = {};
-  int turn = 0;  // the share of the next event that books to a series
-
-  // Lists of the block taken now; the block held before is published.
-  void next(const uint8_t* data) {
-    const uint64_t number = holding ? block + 1 : 0;
-    publish();
-    holding = true;
-    block = number;
-    base = data - kBlockHeadroom;
-    for (int share = 0; share < shares; ++share) {
-      lists[share] = shareList(ring, number, share);
-      counts[share] = 0;
-    }
-  }
-
-  void publish() {
-    if (holding) publishLists(ring, block, counts);
-    holding = false;
-  }
-
-  int nextTurn() const { return turn + 1 == shares ? 0 : turn + 1; }
-
-  // Lists a selected record, with kLongestRecord bytes from its start in
-  // the buffer, without a branch on its type: every record is written at
-  // the end of some list, and only those that belong there are kept.
-  void addWhole(uint8_t type, const uint8_t* header) {
-    const uint8_t role = kListRoles[type];
-    const uint64_t key = readSessionKey(header + kHeaderSize);
-    const int share = role == kListSession ? shareOf(key, shares) : turn;
-    uint32_t& count = counts[share];
-    lists[share][count] = static_cast<uint32_t>(header - base);
-    count += role != kListNone;
-    turn = role == kListSeries ? nextTurn() : turn;
-  }
-
-  // The same for a record that may end the buffer.
-  void add(uint8_t type, const uint8_t* header) {
-    const uint8_t role = kListRoles[type];
-    if (role == kListNone) return;
-    int share = turn;
-    if (role == kListSession) {
-      share = shareOf(readSessionKey(header + kHeaderSize), shares);
-    } else {
-      turn = nextTurn();
-    }
-    lists[share][counts[share]++] = static_cast<uint32_t>(header - base);
-  }
-};
 
 // The log is read in large blocks; a record may straddle two of them, so
 // the unread tail is moved to the front before the next block is appended.
@@ -295,31 +218,6 @@ int readEventLog(RunState& run) {
 
 namespace {
 
-// The longest record: a session.
-constexpr size_t kLongestRecord = kHeaderSize + kSessionSize;
-
-// Where each type keeps its duration, as an offset into the payload and a
-// mask (0 for the types without one), so that a record is decoded without
-// a branch on its type, which follows no pattern in a log.
-struct DurationField {
-  uint8_t offset = 0;
-  uint32_t mask = 0xFFFFFFFFu;
-};
-
-constexpr std::array<DurationField, 256> makeDurationFields() {
-  std::array<DurationField, 256> fields{};
-  for (int type = 0; type < 256; ++type) {
-    DurationField& field = fields[static_cast<size_t>(type)];
-    field.offset = type == Incoming || type == Outgoing ? kSessDuration : 0;
-    field.mask = type == Mark || type == ByteMark ? 0 : 0xFFFFFFFFu;
-  }
-  return fields;
-}
-
-constexpr std::array<DurationField, 256> kDurationFields = makeDurationFields();
-static_assert(kDurationFields[Incoming].mask == 0xFFFFFFFFu && kDurationFields[Mark].mask == 0);
-static_assert(kDurationFields[Outgoing].offset == kSessDuration && kDurationFields[Dial].offset == 0);
-
 // Decodes the whole record at `header`, hands it to the selection and
 // returns its size.
 inline size_t handleRecord(RunState& run, ShareLists& lists, const uint8_t* header) {
@@ -393,10 +291,13 @@ constexpr off_t kReadAheadFromBytes = off_t{4} << 20;
 // Node threads pay from this many processors on.
 constexpr long kSharedFromProcessors = 4;
 
-// Threads that count nodes beside the counting thread, for a machine with
-// `processors`: the reading thread and the counting thread keep one each.
-int nodeThreadsFor(long processors) {
-  return static_cast<int>(std::clamp<long>(processors - 2, 1, kMaxNodeReaders));
+// Threads that count nodes beside `stations` counting threads, for a
+// machine with `processors`: the reading thread and each counting thread
+// keep one each. With one counting thread, more than four node threads
+// would only wait for it.
+int nodeThreadsFor(long processors, int stations) {
+  const long most = stations > 1 ? kMaxNodeReaders : 4;
+  return static_cast<int>(std::clamp<long>(processors - 1 - stations, 1, most));
 }
 
 // How the log is read: a ring reading ahead or not, and how many threads
@@ -404,7 +305,11 @@ int nodeThreadsFor(long processors) {
 struct ReadPlan {
   bool ring = false;
   int nodeThreads = 0;
+  int stations = 1;  // counting threads (StationPair from 2) while node threads count
 };
+
+// Two counting threads pay from this many processors on.
+constexpr long kTwoStationsFromProcessors = 8;
 
 // The processors this process may run on: those of its affinity mask
 // where the system tells (taskset, a container's cpuset), else all online.
@@ -420,17 +325,22 @@ long availableProcessors() {
 ReadPlan planReading(ReadAhead readAhead, const struct stat& info, const ReadTuning& tuning) {
   const long processors = availableProcessors();
   const bool large = S_ISREG(info.st_mode) && info.st_size >= kReadAheadFromBytes;
+  const int stations =
+      tuning.stations > 0 ? (tuning.stations > 1 ? 2 : 1)
+      : readAhead == ReadAhead::kAuto && processors >= kTwoStationsFromProcessors ? 2
+                                                                                  : 1;
   const int nodeThreads = tuning.nodeThreads > 0 ? std::min(tuning.nodeThreads, kMaxNodeReaders)
-                                                 : nodeThreadsFor(processors);
+                                                 : nodeThreadsFor(processors, stations);
   switch (readAhead) {
     case ReadAhead::kOff: return {false, 0};
     case ReadAhead::kOn: return {true, 0};
     // Counting again from the start (kRedo) needs a regular file.
-    case ReadAhead::kShared: return {true, S_ISREG(info.st_mode) ? nodeThreads : 0};
+    case ReadAhead::kShared: return {true, S_ISREG(info.st_mode) ? nodeThreads : 0, stations};
     case ReadAhead::kAuto: break;
   }
   if (!large || processors < 2) return {false, 0};
-  return {true, processors >= kSharedFromProcessors ? nodeThreads : 0};
+  if (processors < kSharedFromProcessors) return {true, 0};
+  return {true, nodeThreads, stations};
 }
 
 // Reads the records from the file's current offset to its end. Returns 0,
@@ -444,14 +354,36 @@ int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize) {
   reader.run = &run;
   reader.own.reset(new uint8_t[kBlockSize]);
   reader.data = reader.own.get();
+  // The second counting thread, if any, is the ring's last consumer; it
+  // then takes two reading threads to keep up with them (a regular file,
+  // as node threads need).
+  const bool pair = plan.nodeThreads > 0 && plan.stations > 1;
+  const int otherStation = 1 + plan.nodeThreads;
   if (plan.ring) {
-    reader.ring = startBlockRing(fd, blockSize, 1 + plan.nodeThreads, plan.nodeThreads);
+    reader.ring = startBlockRing(fd, blockSize, otherStation + (pair ? 1 : 0), plan.nodeThreads,
+                                 pair ? 2 : 1);
   }
   if (reader.ring != nullptr && plan.nodeThreads > 0) {
     reader.nodes = startNodeReaders(run, reader.ring, plan.nodeThreads);
     if (reader.nodes != nullptr) {
       reader.lists.ring = reader.ring;
       reader.lists.shares = plan.nodeThreads;
+    }
+  }
+  if (reader.ring != nullptr && pair) {
+    StationLeftover left;
+    if (reader.nodes != nullptr &&
+        countOnStations(run, reader.ring, blockSize, otherStation, plan.nodeThreads, &left)) {
+      // The ring has ended; what follows its last whole record is read on
+      // as after a block of this thread's own.
+      if (left.frame != nullptr) {
+        reader.data = const_cast<uint8_t*>(left.frame);
+        reader.pos = left.pos;
+        reader.end = left.end;
+      }
+      reader.offset = left.bytes;
+    } else {
+      leaveBlockRing(reader.ring, otherStation);
     }
   }
   int status = 0;

@@ -27,6 +27,7 @@ enum class ReadAhead { kAuto, kOn, kOff, kShared };
 struct ReadTuning {
   size_t blockSize = 0;
   int nodeThreads = 0;
+  int stations = 0;  // counting threads while shared: 2, or 0 for the machine's choice
 };
 
 // readEventLog with today taken from `now`.

@@ -324,6 +324,16 @@ void countStationEvent(RunState& run, StationCounts& c, uint8_t type, Moment sta
   addWrapped(c.busySeconds, role.series < 0 ? duration : 0);
 }
 
+uint32_t stationBusySeconds(uint8_t type, uint32_t duration) {
+  const TypeRole role = kTypeRoles[type];
+  return role.counted && role.series < 0 ? duration : 0;
+}
+
+void countStationOrder(RunState& run, StationCounts& c, uint8_t type, Moment start) {
+  openDay(c.dayAnchor, c.dayCount, start);
+  if (kTypeRoles[type].counted) chainAnswer(run, c.pendingAnswer, type, start);
+}
+
 void countUnorderedEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
   const TypeRole role = kTypeRoles[type];
   if (isSession(type) || role.series < 0) return;

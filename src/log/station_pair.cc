@@ -1,0 +1,276 @@
+#include "log/station_pair.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "log/listing.h"
+#include "log/selection.h"
+#include "stats/accumulate.h"
+
+namespace {
+
+constexpr int kStations = 2;
+
+// The guessed start lies up to this many bytes into a block, at most half
+// of it (walks from a wrong offset met the true records within 4 KiB in
+// the logs tried); a block shorter than kGuessFromBytes is done from its
+// true start alone.
+constexpr size_t kGuessBytes = 4096;
+constexpr size_t kGuessFromBytes = 256;
+
+// Records from a block's true first record to its guessed start, or a
+// record past it: no more than this many.
+constexpr size_t kMaxLeadRecords =
+    (kBlockHeadroom + kGuessBytes + 2 * kLongestRecord) / kHeaderSize + 2;
+
+// About 200 us of spinning before a station sleeps on its turn, as the
+// ring's threads do.
+constexpr int kSpins = 8000;
+
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// The selected events of a stretch of records, in log order, for
+// countStationOrder, with their busy seconds and their lists.
+struct Notes {
+  Moment* starts = nullptr;
+  uint8_t* types = nullptr;
+  size_t count = 0;
+  uint32_t busy = 0;
+  ShareLists lists;
+};
+
+struct Pair {
+  RunState* run = nullptr;
+  BlockRing* ring = nullptr;
+  // Block n's turn: n (modulo 2^32) << 32 | the offset of its first record
+  // from its headroom. Only the station whose turn it is touches the run.
+  alignas(64) std::atomic<uint64_t> turn{kBlockHeadroom};
+  // Where the block of the last turn taken stopped.
+  const uint8_t* lastFrame = nullptr;
+  size_t lastPos = 0;
+  size_t lastEnd = 0;
+};
+
+struct Station {
+  Pair* pair = nullptr;
+  int index = 0;  // its blocks: those whose number leaves this rest
+  int consumer = 0;
+  RunState own;   // the selection's own state (the day cache of its clock)
+  std::unique_ptr<Moment[]> starts;  // for `main`
+  std::unique_ptr<uint8_t[]> types;
+  Moment leadStarts[kMaxLeadRecords];
+  uint8_t leadTypes[kMaxLeadRecords];
+  uint32_t leadLists[kMaxNodeReaders][kMaxLeadRecords];
+  Notes main;  // from the guessed start (or the true one) to the block's end
+  Notes lead;  // from the true start to the guessed one
+  uint64_t bytes = 0;  // in all blocks taken
+};
+
+template <bool kWhole>
+inline size_t noteRecord(RunState& own, Notes& notes, const uint8_t* header) {
+  const uint8_t type = header[4];
+  const DurationField field = kDurationFields[type];
+  Moment start = readU32(header);
+  uint32_t duration = 0;
+  if constexpr (kWhole) {
+    duration = readU32(header + kHeaderSize + field.offset) & field.mask;
+  } else if (field.mask != 0) {
+    duration = readU32(header + kHeaderSize + field.offset);  // the record's own bytes only
+  }
+  if (selection::selectEventInline(own, start, duration)) {
+    notes.starts[notes.count] = start;
+    notes.types[notes.count] = type;
+    ++notes.count;
+    notes.busy += stationBusySeconds(type, duration);
+    if constexpr (kWhole) {
+      notes.lists.addWhole(type, header);
+    } else {
+      notes.lists.add(type, header);
+    }
+  }
+  return kHeaderSize + payloadSize(type);
+}
+
+// Notes the records from offset `pos` of `frame` that lie wholly before
+// `end` and begin before `stop`. Returns the offset after the last.
+#if defined(__GNUC__)
+__attribute__((flatten))
+#endif
+size_t noteRecords(RunState& own, Notes& notes, const uint8_t* frame, size_t pos, size_t end,
+                   size_t stop) {
+  size_t whole = end >= kLongestRecord ? end - kLongestRecord + 1 : 0;
+  if (whole > stop) whole = stop;
+  Notes local = notes;
+  while (pos < whole) pos += noteRecord<true>(own, local, frame + pos);
+  while (pos < stop && end - pos >= kHeaderSize) {
+    if (end - pos < kHeaderSize + payloadSize(frame[pos + 4])) break;
+    pos += noteRecord<false>(own, local, frame + pos);
+  }
+  notes = local;
+  return pos;
+}
+
+void clearNotes(Notes& notes) {
+  notes.count = 0;
+  notes.busy = 0;
+  notes.lists.turn = 0;
+  for (int share = 0; share < notes.lists.shares; ++share) notes.lists.counts[share] = 0;
+}
+
+// Waits for block n's turn; returns the offset of its first record.
+size_t awaitTurn(std::atomic<uint64_t>& turn, uint64_t n) {
+  const uint64_t wanted = n & 0xFFFFFFFFu;
+  for (int i = 0;; ++i) {
+    const uint64_t value = turn.load(std::memory_order_acquire);
+    if (value >> 32 == wanted) return static_cast<size_t>(value & 0xFFFFFFFFu);
+    if (i < kSpins) {
+      spinPause();
+    } else {
+      turn.wait(value, std::memory_order_acquire);
+    }
+  }
+}
+
+// Block n's turn: counts its notes in order, publishes its lists and hands
+// the turn on with the offset where block n + 1's first record begins.
+void takeTurn(Station& s, uint64_t n, const uint8_t* frame, size_t pos, size_t end,
+              size_t size) {
+  Pair& pair = *s.pair;
+  RunState& run = *pair.run;
+  StationCounts counts = takeStationCounts(run);
+  for (const Notes* notes : {&s.lead, &s.main}) {
+    for (size_t i = 0; i < notes->count; ++i) {
+      countStationOrder(run, counts, notes->types[i], notes->starts[i]);
+    }
+    addWrapped(counts.busySeconds, notes->busy);
+  }
+  putStationCounts(run, counts);
+
+  uint32_t totals[kMaxNodeReaders] = {};
+  for (int share = 0; share < s.main.lists.shares; ++share) {
+    uint32_t* list = s.main.lists.lists[share];
+    const uint32_t lead = s.lead.lists.counts[share];
+    const uint32_t main = s.main.lists.counts[share];
+    if (lead > 0) {
+      std::memmove(list + lead, list, main * sizeof *list);
+      std::memcpy(list, s.leadLists[share], lead * sizeof *list);
+    }
+    totals[share] = lead + main;
+  }
+  publishLists(pair.ring, n, totals);
+
+  pair.lastFrame = frame;
+  pair.lastPos = pos;
+  pair.lastEnd = end;
+  // The record at `pos` ends in the next block, whose headroom repeats the
+  // end of this one: there it begins `size` bytes further to the front.
+  pair.turn.store(((n + 1) & 0xFFFFFFFFu) << 32 | (pos - size), std::memory_order_release);
+  pair.turn.notify_all();
+}
+
+void runStation(Station& s) {
+  Pair& pair = *s.pair;
+  for (uint64_t n = 0;; ++n) {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    if (takeBlock(pair.ring, s.consumer, &data, &size) != BlockEnd::kData) break;
+    s.bytes += size;
+    if (n % kStations != static_cast<uint64_t>(s.index)) {
+      handBackBlock(pair.ring, s.consumer);
+      continue;
+    }
+    const uint8_t* frame = data - kBlockHeadroom;
+    const size_t end = kBlockHeadroom + size;
+    s.main.lists.begin(n, data);
+    clearNotes(s.main);
+    s.lead.lists.base = frame;
+    clearNotes(s.lead);
+    size_t pos = 0;
+    if (n > 0 && size >= kGuessFromBytes) {
+      // Ends within the block: the walk stops before its second half.
+      const size_t reach = kBlockHeadroom + std::min(kGuessBytes, size / 2);
+      size_t guess = kBlockHeadroom;
+      while (guess < reach) guess += kHeaderSize + payloadSize(frame[guess + 4]);
+      pos = noteRecords(s.own, s.main, frame, guess, end, SIZE_MAX);
+      const size_t first = awaitTurn(pair.turn, n);
+      const size_t met = noteRecords(s.own, s.lead, frame, first, end, guess);
+      if (met != guess) {
+        // The true records pass the guessed start by: the block again from
+        // the first true record after it.
+        clearNotes(s.main);
+        pos = noteRecords(s.own, s.main, frame, met, end, SIZE_MAX);
+      }
+    } else {
+      const size_t first = awaitTurn(pair.turn, n);
+      pos = noteRecords(s.own, s.main, frame, first, end, SIZE_MAX);
+    }
+    takeTurn(s, n, frame, pos, end, size);
+    handBackBlock(pair.ring, s.consumer);
+  }
+}
+
+void* runOtherStation(void* argument) {
+  runStation(*static_cast<Station*>(argument));
+  return nullptr;
+}
+
+void prepareStation(Station& s, Pair& pair, int index, int consumer, int shares) {
+  const RunState& run = *pair.run;
+  s.pair = &pair;
+  s.index = index;
+  s.consumer = consumer;
+  s.own.workWindow = run.workWindow;
+  s.own.timeGrid = run.timeGrid;
+  s.own.clock = run.clock;
+  s.own.periodStart = run.periodStart;
+  s.own.periodEnd = run.periodEnd;
+  s.own.lookbackStart = run.lookbackStart;
+  s.main.starts = s.starts.get();
+  s.main.types = s.types.get();
+  s.main.lists.ring = pair.ring;
+  s.main.lists.shares = shares;
+  s.lead.starts = s.leadStarts;
+  s.lead.types = s.leadTypes;
+  s.lead.lists.shares = shares;
+  for (int share = 0; share < shares; ++share) s.lead.lists.lists[share] = s.leadLists[share];
+}
+
+}  // namespace
+
+bool countOnStations(RunState& run, BlockRing* ring, size_t blockSize, int otherConsumer,
+                     int shares, StationLeftover* leftover) {
+  if (shares < 1 || shares > kMaxNodeReaders) return false;
+  Pair pair;
+  pair.run = &run;
+  pair.ring = ring;
+  // A block holds a record, and so an event, per five bytes at most.
+  const size_t noteCapacity = (kBlockHeadroom + blockSize) / kHeaderSize + 1;
+  std::unique_ptr<Station> stations[kStations];
+  for (int i = 0; i < kStations; ++i) {
+    stations[i].reset(new (std::nothrow) Station);
+    if (!stations[i]) return false;
+    // Not cleared: only the notes written take memory.
+    stations[i]->starts.reset(new (std::nothrow) Moment[noteCapacity]);
+    stations[i]->types.reset(new (std::nothrow) uint8_t[noteCapacity]);
+    if (!stations[i]->starts || !stations[i]->types) return false;
+    prepareStation(*stations[i], pair, i, i == 0 ? 0 : otherConsumer, shares);
+  }
+  pthread_t other;
+  if (pthread_create(&other, nullptr, runOtherStation, stations[1].get()) != 0) return false;
+  runStation(*stations[0]);
+  pthread_join(other, nullptr);
+  leftover->frame = pair.lastFrame;
+  leftover->pos = pair.lastPos;
+  leftover->end = pair.lastEnd;
+  leftover->bytes = stations[0]->bytes;
+  return true;
+}

@@ -292,12 +292,12 @@ constexpr off_t kReadAheadFromBytes = off_t{4} << 20;
 constexpr long kSharedFromProcessors = 4;
 
 // Threads that count nodes beside `stations` counting threads, for a
-// machine with `processors`: the reading thread and each counting thread
-// keep one each. With one counting thread, more than four node threads
-// would only wait for it.
+// machine with `processors`: the reading threads (one per counting thread)
+// and the counting threads keep one each. With one counting thread, more
+// than four node threads would only wait for it.
 int nodeThreadsFor(long processors, int stations) {
   const long most = stations > 1 ? kMaxNodeReaders : 4;
-  return static_cast<int>(std::clamp<long>(processors - 1 - stations, 1, most));
+  return static_cast<int>(std::clamp<long>(processors - 2 * stations, 1, most));
 }
 
 // How the log is read: a ring reading ahead or not, and how many threads

@@ -354,9 +354,9 @@ const ReadWay kReadWays[] = {
     {ReadAhead::kShared, {7, 2}, "shared by 2, blocks of 7"},
     {ReadAhead::kShared, {4099, 4}, "shared by 4, blocks of 4099"},
     {ReadAhead::kShared, {64, 1}, "shared by 1, blocks of 64"},
-    {ReadAhead::kShared, {0, 8, 2}, "two counting threads, shared by 8"},
+    {ReadAhead::kShared, {0, 6, 4}, "four counting threads, shared by 6"},
     {ReadAhead::kShared, {7, 2, 2}, "two counting threads, blocks of 7"},
-    {ReadAhead::kShared, {1500, 3, 2}, "two counting threads, blocks of 1500"},
+    {ReadAhead::kShared, {1500, 3, 3}, "three counting threads, blocks of 1500"},
     {ReadAhead::kShared, {4099, 1, 2}, "two counting threads, shared by 1, blocks of 4099"},
 };
 

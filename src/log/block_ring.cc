@@ -17,7 +17,7 @@ namespace {
 
 // One block being read, the others being worked through; consumers that
 // work at different speeds may lie a few blocks apart.
-constexpr uint64_t kBlocks = 6;
+constexpr uint64_t kBlocks = 12;
 
 // A thread that finds nothing to do spins this many times (about 200 us,
 // somewhat more than a block takes to read) before it sleeps: waking a
@@ -58,24 +58,19 @@ struct BlockRing {
   BlockEnd end = BlockEnd::kData;     // how the reading stopped; written before `stopped`
   std::atomic<bool> stopped{false};   // the threads read no more
   std::atomic<bool> stop{false};      // asked to stop
-  // With several reading threads (pread(2) on a regular file): block n
-  // comes from offset `start` + n * blockSize, the threads take the blocks
-  // by turns and publish them in order. The first block short of
-  // blockSize ends the reading: blocks from `endAt` on are dropped.
-  int readerCount = 1;
+  // Read by the consumers (openBlockRing): block n comes from offset
+  // `start` + n * blockSize; blocks from `endAt` on are dropped. Block n's
+  // lists are published with the offset of block n + 1's first record.
+  bool threadRuns = false;
   off_t start = 0;
   std::atomic<uint64_t> endAt{UINT64_MAX};
-  std::atomic<int> readersLeft{0};
-  struct ReaderTurn {
-    BlockRing* ring;
-    int index;
-  } turns[kMaxBlockReaders] = {};
+  size_t nextFirst[kBlocks] = {};
   // Sleeping is under the mutex; a thread that changes what a sleeper waits
   // for wakes the sleepers when there are any.
   std::atomic<int> sleepers{0};
   std::mutex mutex;
   std::condition_variable changed;
-  pthread_t threads[kMaxBlockReaders] = {};
+  pthread_t thread{};
 
   uint8_t* slot(uint64_t n) {
     return storage.get() + (n % kBlocks) * (kBlockHeadroom + blockSize) + kBlockHeadroom;
@@ -161,59 +156,12 @@ ssize_t preadWhole(int fd, uint8_t* into, size_t size, off_t offset) {
   return static_cast<ssize_t>(done);
 }
 
-// One of several reading threads: blocks index, index + readerCount, ...
-void* preadBlocks(void* argument) {
-  const BlockRing::ReaderTurn turn = *static_cast<const BlockRing::ReaderTurn*>(argument);
-  BlockRing& ring = *turn.ring;
-  const uint64_t step = static_cast<uint64_t>(ring.readerCount);
-  for (uint64_t n = static_cast<uint64_t>(turn.index);; n += step) {
-    ring.await([&] { return ring.stop.load() || n >= ring.endAt.load() || ring.slotFreeFor(n); });
-    if (ring.stop.load() || n >= ring.endAt.load()) break;
-    uint8_t* block = ring.slot(n);
-    const off_t at = ring.start + static_cast<off_t>(n * ring.blockSize);
-    // The end of the blocks before, as much of it as there is, in front of
-    // the block, read with it.
-    const size_t before = static_cast<size_t>(std::min<uint64_t>(kBlockHeadroom, n * ring.blockSize));
-    std::memset(block - kBlockHeadroom, 0, kBlockHeadroom - before);
-    ssize_t got = preadWhole(ring.fd, block - before, before + ring.blockSize,
-                             at - static_cast<off_t>(before));
-    if (got >= 0) got = got < static_cast<ssize_t>(before) ? 0 : got - static_cast<ssize_t>(before);
-    // In order: the block before is published first.
-    ring.await([&] { return ring.stop.load() || n >= ring.endAt.load() || ring.filled.load() == n; });
-    if (ring.stop.load() || n >= ring.endAt.load()) break;
-    if (got <= 0) {
-      ring.end = got == 0 ? BlockEnd::kEndOfFile : BlockEnd::kReadError;
-      ring.endAt.store(n);
-      ring.wake();
-      break;
-    }
-    const size_t size = static_cast<size_t>(got);
-    ring.sizes[n % kBlocks] = size;
-    if (size < ring.blockSize) {
-      ring.end = BlockEnd::kEndOfFile;
-      ring.endAt.store(n + 1);
-    }
-    ring.filled.store(n + 1);
-    ring.wake();
-  }
-  if (ring.readersLeft.fetch_sub(1) == 1) {
-    // The last thread out leaves the file's offset after the last block.
-    uint64_t bytes = 0;
-    const uint64_t blocks = ring.filled.load();
-    if (blocks > 0) bytes = (blocks - 1) * ring.blockSize + ring.sizes[(blocks - 1) % kBlocks];
-    lseek(ring.fd, ring.start + static_cast<off_t>(bytes), SEEK_SET);
-    ring.stopped.store(true);
-    ring.wake();
-  }
-  return nullptr;
-}
-
 }  // namespace
 
-BlockRing* startBlockRing(int fd, size_t blockSize, int consumers, int listShares,
-                          int readers) {
+namespace {
+
+BlockRing* newBlockRing(int fd, size_t blockSize, int consumers, int listShares) {
   if (consumers < 1 || blockSize < 1 || listShares < 0) return nullptr;
-  if (readers < 1 || readers > kMaxBlockReaders) return nullptr;
   std::unique_ptr<BlockRing> ring(new (std::nothrow) BlockRing);
   if (!ring) return nullptr;
   ring->storage.reset(new (std::nothrow) uint8_t[kBlocks * (kBlockHeadroom + blockSize)]);
@@ -232,32 +180,82 @@ BlockRing* startBlockRing(int fd, size_t blockSize, int consumers, int listShare
   ring->fd = fd;
   ring->blockSize = blockSize;
   ring->consumerCount = consumers;
-  if (readers == 1) {
-    if (pthread_create(&ring->threads[0], nullptr, readBlocks, ring.get()) != 0) return nullptr;
-    return ring.release();
+  return ring.release();
+}
+
+}  // namespace
+
+BlockRing* startBlockRing(int fd, size_t blockSize, int consumers, int listShares) {
+  BlockRing* ring = newBlockRing(fd, blockSize, consumers, listShares);
+  if (ring == nullptr) return nullptr;
+  if (pthread_create(&ring->thread, nullptr, readBlocks, ring) != 0) {
+    delete ring;
+    return nullptr;
   }
-  ring->start = lseek(fd, 0, SEEK_CUR);
-  if (ring->start < 0) return nullptr;
-  ring->readerCount = readers;
-  ring->readersLeft.store(readers);
-  for (int r = 0; r < readers; ++r) {
-    BlockRing::ReaderTurn& turn = ring->turns[r];
-    turn = {ring.get(), r};
-    if (pthread_create(&ring->threads[r], nullptr, preadBlocks, &turn) != 0) {
-      // The threads started stop, and are waited for, before the ring goes.
-      ring->readerCount = r;
-      stopBlockRing(ring.release());
-      return nullptr;
+  ring->threadRuns = true;
+  return ring;
+}
+
+BlockRing* openBlockRing(int fd, size_t blockSize, int consumers, int listShares) {
+  const off_t start = lseek(fd, 0, SEEK_CUR);
+  if (start < 0) return nullptr;
+  BlockRing* ring = newBlockRing(fd, blockSize, consumers, listShares);
+  if (ring == nullptr) return nullptr;
+  ring->start = start;
+  // The readers of the blocks keep them until their lists are published.
+  ring->consumers[0].taken = UINT64_MAX;
+  ring->consumers[0].returned.store(UINT64_MAX);
+  ring->nextFirst[kBlocks - 1] = kBlockHeadroom;  // for block 0
+  return ring;
+}
+
+BlockEnd readBlockAt(BlockRing* ring, uint64_t n, uint8_t** data, size_t* size) {
+  ring->await([&] { return ring->stop.load() || n >= ring->endAt.load() || ring->slotFreeFor(n); });
+  if (ring->stop.load() || n >= ring->endAt.load()) return BlockEnd::kEndOfFile;
+  uint8_t* block = ring->slot(n);
+  // The end of the blocks before, as much of it as there is, in front of
+  // the block, read with it.
+  const size_t before =
+      static_cast<size_t>(std::min<uint64_t>(kBlockHeadroom, n * ring->blockSize));
+  std::memset(block - kBlockHeadroom, 0, kBlockHeadroom - before);
+  const off_t at = ring->start + static_cast<off_t>(n * ring->blockSize - before);
+  const ssize_t got = preadWhole(ring->fd, block - before, before + ring->blockSize, at);
+  if (got < 0) return BlockEnd::kReadError;
+  if (static_cast<size_t>(got) <= before) return BlockEnd::kEndOfFile;
+  *data = block;
+  *size = static_cast<size_t>(got) - before;
+  return BlockEnd::kData;
+}
+
+void endBlocksAt(BlockRing* ring, uint64_t n, BlockEnd how) {
+  {
+    std::lock_guard<std::mutex> lock(ring->mutex);
+    if (n < ring->endAt.load()) {
+      ring->endAt.store(n);
+      ring->end = how;
     }
   }
-  return ring.release();
+  ring->wake();
+}
+
+bool awaitListTurn(BlockRing* ring, uint64_t n, size_t* first) {
+  ring->await([&] { return ring->listed.load() == n || n >= ring->endAt.load() || ring->stop.load(); });
+  if (ring->listed.load() != n) return false;
+  *first = ring->nextFirst[(n + kBlocks - 1) % kBlocks];
+  return true;
+}
+
+void closeBlockReading(BlockRing* ring, uint64_t bytes) {
+  lseek(ring->fd, ring->start + static_cast<off_t>(bytes), SEEK_SET);
+  ring->stopped.store(true);
+  ring->wake();
 }
 
 BlockEnd takeBlock(BlockRing* ring, int consumer, uint8_t** data, size_t* size) {
   Consumer& self = ring->consumers[consumer];
   ring->await([&] { return ring->filled.load() > self.taken || ring->stopped.load(); });
   if (ring->stop.load()) return BlockEnd::kEndOfFile;
-  if (ring->filled.load() == self.taken) return ring->end;  // stopped with nothing more
+  if (ring->filled.load() <= self.taken) return ring->end;  // stopped with nothing more
   const uint64_t n = self.taken++;
   *data = ring->slot(n);
   *size = ring->sizes[n % kBlocks];
@@ -272,11 +270,12 @@ uint32_t* shareList(BlockRing* ring, uint64_t block, int share) {
   return ring->lists.get() + list * ring->listCapacity;
 }
 
-void publishLists(BlockRing* ring, uint64_t block, const uint32_t* counts) {
+void publishLists(BlockRing* ring, uint64_t block, const uint32_t* counts, size_t nextFirst) {
   const size_t first = (block % kBlocks) * static_cast<size_t>(ring->listShares);
   for (int share = 0; share < ring->listShares; ++share) {
     ring->listCounts[first + static_cast<size_t>(share)] = counts[share];
   }
+  ring->nextFirst[block % kBlocks] = nextFirst;
   ring->listed.store(block + 1);
   ring->wake();
 }
@@ -325,6 +324,6 @@ void haltBlockRing(BlockRing* ring) {
 void stopBlockRing(BlockRing* ring) {
   if (ring == nullptr) return;
   haltBlockRing(ring);
-  for (int r = 0; r < ring->readerCount; ++r) pthread_join(ring->threads[r], nullptr);
+  if (ring->threadRuns) pthread_join(ring->thread, nullptr);
   delete ring;
 }

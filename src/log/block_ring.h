@@ -15,18 +15,18 @@ constexpr size_t kBlockHeadroom = 64;
 
 struct BlockRing;
 
-// Reading threads at most.
-constexpr int kMaxBlockReaders = 2;
-
 // Starts reading `fd` from its current offset in blocks of up to
 // `blockSize` bytes for `consumers` consumers, numbered from 0, with
-// `listShares` lists per block (below). With more than one of `readers`
-// the file must be a regular file: the threads read its blocks side by
-// side with pread(2), and the first block short of `blockSize` ends the
-// reading. Null when the memory or a thread cannot be had; the file's
-// offset is then untouched.
-BlockRing* startBlockRing(int fd, size_t blockSize, int consumers = 1, int listShares = 0,
-                          int readers = 1);
+// `listShares` lists per block (below). Null when the memory or the thread
+// cannot be had; the file is then untouched.
+BlockRing* startBlockRing(int fd, size_t blockSize, int consumers = 1, int listShares = 0);
+
+// The same ring without its reading thread, for a regular file: the
+// threads of consumer 0 read the blocks themselves (readBlockAt), side by
+// side, and keep them until they publish their lists; the consumers from
+// 1 on take the listed blocks. The file's offset is left alone until
+// closeBlockReading.
+BlockRing* openBlockRing(int fd, size_t blockSize, int consumers, int listShares);
 
 // How a block taken from the ring ended the reading.
 enum class BlockEnd { kData, kEndOfFile, kReadError };
@@ -41,15 +41,35 @@ BlockEnd takeBlock(BlockRing* ring, int consumer, uint8_t** data, size_t* size);
 
 // Lists. Consumer 0 leaves with each block it has worked through one list
 // of 32-bit entries per share, for the consumers that take listed blocks.
-// Block n (counted from 0) is consumer 0's nth block taken. An entry holds
-// at most listCapacity(ring) entries in all.
+// Block n (counted from 0) is consumer 0's nth block taken, or the block
+// that readBlockAt read as block n. A block's lists hold at most
+// listCapacity(ring) entries in all.
 size_t listCapacity(const BlockRing* ring);
 uint32_t* shareList(BlockRing* ring, uint64_t block, int share);
 // Publishes the lists of `block` with `counts[share]` entries each; blocks
-// are published in order, each once.
-void publishLists(BlockRing* ring, uint64_t block, const uint32_t* counts);
+// are published in order, each once. `nextFirst` is for awaitListTurn.
+void publishLists(BlockRing* ring, uint64_t block, const uint32_t* counts,
+                  size_t nextFirst = kBlockHeadroom);
 // No more lists come.
 void endLists(BlockRing* ring);
+
+// In a ring without a reading thread. Waits until block n's memory is free
+// and reads the block with pread(2), preceded by kBlockHeadroom bytes as
+// above; kData with its length (1 to blockSize: a shorter block is the
+// last, see endBlocksAt), or kEndOfFile when the file ends before it or
+// the blocks end before it, or kReadError.
+BlockEnd readBlockAt(BlockRing* ring, uint64_t n, uint8_t** data, size_t* size);
+// The blocks end before block n, in the way `how`: later ones are dropped.
+void endBlocksAt(BlockRing* ring, uint64_t n, BlockEnd how);
+// Waits for block n's turn to publish its lists, which comes once block
+// n - 1's are published; true with the offset (from block n's headroom)
+// that they gave for its first record: kBlockHeadroom for block 0. False
+// when the blocks end before block n.
+bool awaitListTurn(BlockRing* ring, uint64_t n, size_t* first);
+// All blocks are read: consumer 0's takeBlock sees the end that
+// endBlocksAt gave, and the file's offset lies `bytes` after where the
+// ring began.
+void closeBlockReading(BlockRing* ring, uint64_t bytes);
 
 // A published block for a consumer other than 0: as takeBlock, with the
 // list of `share` and the block's number. Otherwise the lists have ended

@@ -18,14 +18,14 @@
 #include "log/listing.h"
 #include "log/node_readers.h"
 #include "log/selection.h"
-#include "log/station_pair.h"
+#include "log/stations.h"
 #include "stats/accumulate.h"
 #include "stats/node_shares.h"
 
 namespace {
 
 constexpr uint32_t kDaySeconds = 86400;
-constexpr size_t kBlockSize = size_t{512} << 10;  // one read(2) fills up to this much
+constexpr size_t kBlockSize = size_t{256} << 10;  // one read(2) fills up to this much
 
 // The mailer appends each record with one write(2), but while that write
 // runs the file grows one page (4096 bytes or a multiple) at a time, so a
@@ -292,12 +292,18 @@ constexpr off_t kReadAheadFromBytes = off_t{4} << 20;
 constexpr long kSharedFromProcessors = 4;
 
 // Threads that count nodes beside `stations` counting threads, for a
-// machine with `processors`: the reading threads (one per counting thread)
-// and the counting threads keep one each. With one counting thread, more
+// machine with `processors`: each counting thread keeps one, and one
+// counting thread keeps one more for its reading thread, with which more
 // than four node threads would only wait for it.
 int nodeThreadsFor(long processors, int stations) {
-  const long most = stations > 1 ? kMaxNodeReaders : 4;
-  return static_cast<int>(std::clamp<long>(processors - 2 * stations, 1, most));
+  if (stations == 1) return static_cast<int>(std::clamp<long>(processors - 2, 1, 4));
+  return static_cast<int>(std::clamp<long>(processors - stations, 1, kMaxNodeReaders));
+}
+
+// Counting threads for a machine with `processors` (kStationsFromProcessors
+// at least): one per three, up to kMaxStations.
+int stationsFor(long processors) {
+  return static_cast<int>(std::clamp<long>(processors / 3, 2, kMaxStations));
 }
 
 // How the log is read: a ring reading ahead or not, and how many threads
@@ -305,11 +311,11 @@ int nodeThreadsFor(long processors, int stations) {
 struct ReadPlan {
   bool ring = false;
   int nodeThreads = 0;
-  int stations = 1;  // counting threads (StationPair from 2) while node threads count
+  int stations = 1;  // counting threads (countOnStations from 2) while node threads count
 };
 
-// Two counting threads pay from this many processors on.
-constexpr long kTwoStationsFromProcessors = 8;
+// Several counting threads pay from this many processors on.
+constexpr long kStationsFromProcessors = 8;
 
 // The processors this process may run on: those of its affinity mask
 // where the system tells (taskset, a container's cpuset), else all online.
@@ -326,9 +332,9 @@ ReadPlan planReading(ReadAhead readAhead, const struct stat& info, const ReadTun
   const long processors = availableProcessors();
   const bool large = S_ISREG(info.st_mode) && info.st_size >= kReadAheadFromBytes;
   const int stations =
-      tuning.stations > 0 ? (tuning.stations > 1 ? 2 : 1)
-      : readAhead == ReadAhead::kAuto && processors >= kTwoStationsFromProcessors ? 2
-                                                                                  : 1;
+      tuning.stations > 0 ? std::min(tuning.stations, kMaxStations)
+      : readAhead == ReadAhead::kAuto && processors >= kStationsFromProcessors ? stationsFor(processors)
+                                                                               : 1;
   const int nodeThreads = tuning.nodeThreads > 0 ? std::min(tuning.nodeThreads, kMaxNodeReaders)
                                                  : nodeThreadsFor(processors, stations);
   switch (readAhead) {
@@ -354,14 +360,12 @@ int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize) {
   reader.run = &run;
   reader.own.reset(new uint8_t[kBlockSize]);
   reader.data = reader.own.get();
-  // The second counting thread, if any, is the ring's last consumer; it
-  // then takes two reading threads to keep up with them (a regular file,
+  // Several counting threads read the blocks themselves (a regular file,
   // as node threads need).
-  const bool pair = plan.nodeThreads > 0 && plan.stations > 1;
-  const int otherStation = 1 + plan.nodeThreads;
+  const bool stations = plan.nodeThreads > 0 && plan.stations > 1;
   if (plan.ring) {
-    reader.ring = startBlockRing(fd, blockSize, otherStation + (pair ? 1 : 0), plan.nodeThreads,
-                                 pair ? 2 : 1);
+    reader.ring = stations ? openBlockRing(fd, blockSize, 1 + plan.nodeThreads, plan.nodeThreads)
+                           : startBlockRing(fd, blockSize, 1 + plan.nodeThreads, plan.nodeThreads);
   }
   if (reader.ring != nullptr && plan.nodeThreads > 0) {
     reader.nodes = startNodeReaders(run, reader.ring, plan.nodeThreads);
@@ -370,12 +374,12 @@ int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize) {
       reader.lists.shares = plan.nodeThreads;
     }
   }
-  if (reader.ring != nullptr && pair) {
+  if (reader.ring != nullptr && stations) {
     StationLeftover left;
     if (reader.nodes != nullptr &&
-        countOnStations(run, reader.ring, blockSize, otherStation, plan.nodeThreads, &left)) {
-      // The ring has ended; what follows its last whole record is read on
-      // as after a block of this thread's own.
+        countOnStations(run, reader.ring, blockSize, plan.stations, plan.nodeThreads, &left)) {
+      // The blocks have ended; what follows their last whole record is
+      // read on as after a block of this thread's own.
       if (left.frame != nullptr) {
         reader.data = const_cast<uint8_t*>(left.frame);
         reader.pos = left.pos;
@@ -383,7 +387,13 @@ int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize) {
       }
       reader.offset = left.bytes;
     } else {
-      leaveBlockRing(reader.ring, otherStation);
+      // Nothing was read: the log is read alone.
+      haltBlockRing(reader.ring);
+      abandonNodeReaders(reader.nodes, run);
+      reader.nodes = nullptr;
+      stopBlockRing(reader.ring);
+      reader.ring = nullptr;
+      reader.lists.ring = nullptr;
     }
   }
   int status = 0;

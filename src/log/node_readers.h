@@ -11,7 +11,7 @@
 #include "log/block_ring.h"
 
 // Node threads at most.
-constexpr int kMaxNodeReaders = 8;
+constexpr int kMaxNodeReaders = 6;
 
 // A list entry is the record's offset from its block's headroom, below
 // 2^kListOffsetBits: blocks must be smaller than that.

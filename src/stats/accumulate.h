@@ -31,7 +31,7 @@ void putStationCounts(RunState& run, const StationCounts& counts);
 void countStationEvent(RunState& run, StationCounts& counts, uint8_t type, Moment start,
                        uint32_t duration);
 // countStationEvent in two halves, for threads that take the events apart
-// (StationPair): the busy seconds it adds, which any thread may sum, and
+// (countOnStations): the busy seconds it adds, which any thread may sum, and
 // the day count and bad-answer chain, which follow the order of all events.
 uint32_t stationBusySeconds(uint8_t type, uint32_t duration);
 void countStationOrder(RunState& run, StationCounts& counts, uint8_t type, Moment start);

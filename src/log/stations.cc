@@ -1,4 +1,4 @@
-#include "log/station_pair.h"
+#include "log/stations.h"
 
 #include <pthread.h>
 
@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kStations = 2;
-
 // The guessed start lies up to this many bytes into a block, at most half
 // of it (walks from a wrong offset met the true records within 4 KiB in
 // the logs tried); a block shorter than kGuessFromBytes is done from its
@@ -28,16 +26,6 @@ constexpr size_t kGuessFromBytes = 256;
 constexpr size_t kMaxLeadRecords =
     (kBlockHeadroom + kGuessBytes + 2 * kLongestRecord) / kHeaderSize + 2;
 
-// About 200 us of spinning before a station sleeps on its turn, as the
-// ring's threads do.
-constexpr int kSpins = 8000;
-
-inline void spinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 // The selected events of a stretch of records, in log order, for
 // countStationOrder, with their busy seconds and their lists.
 struct Notes {
@@ -48,22 +36,23 @@ struct Notes {
   ShareLists lists;
 };
 
-struct Pair {
+struct Stations {
   RunState* run = nullptr;
   BlockRing* ring = nullptr;
-  // Block n's turn: n (modulo 2^32) << 32 | the offset of its first record
-  // from its headroom. Only the station whose turn it is touches the run.
-  alignas(64) std::atomic<uint64_t> turn{kBlockHeadroom};
-  // Where the block of the last turn taken stopped.
+  size_t blockSize = 0;
+  // The stations at work, set once all threads are started (0 until then):
+  // a thread whose index is not below it leaves at once.
+  std::atomic<int> stations{0};
+  // Where the block of the last turn taken stopped; written in its turn.
+  uint64_t lastBlock = 0;
   const uint8_t* lastFrame = nullptr;
   size_t lastPos = 0;
   size_t lastEnd = 0;
 };
 
 struct Station {
-  Pair* pair = nullptr;
+  Stations* shared = nullptr;
   int index = 0;  // its blocks: those whose number leaves this rest
-  int consumer = 0;
   RunState own;   // the selection's own state (the day cache of its clock)
   std::unique_ptr<Moment[]> starts;  // for `main`
   std::unique_ptr<uint8_t[]> types;
@@ -72,7 +61,6 @@ struct Station {
   uint32_t leadLists[kMaxNodeReaders][kMaxLeadRecords];
   Notes main;  // from the guessed start (or the true one) to the block's end
   Notes lead;  // from the true start to the guessed one
-  uint64_t bytes = 0;  // in all blocks taken
 };
 
 template <bool kWhole>
@@ -126,26 +114,12 @@ void clearNotes(Notes& notes) {
   for (int share = 0; share < notes.lists.shares; ++share) notes.lists.counts[share] = 0;
 }
 
-// Waits for block n's turn; returns the offset of its first record.
-size_t awaitTurn(std::atomic<uint64_t>& turn, uint64_t n) {
-  const uint64_t wanted = n & 0xFFFFFFFFu;
-  for (int i = 0;; ++i) {
-    const uint64_t value = turn.load(std::memory_order_acquire);
-    if (value >> 32 == wanted) return static_cast<size_t>(value & 0xFFFFFFFFu);
-    if (i < kSpins) {
-      spinPause();
-    } else {
-      turn.wait(value, std::memory_order_acquire);
-    }
-  }
-}
-
 // Block n's turn: counts its notes in order, publishes its lists and hands
 // the turn on with the offset where block n + 1's first record begins.
 void takeTurn(Station& s, uint64_t n, const uint8_t* frame, size_t pos, size_t end,
               size_t size) {
-  Pair& pair = *s.pair;
-  RunState& run = *pair.run;
+  Stations& shared = *s.shared;
+  RunState& run = *shared.run;
   StationCounts counts = takeStationCounts(run);
   for (const Notes* notes : {&s.lead, &s.main}) {
     for (size_t i = 0; i < notes->count; ++i) {
@@ -166,28 +140,31 @@ void takeTurn(Station& s, uint64_t n, const uint8_t* frame, size_t pos, size_t e
     }
     totals[share] = lead + main;
   }
-  publishLists(pair.ring, n, totals);
-
-  pair.lastFrame = frame;
-  pair.lastPos = pos;
-  pair.lastEnd = end;
+  shared.lastBlock = n;
+  shared.lastFrame = frame;
+  shared.lastPos = pos;
+  shared.lastEnd = end;
   // The record at `pos` ends in the next block, whose headroom repeats the
   // end of this one: there it begins `size` bytes further to the front.
-  pair.turn.store(((n + 1) & 0xFFFFFFFFu) << 32 | (pos - size), std::memory_order_release);
-  pair.turn.notify_all();
+  publishLists(shared.ring, n, totals, pos - size);
 }
 
 void runStation(Station& s) {
-  Pair& pair = *s.pair;
-  for (uint64_t n = 0;; ++n) {
+  Stations& shared = *s.shared;
+  shared.stations.wait(0);
+  const int stations = shared.stations.load();
+  if (s.index >= stations) return;
+  for (uint64_t n = static_cast<uint64_t>(s.index);; n += static_cast<uint64_t>(stations)) {
     uint8_t* data = nullptr;
     size_t size = 0;
-    if (takeBlock(pair.ring, s.consumer, &data, &size) != BlockEnd::kData) break;
-    s.bytes += size;
-    if (n % kStations != static_cast<uint64_t>(s.index)) {
-      handBackBlock(pair.ring, s.consumer);
-      continue;
+    const BlockEnd got = readBlockAt(shared.ring, n, &data, &size);
+    if (got != BlockEnd::kData) {
+      endBlocksAt(shared.ring, n, got);
+      break;
     }
+    // A short block is the file's end for now: what is added later is
+    // read on after the ring.
+    if (size < shared.blockSize) endBlocksAt(shared.ring, n + 1, BlockEnd::kEndOfFile);
     const uint8_t* frame = data - kBlockHeadroom;
     const size_t end = kBlockHeadroom + size;
     s.main.lists.begin(n, data);
@@ -195,13 +172,14 @@ void runStation(Station& s) {
     s.lead.lists.base = frame;
     clearNotes(s.lead);
     size_t pos = 0;
+    size_t first = 0;
     if (n > 0 && size >= kGuessFromBytes) {
       // Ends within the block: the walk stops before its second half.
       const size_t reach = kBlockHeadroom + std::min(kGuessBytes, size / 2);
       size_t guess = kBlockHeadroom;
       while (guess < reach) guess += kHeaderSize + payloadSize(frame[guess + 4]);
       pos = noteRecords(s.own, s.main, frame, guess, end, SIZE_MAX);
-      const size_t first = awaitTurn(pair.turn, n);
+      if (!awaitListTurn(shared.ring, n, &first)) break;
       const size_t met = noteRecords(s.own, s.lead, frame, first, end, guess);
       if (met != guess) {
         // The true records pass the guessed start by: the block again from
@@ -210,11 +188,11 @@ void runStation(Station& s) {
         pos = noteRecords(s.own, s.main, frame, met, end, SIZE_MAX);
       }
     } else {
-      const size_t first = awaitTurn(pair.turn, n);
+      if (!awaitListTurn(shared.ring, n, &first)) break;
       pos = noteRecords(s.own, s.main, frame, first, end, SIZE_MAX);
     }
     takeTurn(s, n, frame, pos, end, size);
-    handBackBlock(pair.ring, s.consumer);
+    if (size < shared.blockSize) break;
   }
 }
 
@@ -223,11 +201,10 @@ void* runOtherStation(void* argument) {
   return nullptr;
 }
 
-void prepareStation(Station& s, Pair& pair, int index, int consumer, int shares) {
-  const RunState& run = *pair.run;
-  s.pair = &pair;
+void prepareStation(Station& s, Stations& shared, int index, int shares) {
+  const RunState& run = *shared.run;
+  s.shared = &shared;
   s.index = index;
-  s.consumer = consumer;
   s.own.workWindow = run.workWindow;
   s.own.timeGrid = run.timeGrid;
   s.own.clock = run.clock;
@@ -236,7 +213,7 @@ void prepareStation(Station& s, Pair& pair, int index, int consumer, int shares)
   s.own.lookbackStart = run.lookbackStart;
   s.main.starts = s.starts.get();
   s.main.types = s.types.get();
-  s.main.lists.ring = pair.ring;
+  s.main.lists.ring = shared.ring;
   s.main.lists.shares = shares;
   s.lead.starts = s.leadStarts;
   s.lead.types = s.leadTypes;
@@ -246,31 +223,44 @@ void prepareStation(Station& s, Pair& pair, int index, int consumer, int shares)
 
 }  // namespace
 
-bool countOnStations(RunState& run, BlockRing* ring, size_t blockSize, int otherConsumer,
+bool countOnStations(RunState& run, BlockRing* ring, size_t blockSize, int stations,
                      int shares, StationLeftover* leftover) {
-  if (shares < 1 || shares > kMaxNodeReaders) return false;
-  Pair pair;
-  pair.run = &run;
-  pair.ring = ring;
+  if (shares < 1 || shares > kMaxNodeReaders || stations < 1 || stations > kMaxStations) {
+    return false;
+  }
+  Stations shared;
+  shared.run = &run;
+  shared.ring = ring;
+  shared.blockSize = blockSize;
   // A block holds a record, and so an event, per five bytes at most.
   const size_t noteCapacity = (kBlockHeadroom + blockSize) / kHeaderSize + 1;
-  std::unique_ptr<Station> stations[kStations];
-  for (int i = 0; i < kStations; ++i) {
-    stations[i].reset(new (std::nothrow) Station);
-    if (!stations[i]) return false;
+  std::unique_ptr<Station> all[kMaxStations];
+  for (int i = 0; i < stations; ++i) {
+    all[i].reset(new (std::nothrow) Station);
+    if (!all[i]) return false;
     // Not cleared: only the notes written take memory.
-    stations[i]->starts.reset(new (std::nothrow) Moment[noteCapacity]);
-    stations[i]->types.reset(new (std::nothrow) uint8_t[noteCapacity]);
-    if (!stations[i]->starts || !stations[i]->types) return false;
-    prepareStation(*stations[i], pair, i, i == 0 ? 0 : otherConsumer, shares);
+    all[i]->starts.reset(new (std::nothrow) Moment[noteCapacity]);
+    all[i]->types.reset(new (std::nothrow) uint8_t[noteCapacity]);
+    if (!all[i]->starts || !all[i]->types) return false;
+    prepareStation(*all[i], shared, i, shares);
   }
-  pthread_t other;
-  if (pthread_create(&other, nullptr, runOtherStation, stations[1].get()) != 0) return false;
-  runStation(*stations[0]);
-  pthread_join(other, nullptr);
-  leftover->frame = pair.lastFrame;
-  leftover->pos = pair.lastPos;
-  leftover->end = pair.lastEnd;
-  leftover->bytes = stations[0]->bytes;
+  pthread_t threads[kMaxStations];
+  int started = 1;
+  while (started < stations &&
+         pthread_create(&threads[started], nullptr, runOtherStation, all[started].get()) == 0) {
+    ++started;
+  }
+  // Without all its threads the work is shared by those there are.
+  shared.stations.store(started);
+  shared.stations.notify_all();
+  runStation(*all[0]);
+  for (int i = 1; i < started; ++i) pthread_join(threads[i], nullptr);
+  leftover->frame = shared.lastFrame;
+  leftover->pos = shared.lastPos;
+  leftover->end = shared.lastEnd;
+  leftover->bytes = shared.lastFrame == nullptr
+                        ? 0
+                        : shared.lastBlock * blockSize + (shared.lastEnd - kBlockHeadroom);
+  closeBlockReading(ring, leftover->bytes);
   return true;
 }

@@ -98,6 +98,9 @@ int writeReport(RunState& run) {
     std::fclose(templ);
     return 3;
   }
+  // The report's pieces are gathered in run.reportBuffer: the stream
+  // hands each large write straight to the file.
+  std::setvbuf(report, nullptr, _IONBF, 0);
   if (openReport.stream == nullptr) {
     openReport.stream = report;
     openReport.path = statPath;

@@ -224,18 +224,29 @@ TEST(PostProcessTest, MergeCellRules) {
       {"same half", kRightHalf, kRightHalf, kRightHalf},
       {"different halves", kLeftHalf, kRightHalf, kFullBlock},
       {"other halves", kRightHalf, kLeftHalf, kFullBlock},
+      {"X stays over blank", kCrashMark, kBlank, kCrashMark},
+      {"X under a half", kCrashMark, kLeftHalf, kFullBlock},
+      {"X over X", kCrashMark, kCrashMark, kFullBlock},
+      {"shade under blank", kLightShade, kBlank, kLightShade},
   };
+  // Each rule in every cell of its own, first and last included.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NodeStats source, dest;
-    source.line = newBlankLine();
-    dest.line = newBlankLine();
-    (*source.line)[7] = c.source;
-    (*dest.line)[7] = c.dest;
-    mergeNodeStats(source, dest);
-    EXPECT_EQ((*dest.line)[7], c.merged);
-    EXPECT_EQ((*dest.line)[6], kBlank);
-    EXPECT_EQ((*source.line)[7], c.source);
+    for (int cell = 0; cell < kLineCells; ++cell) {
+      NodeStats source, dest;
+      source.line = newBlankLine();
+      dest.line = newBlankLine();
+      (*source.line)[cell] = c.source;
+      (*dest.line)[cell] = c.dest;
+      mergeNodeStats(source, dest);
+      ASSERT_EQ((*dest.line)[cell], c.merged) << cell;
+      for (int other = 0; other < kLineCells; ++other) {
+        if (other != cell) {
+          ASSERT_EQ((*dest.line)[other], kBlank) << cell << " " << other;
+        }
+      }
+      EXPECT_EQ((*source.line)[cell], c.source);
+    }
   }
 }
 

@@ -120,15 +120,23 @@ void mergeNodeStats(const NodeStats& source, NodeStats& dest) {
   if (!source.line || !dest.line) return;
   LineCells& cells = *dest.line;
   const LineCells& from = *source.line;
-  // A blank source cell never changes the destination, and most of a line
-  // is blank: step over blank runs eight cells at a time.
-  constexpr uint64_t kBlanks = 0x2020202020202020ull;
   int i = 0;
-  for (; i + 8 <= kLineCells; i += 8) {
-    uint64_t chunk;
-    std::memcpy(&chunk, from.data() + i, sizeof chunk);
-    if (chunk == kBlanks) continue;
-    for (int k = i; k < i + 8; ++k) cells[k] = mergeCell(cells[k], from[k]);
+#if defined(__GNUC__)
+  // mergeCell on sixteen cells at a time.
+  using Cells = uint8_t __attribute__((vector_size(16)));
+  const Cells full = Cells{} + kFullBlock;
+  for (; i + 16 <= kLineCells; i += 16) {
+    Cells d, s;
+    std::memcpy(&d, cells.data() + i, sizeof d);
+    std::memcpy(&s, from.data() + i, sizeof s);
+    const Cells open = reinterpret_cast<Cells>(d != full) & reinterpret_cast<Cells>(s != kCrashMark);
+    const Cells dBlank = reinterpret_cast<Cells>(d == kBlank);
+    const Cells takeSource = open & dBlank;
+    const Cells keepDest = open & ~dBlank & reinterpret_cast<Cells>(s != full) &
+                           (reinterpret_cast<Cells>(s == kBlank) | reinterpret_cast<Cells>(s == d));
+    const Cells merged = (full & ~(takeSource | keepDest)) | (s & takeSource) | (d & keepDest);
+    std::memcpy(cells.data() + i, &merged, sizeof merged);
   }
+#endif
   for (; i < kLineCells; ++i) cells[i] = mergeCell(cells[i], from[i]);
 }

@@ -15,8 +15,9 @@
 
 namespace {
 
-// One block being read, the others being worked through; consumers that
-// work at different speeds may lie a few blocks apart.
+// Blocks being read and worked through, by one thread or by several side
+// by side, and those the node threads have yet to hand back: consumers
+// that work at different speeds may lie a few blocks apart.
 constexpr uint64_t kBlocks = 12;
 
 // A thread that finds nothing to do spins this many times (about 200 us,

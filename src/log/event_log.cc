@@ -362,10 +362,11 @@ int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize) {
   reader.data = reader.own.get();
   // Several counting threads read the blocks themselves (a regular file,
   // as node threads need).
-  const bool stations = plan.nodeThreads > 0 && plan.stations > 1;
+  const bool severalStations = plan.nodeThreads > 0 && plan.stations > 1;
   if (plan.ring) {
-    reader.ring = stations ? openBlockRing(fd, blockSize, 1 + plan.nodeThreads, plan.nodeThreads)
-                           : startBlockRing(fd, blockSize, 1 + plan.nodeThreads, plan.nodeThreads);
+    const int consumers = 1 + plan.nodeThreads;
+    reader.ring = severalStations ? openBlockRing(fd, blockSize, consumers, plan.nodeThreads)
+                                  : startBlockRing(fd, blockSize, consumers, plan.nodeThreads);
   }
   if (reader.ring != nullptr && plan.nodeThreads > 0) {
     reader.nodes = startNodeReaders(run, reader.ring, plan.nodeThreads);
@@ -374,7 +375,7 @@ int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize) {
       reader.lists.shares = plan.nodeThreads;
     }
   }
-  if (reader.ring != nullptr && stations) {
+  if (reader.ring != nullptr && severalStations) {
     StationLeftover left;
     if (reader.nodes != nullptr &&
         countOnStations(run, reader.ring, blockSize, plan.stations, plan.nodeThreads, &left)) {

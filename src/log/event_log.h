@@ -18,16 +18,18 @@ int readEventLog(RunState& run);
 // second thread reading ahead while it counts (kOn), or with threads
 // besides that count the sessions' nodes (kShared, for regular files; the
 // others then count it as kOn). kAuto reads ahead for a regular file of
-// 4 MiB or more on a machine with more than one processor, and shares from
-// four processors on. The results are the same.
+// 4 MiB or more on a machine with more than one processor, shares from
+// four processors on, and from eight on shares the counting too, among
+// threads that read the file themselves. The results are the same.
 enum class ReadAhead { kAuto, kOn, kOff, kShared };
 
-// Sizes for tests: blocks of the ring (0: 512 KiB) and node threads (0: two
-// fewer than the processors, at least 1, at most 4).
+// Sizes for tests: blocks of the ring (0: 256 KiB), node threads (0: the
+// machine's choice) and, while shared, counting threads (0: one with
+// kShared, the machine's choice with kAuto; at most kMaxStations).
 struct ReadTuning {
   size_t blockSize = 0;
   int nodeThreads = 0;
-  int stations = 0;  // counting threads while shared: 2, or 0 for the machine's choice
+  int stations = 0;
 };
 
 // readEventLog with today taken from `now`.

@@ -241,7 +241,9 @@ void endBlocksAt(BlockRing* ring, uint64_t n, BlockEnd how) {
 
 bool awaitListTurn(BlockRing* ring, uint64_t n, size_t* first) {
   ring->await([&] { return ring->listed.load() == n || n >= ring->endAt.load() || ring->stop.load(); });
-  if (ring->listed.load() != n) return false;
+  // A block after the end was read from where the file had grown past a
+  // short block: its bytes do not follow those before.
+  if (n >= ring->endAt.load() || ring->listed.load() != n) return false;
   *first = ring->nextFirst[(n + kBlocks - 1) % kBlocks];
   return true;
 }

@@ -66,7 +66,12 @@ struct ShareLists {
   const uint8_t* base = nullptr;  // its headroom, where offsets count from
   uint32_t* lists[kMaxNodeReaders] = {};
   uint32_t counts[kMaxNodeReaders] = {};
-  int turn = 0;  // the share of the next event that books to a series
+  // The events that book to a series go by turns to the shares in
+  // `rounds`: all but the one that listed the most in the block before,
+  // which holds the busiest nodes (a few nodes may take most sessions).
+  int rounds[kMaxNodeReaders] = {};
+  int roundCount = 1;
+  int turn = 0;  // into rounds: the share of the next such event
 
   // Lists of the block taken now; the block held before is published.
   void next(const uint8_t* data) {
@@ -80,10 +85,25 @@ struct ShareLists {
     holding = true;
     block = number;
     base = data - kBlockHeadroom;
+    planRounds();
     for (int share = 0; share < shares; ++share) {
       lists[share] = shareList(ring, number, share);
       counts[share] = 0;
     }
+  }
+
+  // The rounds from the counts of the block listed before.
+  void planRounds() {
+    int busiest = 0;
+    for (int share = 1; share < shares; ++share) {
+      if (counts[share] > counts[busiest]) busiest = share;
+    }
+    roundCount = 0;
+    for (int share = 0; share < shares; ++share) {
+      if (share != busiest || shares == 1) rounds[roundCount++] = share;
+    }
+    if (roundCount == 0) rounds[roundCount++] = 0;
+    turn = 0;
   }
 
   void publish() {
@@ -91,7 +111,7 @@ struct ShareLists {
     holding = false;
   }
 
-  int nextTurn() const { return turn + 1 == shares ? 0 : turn + 1; }
+  int nextTurn() const { return turn + 1 == roundCount ? 0 : turn + 1; }
 
   // Lists a selected record, with kLongestRecord bytes from its start in
   // the buffer, without a branch on its type: every record is written at
@@ -99,7 +119,7 @@ struct ShareLists {
   void addWhole(uint8_t type, const uint8_t* header) {
     const uint8_t role = kListRoles[type];
     const uint64_t key = readSessionKey(header + kHeaderSize);
-    const int share = role == kListSession ? shareOf(key, shares) : turn;
+    const int share = role == kListSession ? shareOf(key, shares) : rounds[turn];
     uint32_t& count = counts[share];
     lists[share][count] = static_cast<uint32_t>(header - base);
     count += role != kListNone;
@@ -110,7 +130,7 @@ struct ShareLists {
   void add(uint8_t type, const uint8_t* header) {
     const uint8_t role = kListRoles[type];
     if (role == kListNone) return;
-    int share = turn;
+    int share = rounds[turn];
     if (role == kListSession) {
       share = shareOf(readSessionKey(header + kHeaderSize), shares);
     } else {

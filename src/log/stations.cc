@@ -219,6 +219,7 @@ void prepareStation(Station& s, Stations& shared, int index, int shares) {
   s.lead.types = s.leadTypes;
   s.lead.lists.shares = shares;
   for (int share = 0; share < shares; ++share) s.lead.lists.lists[share] = s.leadLists[share];
+  s.lead.lists.planRounds();
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 // Blocks being read and worked through, by one thread or by several side
 // by side, and those the node threads have yet to hand back: consumers
 // that work at different speeds may lie a few blocks apart.
-constexpr uint64_t kBlocks = 12;
+constexpr uint64_t kBlocks = 8;
 
 // A thread that finds nothing to do spins this many times (about 200 us,
 // somewhat more than a block takes to read) before it sleeps: waking a

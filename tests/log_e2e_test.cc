@@ -98,8 +98,9 @@ TEST(LogE2e, OnlySessionsInThePeriodMakeAReport) {
 }
 
 // A log large enough to be read ahead and, on a machine with four
-// processors or more, counted with node threads gives the report that the
-// same log read through a pipe, by one thread, gives.
+// processors or more, counted with node threads (from eight on, by several
+// counting threads) gives the report that the same log read through a
+// pipe, by one thread, gives.
 TEST(LogE2e, ALargeLogReportsAsWhenReadThroughAPipe) {
   StationFiles station("STARTDAY 30\nENDDAY 0\nWORKTIME 08:00-20:00\nCRASH 300\n");
   writeFile(station.templ, readFile(sourceDir() + "/examples/report.tpl"));

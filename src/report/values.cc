@@ -155,41 +155,6 @@ const ValueKeyword* findValueKeyword(std::string_view operand) {
   return nullptr;
 }
 
-// findValueKeyword with the answers for recent operands remembered: a
-// node line evaluates the same few operands once per node. The memory
-// holds nothing but what the search would give again.
-const ValueKeyword* rememberedValueKeyword(std::string_view operand) {
-  struct Answer {
-    std::array<char, kLongestKeyword + 1> text{};
-    size_t length = 0;  // 0: empty
-    const ValueKeyword* keyword = nullptr;
-  };
-  static std::array<Answer, 64> answers;
-  if (operand.empty() || operand.size() > kLongestKeyword) return findValueKeyword(operand);
-  const size_t slot = (operand.size() * 31u + static_cast<unsigned char>(operand.front()) * 7u +
-                       static_cast<unsigned char>(operand.back()) * 131u +
-                       static_cast<unsigned char>(operand[operand.size() / 2])) % answers.size();
-  Answer& answer = answers[slot];
-  if (answer.length == operand.size() &&
-      std::memcmp(answer.text.data(), operand.data(), operand.size()) == 0) {
-    return answer.keyword;
-  }
-  answer.keyword = findValueKeyword(operand);
-  std::memcpy(answer.text.data(), operand.data(), operand.size());
-  answer.length = operand.size();
-  return answer.keyword;
-}
-
-int32_t readKeyword(const RunState& run, const ValueKeyword& keyword) {
-  switch (keyword.source) {
-    case Source::Run: return run.*keyword.runField;
-    case Source::Totals: return run.totals.*keyword.nodeField;
-    case Source::Node:
-      return run.currentNode != nullptr ? run.currentNode->*keyword.nodeField : 0;
-  }
-  return 0;
-}
-
 // Digits and ASCII letters, looked up: every character of every operand of
 // every node line passes here.
 constexpr std::array<bool, 256> kOperandCharacters = [] {
@@ -258,60 +223,25 @@ int32_t reduceExpression(const ExpressionLevel& level) {
   return combine(level.sumOperator, level.sum, level.term);
 }
 
-// Reads one level from `position`. A group (nested) ends after its ")" or at
-// the end of the text, and hands back the position after it. Recursion is
-// one small frame per open "(", so its depth is bounded by the text length.
-int evaluateLevel(const RunState& run, const char*& position, bool nested,
-                  int32_t* value) {
-  ExpressionLevel level;
-  const char* p = position;
-  while (*p != '\0') {
-    int32_t operand = 0;
-    if (*p == '(') {
-      ++p;
-      const int result = evaluateLevel(run, p, true, &operand);
-      if (result != 0) return result;
-    } else {
-      const char* start = p;
-      while (isOperandCharacter(*p)) ++p;
-      if (!keywordValue(run, std::string_view(start, static_cast<size_t>(p - start)),
-                        &operand)) {
-        return 1;
-      }
-    }
-    appendOperand(level, operand);
-
-    if (*p == ')') {
-      if (!nested) return 2;
-      ++p;
-      break;
-    }
-    if (*p == '\0') break;
-    const int code = operatorCode(*p);
-    if (code == 0) return 3;
-    level.nextOperator = code;
-    ++p;
-  }
-  position = p;
-  *value = reduceExpression(level);
-  return 0;
-}
-
-// The tokens of one level from `p`, as evaluateLevel reads them; false
-// where it would fail.
-bool compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens) {
+// The tokens of one level from `p`. Returns 0, or 1 for an invalid operand
+// ("Invalid keyword" printed with `report`), 2 for an unmatched ')' and 3
+// for a bad character after an operand. A group (nested) ends after its
+// ")" or at the end of the text. Recursion is one small frame per open
+// "(", so its depth is bounded by the text length.
+int compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens, bool report) {
   while (*p != '\0') {
     if (*p == '(') {
       ++p;
       tokens.push_back({ValueToken::kOpen});
-      if (!compileLevel(p, true, tokens)) return false;
+      const int result = compileLevel(p, true, tokens, report);
+      if (result != 0) return result;
     } else {
       const char* start = p;
       while (isOperandCharacter(*p)) ++p;
       const std::string_view operand(start, static_cast<size_t>(p - start));
       ValueToken token;
       if (isAllDigits(operand)) {
-        uint32_t number = 0;
+        uint32_t number = 0;  // modulo 2^32, read as a signed 32-bit value
         for (char c : operand) number = number * 10u + static_cast<uint32_t>(c - '0');
         token.kind = ValueToken::kNumber;
         token.number = static_cast<int32_t>(number);
@@ -322,23 +252,27 @@ bool compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens) 
         token.runField = keyword->runField;
         token.nodeField = keyword->nodeField;
       } else {
-        return false;
+        if (report) {
+          const int shown = operand.size() > INT_MAX ? INT_MAX : static_cast<int>(operand.size());
+          std::printf("\nERROR: Invalid keyword '%.*s' in template", shown, operand.data());
+        }
+        return 1;
       }
       tokens.push_back(token);
     }
     if (*p == ')') {
-      if (!nested) return false;
+      if (!nested) return 2;
       ++p;
       tokens.push_back({ValueToken::kClose});
-      return true;
+      return 0;
     }
     if (*p == '\0') break;
     const int code = operatorCode(*p);
-    if (code == 0) return false;
+    if (code == 0) return 3;
     tokens.push_back({ValueToken::kOperator, code});
     ++p;
   }
-  return true;
+  return 0;
 }
 
 int32_t tokenValue(const RunState& run, const ValueToken& token) {
@@ -351,7 +285,8 @@ int32_t tokenValue(const RunState& run, const ValueToken& token) {
   }
 }
 
-// evaluateLevel over the tokens from `token`.
+// The value of one level of tokens from `token`, folded as its operands
+// arrive (ExpressionLevel).
 int32_t runLevel(const RunState& run, const ValueToken*& token) {
   ExpressionLevel level;
   while (token->kind != ValueToken::kEnd) {
@@ -376,11 +311,17 @@ int32_t runLevel(const RunState& run, const ValueToken*& token) {
 
 }  // namespace
 
-bool compileValue(const char* expression, const char* modifier, const char* argument,
-                  CompiledValue& value) {
+namespace {
+
+// Reads the tag into `value`. Returns 0, the expression's code (1, 2, 3),
+// or -1 for an unknown modifier; with `report` the failure's message is
+// printed.
+int readValueTag(const char* expression, const char* modifier, const char* argument,
+                 CompiledValue& value, bool report) {
   value.tokens.clear();
   const char* p = expression;
-  if (!compileLevel(p, false, value.tokens)) return false;
+  const int result = compileLevel(p, false, value.tokens, report);
+  if (result != 0) return result;
   value.tokens.push_back({ValueToken::kEnd});
   value.argument = argument;
   if (modifier == nullptr || *modifier == '\0' || keywordMatches(modifier, "Int", 3) == 0) {
@@ -390,9 +331,17 @@ bool compileValue(const char* expression, const char* modifier, const char* argu
   } else if (keywordMatches(modifier, "Size", 4) == 0) {
     value.format = formatSize;
   } else {
-    return false;
+    if (report) std::printf("Unknown type modifier '%s'", modifier);
+    return -1;
   }
-  return true;
+  return 0;
+}
+
+}  // namespace
+
+bool compileValue(const char* expression, const char* modifier, const char* argument,
+                  CompiledValue& value) {
+  return readValueTag(expression, modifier, argument, value, false) == 0;
 }
 
 int writeCompiledValue(RunState& run, const CompiledValue& value) {
@@ -421,37 +370,22 @@ bool isAllDigits(std::string_view text) {
   return true;
 }
 
-bool keywordValue(const RunState& run, std::string_view operand, int32_t* value) {
-  if (isAllDigits(operand)) {
-    uint32_t number = 0;  // modulo 2^32, read as a signed 32-bit value
-    for (char c : operand) number = number * 10u + static_cast<uint32_t>(c - '0');
-    *value = static_cast<int32_t>(number);
-    return true;
-  }
-  if (const ValueKeyword* keyword = rememberedValueKeyword(operand)) {
-    *value = readKeyword(run, *keyword);
-    return true;
-  }
-  const int shown = operand.size() > INT_MAX ? INT_MAX : static_cast<int>(operand.size());
-  std::printf("\nERROR: Invalid keyword '%.*s' in template", shown, operand.data());
-  return false;
-}
-
 int evaluateExpression(const RunState& run, const char* text, int32_t* value) {
-  const char* position = text;
-  return evaluateLevel(run, position, false, value);
+  std::vector<ValueToken> tokens;
+  const char* p = text;
+  const int result = compileLevel(p, false, tokens, true);
+  if (result != 0) return result;
+  tokens.push_back({ValueToken::kEnd});
+  const ValueToken* token = tokens.data();
+  *value = runLevel(run, token);
+  return 0;
 }
 
 int evaluateField(RunState& run, const char* expression, const char* modifier,
                   const char* argument) {
-  int32_t value = 0;
-  const int result = evaluateExpression(run, expression, &value);
+  // Kept between calls: a tag is read into it without allocating anew.
+  thread_local CompiledValue value;
+  const int result = readValueTag(expression, modifier, argument, value, true);
   if (result != 0) return result;
-
-  if (modifier == nullptr || *modifier == '\0') return formatInt(run, value, argument);
-  if (keywordMatches(modifier, "Time", 4) == 0) return formatTime(run, value, argument);
-  if (keywordMatches(modifier, "Int", 3) == 0) return formatInt(run, value, argument);
-  if (keywordMatches(modifier, "Size", 4) == 0) return formatSize(run, value, argument);
-  std::printf("Unknown type modifier '%s'", modifier);
-  return -1;
+  return writeCompiledValue(run, value);
 }

@@ -9,12 +9,14 @@
 #include "app/run_state.h"
 
 // Evaluates the expression and writes it in the chosen format. Returns 0, the
-// expression's code (1, 2, 3) or -1; nothing is written on failure.
+// expression's code (1, 2, 3) or -1 after printing the failure's message;
+// nothing is written on failure. It reads the tag as compileValue does.
 int evaluateField(RunState& run, const char* expression, const char* modifier,
                   const char* argument);
 
-// A value tag read once, for a node line that is written once per node.
-// Reading it checks all that evaluateField checks and prints nothing.
+// A value tag read once into tokens and a formatter, for a node line that
+// is written once per node. Reading it checks all that evaluateField
+// checks and prints nothing.
 struct ValueToken {
   enum Kind : uint8_t { kNumber, kRun, kTotals, kNode, kOpen, kClose, kOperator, kEnd };
   Kind kind = kEnd;
@@ -40,11 +42,6 @@ int writeCompiledValue(RunState& run, const CompiledValue& value);
 // operand (message printed), 2 for an unmatched ')', 3 for a bad character
 // after an operand. An expression without any operand is 0.
 int evaluateExpression(const RunState& run, const char* text, int32_t* value);
-
-// Value of an operand run: a decimal number (taken modulo 2^32, empty is 0)
-// or a text that begins with a keyword. Returns false after printing
-// "Invalid keyword". Node keywords give 0 while there is no current node.
-bool keywordValue(const RunState& run, std::string_view operand, int32_t* value);
 
 // True when every character is a digit 0-9; true for an empty text.
 bool isAllDigits(std::string_view text);

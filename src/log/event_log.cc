@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 
@@ -228,9 +227,7 @@ inline size_t handleRecord(RunState& run, ShareLists& lists, const uint8_t* head
   if (run.sharedCounting) {
     // NodeReaders count the rest.
     Moment start = time;
-    const DurationField field = kDurationFields[type];
-    // Only the bytes of the record itself are read here.
-    uint32_t duration = field.mask == 0 ? 0 : readU32(payload + field.offset);
+    uint32_t duration = recordDuration<false>(header, type);
     if (selection::selectEventInline(run, start, duration)) {
       StationCounts counts = takeStationCounts(run);
       countStationEvent(run, counts, type, start, duration);
@@ -254,9 +251,8 @@ inline size_t handleRecord(RunState& run, ShareLists& lists, const uint8_t* head
 inline size_t handleStationRecord(RunState& run, StationCounts& counts, ShareLists& lists,
                                   const uint8_t* header) {
   const uint8_t type = header[4];
-  const DurationField field = kDurationFields[type];
   Moment start = readU32(header);
-  uint32_t duration = readU32(header + kHeaderSize + field.offset) & field.mask;
+  uint32_t duration = recordDuration<true>(header, type);
   if (selection::selectEventInline(run, start, duration)) {
     countStationEvent(run, counts, type, start, duration);
     lists.addWhole(type, header);
@@ -411,7 +407,7 @@ int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize) {
     // Near the end of the buffer: read on before each record.
     size_t got = reader.fill(kHeaderSize);
     if (reader.redo) return kRedo;
-    if (got == 0) break;  // clean end after a whole record  // clean end after a whole record
+    if (got == 0) break;  // clean end after a whole record
     if (got < kHeaderSize) {
       status = -1;
       break;
@@ -436,12 +432,8 @@ int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead, const ReadTun
   const int fd = open(path, O_RDONLY);
   // A folder opens on Linux but can never be read: it is no log.
   struct stat info;
-  if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
-    close(fd);
-    std::printf("\nERROR: Can not open file %s\n", path);
-    return -1;
-  }
-  if (fd < 0) {
+  if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fd >= 0) close(fd);
     std::printf("\nERROR: Can not open file %s\n", path);
     return -1;
   }

@@ -36,6 +36,16 @@ constexpr std::array<DurationField, 256> kDurationFields = makeDurationFields();
 static_assert(kDurationFields[Incoming].mask == 0xFFFFFFFFu && kDurationFields[Mark].mask == 0);
 static_assert(kDurationFields[Outgoing].offset == kSessDuration && kDurationFields[Dial].offset == 0);
 
+// The duration of the record of `type` at `header`. kWhole: kLongestRecord
+// bytes lie there, and four bytes are read, without a branch, where a short
+// record has none; otherwise only the record's own bytes are read.
+template <bool kWhole>
+inline uint32_t recordDuration(const uint8_t* header, uint8_t type) {
+  const DurationField field = kDurationFields[type];
+  if constexpr (kWhole) return readU32(header + kHeaderSize + field.offset) & field.mask;
+  return field.mask == 0 ? 0 : readU32(header + kHeaderSize + field.offset);
+}
+
 // What a listed record is to the node threads (NodeReaders).
 enum ListRole : uint8_t { kListNone, kListSession, kListSeries };
 

@@ -66,14 +66,8 @@ struct Station {
 template <bool kWhole>
 inline size_t noteRecord(RunState& own, Notes& notes, const uint8_t* header) {
   const uint8_t type = header[4];
-  const DurationField field = kDurationFields[type];
   Moment start = readU32(header);
-  uint32_t duration = 0;
-  if constexpr (kWhole) {
-    duration = readU32(header + kHeaderSize + field.offset) & field.mask;
-  } else if (field.mask != 0) {
-    duration = readU32(header + kHeaderSize + field.offset);  // the record's own bytes only
-  }
+  uint32_t duration = recordDuration<kWhole>(header, type);
   if (selection::selectEventInline(own, start, duration)) {
     notes.starts[notes.count] = start;
     notes.types[notes.count] = type;

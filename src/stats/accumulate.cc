@@ -315,15 +315,6 @@ void putStationCounts(RunState& run, const StationCounts& counts) {
 // openDay and the bad-answer chain on the counts apart, and the busy time
 // of the counted types that book to no series: the other sums go with the
 // booking (countUnorderedEvent).
-void countStationEvent(RunState& run, StationCounts& c, uint8_t type, Moment start,
-                       uint32_t duration) {
-  openDay(c.dayAnchor, c.dayCount, start);
-  const TypeRole role = kTypeRoles[type];
-  if (!role.counted) return;
-  chainAnswer(run, c.pendingAnswer, type, start);
-  addWrapped(c.busySeconds, role.series < 0 ? duration : 0);
-}
-
 uint32_t stationBusySeconds(uint8_t type, uint32_t duration) {
   const TypeRole role = kTypeRoles[type];
   return role.counted && role.series < 0 ? duration : 0;
@@ -332,6 +323,12 @@ uint32_t stationBusySeconds(uint8_t type, uint32_t duration) {
 void countStationOrder(RunState& run, StationCounts& c, uint8_t type, Moment start) {
   openDay(c.dayAnchor, c.dayCount, start);
   if (kTypeRoles[type].counted) chainAnswer(run, c.pendingAnswer, type, start);
+}
+
+void countStationEvent(RunState& run, StationCounts& c, uint8_t type, Moment start,
+                       uint32_t duration) {
+  countStationOrder(run, c, type, start);
+  addWrapped(c.busySeconds, stationBusySeconds(type, duration));
 }
 
 void countUnorderedEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {

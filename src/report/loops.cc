@@ -85,12 +85,7 @@ bool compileNodeLine(const char* remainder, size_t length, NodeLine& line) {
     if (close == nullptr) return false;
     *close = '\0';
     piece.name = open + 1;
-    piece.first = std::strchr(piece.name, ',');
-    if (piece.first != nullptr) {
-      *piece.first++ = '\0';
-      piece.second = std::strchr(piece.first, ',');
-      if (piece.second != nullptr) *piece.second++ = '\0';
-    }
+    splitTagArguments(piece.name, &piece.first, &piece.second);
     piece.handler = tagHandlerFor(piece.name);
     if (piece.handler != nullptr && takesRemainder(piece.handler)) return false;
     if (piece.handler == nullptr) {
@@ -106,11 +101,7 @@ int expandNodeLine(RunState& run, const NodeLine& line) {
   for (int i = 0; i < line.count; ++i) {
     const NodeLine::Piece& piece = line.pieces[i];
     if (piece.name == nullptr) {
-      if (!run.suppressNewline) {
-        reportWrite(run, piece.text, piece.length);
-        reportWrite(run, "\n", 1);
-      }
-      run.suppressNewline = false;
+      endTemplateLine(run, piece.text, piece.length);
       return 0;
     }
     reportWrite(run, piece.text, piece.length);

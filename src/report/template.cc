@@ -131,11 +131,7 @@ int expandLine(RunState& run, char* line) {
   for (;;) {
     char* open = std::strchr(cursor, '#');
     if (open == nullptr) {
-      if (!run.suppressNewline) {
-        reportWrite(run, cursor, std::strlen(cursor));
-        reportWrite(run, "\n", 1);
-      }
-      run.suppressNewline = false;
+      endTemplateLine(run, cursor, std::strlen(cursor));
       return 0;
     }
     // The text before the tag is written even if the tag then fails.
@@ -155,14 +151,28 @@ int expandLine(RunState& run, char* line) {
   }
 }
 
-int splitTag(RunState& run, char* tag, char* remainder) {
-  char* first = std::strchr(tag, ',');
-  char* second = nullptr;
-  if (first != nullptr) {
-    *first++ = '\0';
-    second = std::strchr(first, ',');
-    if (second != nullptr) *second++ = '\0';
+void endTemplateLine(RunState& run, const char* text, size_t length) {
+  if (!run.suppressNewline) {
+    reportWrite(run, text, length);
+    reportWrite(run, "\n", 1);
   }
+  run.suppressNewline = false;
+}
+
+void splitTagArguments(char* tag, char** first, char** second) {
+  *first = std::strchr(tag, ',');
+  *second = nullptr;
+  if (*first != nullptr) {
+    *(*first)++ = '\0';
+    *second = std::strchr(*first, ',');
+    if (*second != nullptr) *(*second)++ = '\0';
+  }
+}
+
+int splitTag(RunState& run, char* tag, char* remainder) {
+  char* first = nullptr;
+  char* second = nullptr;
+  splitTagArguments(tag, &first, &second);
   return dispatchTag(run, remainder, tag, first, second);
 }
 

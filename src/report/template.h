@@ -17,6 +17,14 @@ int writeReport(RunState& run);
 // report. Returns 0, or -1 after the failing tag printed its message.
 int expandLine(RunState& run, char* line);
 
+// The last text of a template line and its line end, unless a tag took
+// the rest of the line over (suppressNewline, which is cleared).
+void endTemplateLine(RunState& run, const char* text, size_t length);
+
+// Cuts a tag text at its first two commas; the arguments after them, or
+// null where there is none.
+void splitTagArguments(char* tag, char** first, char** second);
+
 // Splits a tag text at its first two commas and dispatches it.
 int splitTag(RunState& run, char* tag, char* remainder);
 

@@ -24,3 +24,12 @@ int releaseRunState(RunState& run) {
   run.currentNode = nullptr;
   return 0;
 }
+
+void copySelectionState(const RunState& from, RunState& to) {
+  to.workWindow = from.workWindow;
+  to.timeGrid = from.timeGrid;
+  to.clock = from.clock;
+  to.periodStart = from.periodStart;
+  to.periodEnd = from.periodEnd;
+  to.lookbackStart = from.lookbackStart;
+}

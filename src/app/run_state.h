@@ -76,3 +76,8 @@ int allocateRunState(RunState& run);
 
 // Frees everything the run created; absent items are skipped. Returns 0.
 int releaseRunState(RunState& run);
+
+// Copies what selecting an event reads (the window, the grid, the clock
+// and the period bounds) into the run state of a thread that selects on
+// its own; the clock's day cache is then its own.
+void copySelectionState(const RunState& from, RunState& to);

@@ -199,12 +199,7 @@ void prepareStation(Station& s, Stations& shared, int index, int shares) {
   const RunState& run = *shared.run;
   s.shared = &shared;
   s.index = index;
-  s.own.workWindow = run.workWindow;
-  s.own.timeGrid = run.timeGrid;
-  s.own.clock = run.clock;
-  s.own.periodStart = run.periodStart;
-  s.own.periodEnd = run.periodEnd;
-  s.own.lookbackStart = run.lookbackStart;
+  copySelectionState(run, s.own);
   s.main.starts = s.starts.get();
   s.main.types = s.types.get();
   s.main.lists.ring = shared.ring;

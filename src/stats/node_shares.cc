@@ -9,12 +9,8 @@
 void prepareNodeShare(NodeShare& share, const RunState& run, int32_t capacity) {
   RunState& own = share.run;
   own.settings.crashSeconds = run.settings.crashSeconds;
-  own.workWindow = run.workWindow;
-  own.timeGrid = run.timeGrid;
-  own.clock = run.clock;
-  own.periodStart = run.periodStart;
-  own.periodEnd = run.periodEnd;
-  own.lookbackStart = run.lookbackStart;
+  // The timeGrid for the slots, the rest for selecting the listed records.
+  copySelectionState(run, own);
   own.nodeLimit = std::clamp<int32_t>(capacity, 1, kNodeLimit);
   own.deferTooManyNodes = true;
   // Reserved, not sized: only the records in use take memory.

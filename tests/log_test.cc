@@ -339,8 +339,8 @@ ReadResult readLog(RunState& run, const std::string& path,
 }
 
 // The ways of reading a log that must all count it alike: alone, read
-// ahead, and shared with node threads in blocks of several sizes (down to
-// blocks shorter than a record).
+// ahead, and shared with node threads, by one counting thread or several,
+// in blocks of several sizes (down to blocks shorter than a record).
 struct ReadWay {
   ReadAhead readAhead;
   ReadTuning tuning;

@@ -173,6 +173,8 @@ TEST_F(AccumulateTest, LineCellsCombine) {
       {"just full", {{0, 1621}}, kFullBlock},
       // Whole days end in the start slot: one piece of 2^31 seconds or more.
       {"thousands of days", {{0, 86400u * 24855u}}, kFullBlock},
+      // From 2^31 seconds on a piece is negative as a signed number.
+      {"a piece of 2^31 seconds or more", {{0, 86400u * 24856u}}, kLeftHalf},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -642,21 +644,53 @@ TEST(AccumulateZoneTest, SpringGapSkipsItsSlots) {
   EXPECT_EQ(line[7], kLeftHalf);  // the zero-length piece at 03:30
 }
 
-TEST(AccumulateZoneTest, RepeatedHourNeverBooksMoreThanTheSession) {
-  // 02:10 CEST on 2024-10-27: the slot's start 02:00 resolves to its later
-  // occurrence (CET), so the computed piece would outlast the session; the
-  // whole session goes to the start slot.
+TEST(AccumulateZoneTest, RepeatedHourSplitsWhereItsSlotsEnd) {
+  // 02:10 CEST on 2024-10-27, the first of the two 02:10s: its slot began
+  // at 02:00 CEST and ends at 02:30 CEST.
   ZoneScope scope("Europe/Berlin");
   auto run = newRun(2);
   feed(*run, Incoming, utc(2024, 10, 27, 0, 10, 0), 1800, session(1, 1, 1, 0, 1800));
-  EXPECT_EQ(run->busy[kBusyIncoming][4], 1800);
-  EXPECT_EQ(run->busy[kBusyIncoming][5], 0);
+  EXPECT_EQ(run->busy[kBusyIncoming][4], 1200);
+  EXPECT_EQ(run->busy[kBusyIncoming][5], 600);
   const LineCells& line = *run->nodeTable[0].line;
-  EXPECT_EQ(line[4], kFullBlock);
-  EXPECT_EQ(line[5], kBlank);
-  // An hour from the same moment ends in the same slot (02:10 CET).
+  EXPECT_EQ(line[4], kLeftHalf);
+  EXPECT_EQ(line[5], kLeftHalf);
+  // An hour from the same moment ends at 02:10 CET, in the start's slot of
+  // the day, which takes it whole.
   feed(*run, Outgoing, utc(2024, 10, 27, 0, 10, 0), 3600, session(1, 1, 2, 0, 3600));
   EXPECT_EQ(run->busy[kBusyOutgoing][4], 3600);
+}
+
+TEST(AccumulateZoneTest, AClockSetInsideASlotCutsThePieceToTheSession) {
+  // St. John's set its clock back at 00:01 NDT on 1987-10-25, to 23:01 NST
+  // of the day before. Two minutes from 00:00:30 NDT end at 23:02:30, in
+  // slot 46: the piece of slot 0 would run to 00:30, so it is cut to the
+  // session, and slot 46 gets the piece of length 0.
+  ZoneScope scope("America/St_Johns");
+  auto run = newRun(2);
+  feed(*run, Incoming, utc(1987, 10, 25, 2, 30, 30), 120, session(1, 1, 1, 0, 120));
+  EXPECT_EQ(run->busy[kBusyIncoming][0], 120);
+  EXPECT_EQ(run->busy[kBusyIncoming][46], 0);
+  const LineCells& line = *run->nodeTable[0].line;
+  EXPECT_EQ(line[0], kLeftHalf);
+  EXPECT_EQ(line[46], kLeftHalf);
+}
+
+TEST(AccumulateZoneTest, ALeapSecondIsTheLastSecondOfItsSlot) {
+  // Under the zones that count leap seconds, 2016-12-31 23:59:60 is shown;
+  // the slot 23:50 to midnight then has 601 seconds.
+  if (!fileExists("/usr/share/zoneinfo/right/UTC")) GTEST_SKIP() << "no right/UTC zone";
+  ZoneScope scope("right/UTC");
+  Moment leap = utc(2016, 12, 31, 23, 59, 0);
+  for (struct tm tm; leap < utc(2016, 12, 31, 23, 59, 0) + 120; ++leap) {
+    const time_t t = leap;
+    if (localtime_r(&t, &tm) != nullptr && tm.tm_sec == 60) break;
+  }
+  ASSERT_LT(leap, utc(2016, 12, 31, 23, 59, 0) + 120);
+  auto run = newRun(6);
+  feed(*run, Incoming, leap - 30, 90, session(1, 1, 1, 0, 90));
+  EXPECT_EQ(run->busy[kBusyIncoming][143], 31);
+  EXPECT_EQ(run->busy[kBusyIncoming][0], 59);
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ set(KREL_GZ ${CMAKE_CURRENT_BINARY_DIR}/gz)
 install(FILES ${KREL_GZ}/krel.1.gz ${KREL_GZ}/krel-log.1.gz ${KREL_GZ}/krel-run.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${KREL_GZ}/changelog.gz packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Each override stands below the comment that explains it.
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME krel)
 install(FILES examples/krel.cfg examples/report.tpl examples/krel.service examples/krel.timer
               examples/krel.cron
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
@@ -86,7 +89,8 @@ if(KREL_TESTS)
            COMMAND bash ${KREL_INSTALL_TESTS}/package_test.sh ${CMAKE_CPACK_COMMAND}
                    ${CMAKE_BINARY_DIR} $<BOOL:${KREL_SANITIZE}>)
   add_test(NAME Install.DebPackagePassesLintian
-           COMMAND bash ${KREL_INSTALL_TESTS}/lintian_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR})
+           COMMAND bash ${KREL_INSTALL_TESTS}/lintian_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
+                   ${CMAKE_CURRENT_SOURCE_DIR}/packaging/lintian-overrides)
   set_tests_properties(Install.DebPackagePassesLintian PROPERTIES SKIP_RETURN_CODE 77)
   add_test(NAME Install.KrelRunFailsWhereKrelWroteNoReport
            COMMAND bash ${KREL_INSTALL_TESTS}/krel_run_test.sh $<TARGET_FILE:krel>

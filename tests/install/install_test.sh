@@ -21,7 +21,7 @@ prefix=$tmp/prefix
 examples=(krel.cfg report.tpl krel.service krel.timer krel.cron)
 expected=$(printf '%s\n' "$bindir/krel" "$bindir/krel-log" "$bindir/krel-run" \
   "$mandir/man1/krel.1.gz" "$mandir/man1/krel-log.1.gz" "$mandir/man1/krel-run.1.gz" \
-  "$docdir/copyright" "$docdir/changelog.gz" \
+  "$docdir/copyright" "$docdir/changelog.gz" "${mandir%/man}/lintian/overrides/krel" \
   "${examples[@]/#/$docdir/examples/}" | LC_ALL=C sort)
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [ "$installed" = "$expected" ] ||

@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
 # lintian finds nothing to report on the package that cpack builds: no
-# error, no warning, and nothing at the pedantic level either. Exits 77 (a
-# skip under CTest) where lintian is not installed; scripts/test installs it.
-# Arguments: CPACK BUILD_DIR
+# error, no warning, and nothing at the pedantic level either, except what
+# the package's overrides name, each below a comment that explains it.
+# Exits 77 (a skip under CTest) where lintian is not installed; scripts/test
+# installs it. Arguments: CPACK BUILD_DIR OVERRIDES
 set -euo pipefail
-cpack=$1 build=$2
+cpack=$1 build=$2 overrides=$3
 fail() { echo "FAIL: $*"; exit 1; }
+
+# Every override follows a comment (or another override under the same one).
+explained=0
+while IFS= read -r line; do
+  case $line in
+    '#'*) explained=1 ;;
+    '') explained=0 ;;
+    *) [ "$explained" = 1 ] || fail "the override '$line' has no comment above it" ;;
+  esac
+done <"$overrides"
 command -v lintian >/dev/null || { echo "SKIP: lintian is not installed"; exit 77; }
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/krel-lintian-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT

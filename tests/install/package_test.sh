@@ -24,7 +24,7 @@ expected=$(printf '%s\n' ./usr/bin/krel ./usr/bin/krel-log ./usr/bin/krel-run \
   $examples/krel.cfg $examples/report.tpl $examples/krel.service $examples/krel.timer \
   $examples/krel.cron \
   ./usr/share/man/man1/krel-log.1.gz ./usr/share/man/man1/krel.1.gz \
-  ./usr/share/man/man1/krel-run.1.gz | LC_ALL=C sort)
+  ./usr/share/man/man1/krel-run.1.gz ./usr/share/lintian/overrides/krel | LC_ALL=C sort)
 [ "$files" = "$expected" ] ||
   fail "package files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$files"))"
 

@@ -79,4 +79,16 @@ out=$(cd "$tmp/run" && TZ=UTC faketime '2026-12-22 12:00:00' "$prefix/$bindir/kr
 [ "$status" = 0 ] || fail "the installed example configuration was refused ($status): $out"
 [ "$out" = $'\nKrel v 2.3 - mail station statistics\n\n\nERROR: Can not open file /var/log/mailer/station.log' ] ||
   fail "unexpected output for the example configuration: $out"
+# The installed units are valid systemd units, their ExecStart pointed at
+# the installed krel-run (systemd-analyze checks that it exists).
+if command -v systemd-analyze >/dev/null; then
+  mkdir "$tmp/units"
+  cp "$prefix/$docdir/examples/krel.timer" "$tmp/units/"
+  sed "s|/usr/bin/krel-run|$prefix/$bindir/krel-run|" "$prefix/$docdir/examples/krel.service" \
+    >"$tmp/units/krel.service"
+  systemd-analyze verify --man=no "$tmp/units/krel.timer" "$tmp/units/krel.service" \
+    >"$tmp/verify.out" 2>&1 || fail "systemd-analyze verify:"$'\n'"$(cat "$tmp/verify.out")"
+else
+  echo "systemd-analyze is missing: the units were not verified"
+fi
 echo "installed krel ran on the installed example"

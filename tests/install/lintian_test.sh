@@ -6,7 +6,7 @@
 # installs it. Arguments: CPACK BUILD_DIR OVERRIDES
 set -euo pipefail
 cpack=$1 build=$2 overrides=$3
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/deb_support.sh"
 
 # Every override follows a comment (or another override under the same one).
 explained=0
@@ -18,22 +18,16 @@ while IFS= read -r line; do
   esac
 done <"$overrides"
 command -v lintian >/dev/null || { echo "SKIP: lintian is not installed"; exit 77; }
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/krel-lintian-XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
-
-(cd "$build" && "$cpack" -G DEB -B "$tmp" >"$tmp/cpack.out" 2>&1) ||
-  fail "cpack failed: $(cat "$tmp/cpack.out")"
-debs=("$tmp"/krel_*.deb)
-[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "no single krel_*.deb in $(ls "$tmp")"
+build_deb "$cpack" "$build"
 
 # lintian says on standard error that it runs as root; its findings are the
 # lines of standard output. Informational tags (I:) are shown but allowed:
 # they are the hardening flags Debian's own build adds.
 status=0
-lintian --pedantic --fail-on error,warning,pedantic "${debs[0]}" >"$tmp/lintian.out" 2>"$tmp/lintian.err" ||
+lintian --pedantic --fail-on error,warning,pedantic "$deb" >"$tmp/lintian.out" 2>"$tmp/lintian.err" ||
   status=$?
 findings=$(grep -v '^I: ' "$tmp/lintian.out" || true)
 [ "$status" = 0 ] && [ -z "$findings" ] ||
   fail "lintian (status $status):"$'\n'"$(cat "$tmp/lintian.out" "$tmp/lintian.err")"
-echo "lintian: no findings on $(basename "${debs[0]}")"
+echo "lintian: no findings on $(basename "$deb")"
 cat "$tmp/lintian.out"

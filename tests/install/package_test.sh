@@ -3,19 +3,13 @@
 # compressed man pages, the copyright and changelog, and the examples with
 # the scheduler's units, and nothing of the tests; its control fields are
 # set; the binaries need no symbol versions newer than its Depends line
-# promises; and dpkg -i installs it into an empty root and removes it again. Arguments: CPACK BUILD_DIR SANITIZE (1 in a sanitizer build,
-# whose binaries also need the sanitizer runtimes).
+# promises; and dpkg -i installs it into an empty root and removes it
+# again. Arguments: CPACK BUILD_DIR SANITIZE (1 in a sanitizer build, whose
+# binaries also need the sanitizer runtimes).
 set -euo pipefail
 cpack=$1 build=$2 sanitize=${3:-0}
-fail() { echo "FAIL: $*"; exit 1; }
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/krel-package-XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
-
-(cd "$build" && "$cpack" -G DEB -B "$tmp" >"$tmp/cpack.out" 2>&1) ||
-  fail "cpack failed: $(cat "$tmp/cpack.out")"
-debs=("$tmp"/krel_*.deb)
-[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "no single krel_*.deb in $(ls "$tmp")"
-deb=${debs[0]}
+source "$(dirname "$0")/deb_support.sh"
+build_deb "$cpack" "$build"
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | LC_ALL=C sort)
 examples=./usr/share/doc/krel/examples
@@ -72,6 +66,7 @@ mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 : >"$root/var/lib/dpkg/status"
 force=--force-depends
 [ "$(id -u)" = 0 ] || force=$force,not-root
+export PATH=$PATH:/usr/sbin:/sbin  # dpkg wants ldconfig on it, as for root
 dpkg --root="$root" --log=/dev/null "$force" -i "$deb" >"$tmp/dpkg.out" 2>&1 ||
   fail "dpkg -i failed: $(cat "$tmp/dpkg.out")"
 for f in usr/bin/krel-run $examples/krel.service $examples/krel.timer $examples/krel.cron \

@@ -47,7 +47,8 @@ old=$'last week\'s report\n'
 # error must hold (empty: standard error is empty), whether krel's output is
 # passed through (1) or not (0), and the expected report afterwards ("old"
 # for the report left as it was, "none" for no file, "new" for one written,
-# "partial" for one begun, "written" for the configuration's other report).
+# "partial" for one begun, "written" for the configuration's other report;
+# "absent": there was no report before, and there is none after).
 cases=(
   "good.cfg||0||1|new"
   "good.cfg|-q|0||0|new"
@@ -57,6 +58,7 @@ cases=(
   "unclosed.cfg||1|krel-run: krel reported a failure|1|partial"
   "empty.cfg||1|krel-run: no report was written to report.txt; the one there is older|1|old"
   "empty.cfg|-q|1|krel-run: no report was written to report.txt; the one there is older|1|old"
+  "empty.cfg||1|krel-run: no report was written to report.txt|1|absent"
   "nostat.cfg||1|krel-run: krel reported a failure|1|none"
   "missing.cfg||255|krel-run: krel exited with status 255|1|old"
   "absent.cfg||255|krel-run: krel exited with status 255|1|old"
@@ -67,8 +69,10 @@ for entry in "${cases[@]}"; do
   IFS='|' read -r cfg options want message passed after <<<"$entry"
   label="krel-run $options $cfg"
   rm -f report.txt written.txt
-  printf '%s' "$old" >report.txt
-  touch -d '2026-12-01 00:00:00' report.txt
+  if [ "$after" != absent ]; then
+    printf '%s' "$old" >report.txt
+    touch -d '2026-12-01 00:00:00' report.txt
+  fi
   status=0
   faketime '2026-12-22 12:00:00' "$tmp/bin/krel-run" $options "$cfg" >out 2>err || status=$?
   [ "$status" = "$want" ] || fail "$label exited with $status, not $want: $(cat out err)"
@@ -86,6 +90,7 @@ for entry in "${cases[@]}"; do
   case $after in
     old) [ "$(cat report.txt)" = "${old%$'\n'}" ] || fail "$label changed the old report" ;;
     none) [ ! -e nowhere/report.txt ] || fail "$label: a report appeared" ;;
+    absent) [ ! -e report.txt ] || fail "$label: a report appeared" ;;
     new) grep -q '^Period 16 Dec 2026 to 22 Dec 2026: 1 nodes$' report.txt ||
       fail "$label: no new report: $(cat report.txt)" ;;
     partial) [ "$(cat report.txt)" = "Sessions " ] || fail "$label: not the partial report" ;;

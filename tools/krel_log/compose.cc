@@ -47,7 +47,7 @@ int composeCommand(const Invocation& call) {
   if (!openOutput("compose", outPath, rules, &out)) return 1;
   // A short write leaves the stream's error set: commit reports it and
   // removes the temporary file.
-  size_t written = std::fwrite(bytes.data(), 1, bytes.size(), out.stream);
+  size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), out.stream);
   return commitOutput(&out) && written == bytes.size() ? 0 : 1;
 }
 

@@ -222,7 +222,8 @@ TEST(KrelLogCompose, CannotReadOrWrite) {
   writeFile(dir.file("in.txt"), "@0 Mark\n");
   r = krelLog({"compose", dir.file("in.txt"), dir.file("no/such/dir/out.log")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot create"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "krel-log compose: cannot create " + dir.file("no/such/dir/out.log") +
+                       ": No such file or directory\n");
 }
 
 TEST(KrelLogDump, PrintsTheTextForm) {

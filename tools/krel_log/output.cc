@@ -94,13 +94,13 @@ bool openOutput(const char* command, const char* path, const OutputRules& rules,
   out->temp = out->target + ".XXXXXX";
   int fd = mkstemp(out->temp.data());
   if (fd < 0) {
-    report(*out, "cannot create", out->temp, errno);
+    report(*out, "cannot create", out->path, errno);
     out->temp.clear();
     return false;
   }
   out->stream = fdopen(fd, "wb");
   if (out->stream == nullptr) {
-    report(*out, "cannot create", out->temp, errno);
+    report(*out, "cannot create", out->path, errno);
     close(fd);
     unlink(out->temp.c_str());
     out->temp.clear();

@@ -15,17 +15,6 @@ void report(const OutputFile& out, const char* what, const std::string& path, in
                std::strerror(error));
 }
 
-// Makes the new directory entry of `path` durable. Some file systems cannot
-// sync a directory (EINVAL); their entries are then as safe as they get.
-void syncFolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 // What a file that is not a regular file is, for the refusal.
 const char* kindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
@@ -76,6 +65,16 @@ bool checkTarget(const OutputRules& rules, OutputFile* out) {
 }
 
 }  // namespace
+
+bool syncFolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0 || errno == EINVAL;
+  close(fd);
+  return ok;
+}
 
 bool openOutput(const char* command, const char* path, const OutputRules& rules,
                 OutputFile* out) {
@@ -140,7 +139,7 @@ bool commitOutput(OutputFile* out) {
     report(*out, "cannot write", out->path, error);
     unlink(out->temp.c_str());
   } else {
-    syncFolderOf(out->target);
+    syncFolderOf(out->target);  // the file is whole in place either way
   }
   out->temp.clear();
   return ok;

@@ -55,3 +55,8 @@ bool commitOutput(OutputFile* out);
 
 // Closes the stream and removes the temporary file; OUT is unchanged.
 void discardOutput(OutputFile* out);
+
+// Makes the new directory entry of `path` durable. Some file systems cannot
+// sync a directory (EINVAL); their entries are then as safe as they get.
+// Returns false when the folder cannot be synced.
+bool syncFolderOf(const std::string& path);

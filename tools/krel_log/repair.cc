@@ -15,6 +15,7 @@
 #include "commands.h"
 #include "log_shape.h"
 #include "log_text.h"
+#include "output.h"
 
 namespace {
 
@@ -74,18 +75,6 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
-}
-
-// Makes the new directory entry of `path` durable. Some file systems cannot
-// sync a directory (EINVAL); their entries are then as safe as they get.
-bool syncFolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = fsync(fd) == 0 || errno == EINVAL;
-  close(fd);
-  return ok;
 }
 
 // Writes the cut bytes into a new file `cutPath` (never over an existing

@@ -6,6 +6,7 @@
 #include <array>
 #include <iterator>
 
+#include "app/messages.h"
 #include "config/text.h"
 
 namespace {
@@ -254,7 +255,7 @@ int compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens, b
       } else {
         if (report) {
           const int shown = operand.size() > INT_MAX ? INT_MAX : static_cast<int>(operand.size());
-          std::printf("\nERROR: Invalid keyword '%.*s' in template", shown, operand.data());
+          printMessage("\nERROR: Invalid keyword '%.*s' in template", shown, operand.data());
         }
         return 1;
       }
@@ -331,7 +332,7 @@ int readValueTag(const char* expression, const char* modifier, const char* argum
   } else if (keywordMatches(modifier, "Size", 4) == 0) {
     value.format = formatSize;
   } else {
-    if (report) std::printf("Unknown type modifier '%s'", modifier);
+    if (report) printMessage("Unknown type modifier '%s'", modifier);
     return -1;
   }
   return 0;

@@ -10,8 +10,8 @@
 
 #include "app/messages.h"
 #include "commands.h"
-#include "cp437.h"
 #include "figure_run.h"
+#include "json_text.h"
 #include "output.h"
 #include "report/figures.h"
 
@@ -49,36 +49,19 @@ struct Writer {
   }
 };
 
-// A JSON string: the text's bytes as code page 437, the characters JSON
-// reserves and the control characters escaped.
+// A JSON string (appendJsonString), through one reused buffer.
 void jsonString(Writer& out, std::string_view text) {
-  out.put("\"");
-  for (const char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
-    switch (c) {
-      case '"': out.put("\\\""); break;
-      case '\\': out.put("\\\\"); break;
-      case '\b': out.put("\\b"); break;
-      case '\f': out.put("\\f"); break;
-      case '\n': out.put("\\n"); break;
-      case '\r': out.put("\\r"); break;
-      case '\t': out.put("\\t"); break;
-      default:
-        if (byte < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-          out.put(escaped);
-        } else {
-          out.put(cp437ToUtf8(byte));
-        }
-    }
-  }
-  out.put("\"");
+  static std::string scratch;
+  scratch.clear();
+  appendJsonString(scratch, text);
+  out.put(scratch);
 }
 
+// The keys are plain ASCII names of the schema.
 void jsonKey(Writer& out, const char* key) {
-  jsonString(out, key);
-  out.put(": ");
+  out.put("\"");
+  out.put(key);
+  out.put("\": ");
 }
 
 // "key": [v, v, ...] with one value per slot of the day.

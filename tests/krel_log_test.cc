@@ -40,7 +40,7 @@ std::string zeros(int count) { return std::string(2 * static_cast<size_t>(count)
 // The bytes that compose makes of `text`, as hex; fails on a compose error.
 std::string composed(const TempDir& dir, const std::string& text, const std::string& tz) {
   writeFile(dir.file("in.txt"), text);
-  CommandResult r = krelLog({"compose", dir.file("in.txt"), dir.file("out.log")}, tz);
+  CommandResult r = krelLog({"compose", "--force", dir.file("in.txt"), dir.file("out.log")}, tz);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   return hexOf(readFile(dir.file("out.log")));
@@ -273,7 +273,7 @@ TEST(KrelLogDump, ComposeOfDumpIsTheIdentity) {
     writeFile(dir.file("all.txt"), dump.out);
     // The offsets decide the moments, whatever the zone of compose.
     CommandResult compose =
-        krelLog({"compose", dir.file("all.txt"), dir.file("again.log")}, "Asia/Tokyo");
+        krelLog({"compose", "--force", dir.file("all.txt"), dir.file("again.log")}, "Asia/Tokyo");
     ASSERT_EQ(compose.status, 0) << compose.err;
     EXPECT_TRUE(readFile(dir.file("again.log")) == log);
   }
@@ -329,7 +329,7 @@ TEST(KrelLogDump, CutLogAtEveryLength) {
     EXPECT_EQ(r.out, expected);
     // The dump of a cut log composes back into the same bytes.
     writeFile(dir.file("cut.txt"), r.out);
-    CommandResult again = krelLog({"compose", dir.file("cut.txt"), dir.file("again.log")});
+    CommandResult again = krelLog({"compose", "--force", dir.file("cut.txt"), dir.file("again.log")});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(readFile(dir.file("again.log")) == cut);
   }

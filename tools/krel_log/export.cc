@@ -243,22 +243,26 @@ void writeCsv(Writer& out, const RunState& run) {
 int exportCommand(const Invocation& call) {
   const char* config = call.operands[0];
   auto run = std::make_unique<RunState>();
-  if (runForFigures(config, *run) != 0) return 1;
+  if (configureFigureRun(config, *run) != 0) return 1;
+  // The output is refused before the log is read, and left as it was when
+  // the log cannot be read.
   OutputRules rules = figureRunInputs(config, *run);
   rules.force = optionGiven(call, "--force");
   OutputFile file;
-  int status = 1;
-  if (openOutput("export", optionText(call, "--output", "-"), rules, &file)) {
-    Writer out;
-    out.stream = file.stream;
-    if (optionGiven(call, "--csv")) {
-      writeCsv(out, *run);
-    } else {
-      writeJson(out, *run);
-    }
-    out.flush();
-    status = commitOutput(&file) ? 0 : 1;
+  if (!openOutput("export", optionText(call, "--output", "-"), rules, &file)) return 1;
+  if (countFigureRun(*run) != 0) {
+    discardOutput(&file);
+    return 1;
   }
+  Writer out;
+  out.stream = file.stream;
+  if (optionGiven(call, "--csv")) {
+    writeCsv(out, *run);
+  } else {
+    writeJson(out, *run);
+  }
+  out.flush();
+  const int status = commitOutput(&file) ? 0 : 1;
   releaseRunState(*run);
   return status;
 }
@@ -276,7 +280,7 @@ const CommandSpec kExportCommand = {
     "[OPTIONS] CONFIG",
     1,
     1,
-    "write the figures of Krel's run for CONFIG as JSON or CSV",
+    "write the figures of Krel's run as JSON or CSV",
     "Runs Krel's phases for the configuration file CONFIG (the configuration,\n"
     "the log, the percentages, the node sort and the totals) and writes the\n"
     "run's figures instead of the report: as one JSON object (the default) or\n"

@@ -13,6 +13,15 @@
 // on the same file system), which commit syncs and renames into place;
 // discard, and a failed commit, remove it, so a failed run leaves nothing
 // behind and OUT as it was.
+//
+// openOutput refuses, with "krel-log CMD: will not write OUT: reason" and
+// without opening OUT, an OUT that exists and is not a regular file (a
+// directory, device, FIFO, socket, or a symbolic link to one of these or to
+// nothing), an OUT that is one of the command's inputs (by device and
+// inode, whatever the spelling), and any other existing OUT unless the
+// command's --force was given. A replaced file keeps its permission bits,
+// and a symbolic link to a regular file stays a link: its target is
+// replaced.
 #pragma once
 
 #include <cstdio>

@@ -22,6 +22,14 @@ std::vector<std::string> zoneEnv(const std::string& tz) {
   return {tz.empty() ? std::string("TZ") : "TZ=" + tz};
 }
 
+// Runs the Python statements `script` with the file as sys.argv[1]; its
+// assertions fail the test.
+void expectPython(const std::string& script, const std::string& file) {
+  CommandResult checked =
+      runCommand({"/usr/bin/python3", "-c", "import json,sys\n" + script, file});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+}
+
 CommandResult runExport(const std::vector<std::string>& args, const std::string& tz) {
   std::vector<std::string> argv = {"/usr/bin/faketime", kNow, krelLogBinary(), "export"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -94,7 +102,6 @@ TEST(ExportE2e, APeriodWithoutSessionsIsAnExportOfZeros) {
   CommandResult exported = runExport({"--output", json, station.config}, "UTC");
   ASSERT_EQ(exported.status, 0) << exported.err;
   const std::string script =
-      "import json,sys\n"
       "d=json.load(open(sys.argv[1]))\n"
       "assert d['nodes']==[] and d['messages']==[], d\n"
       "assert d['totals']['dials']==1 and d['totals']['answers']==1, d['totals']\n"
@@ -103,8 +110,7 @@ TEST(ExportE2e, APeriodWithoutSessionsIsAnExportOfZeros) {
       "assert d['window']=={'whole_day':False,'start':'08:00','end':'20:00',"
       "'slots_per_hour':4}, d['window']\n"
       "assert d['series']['dial'][36]==6 and d['series']['answer'][38]==3, d['series']\n";
-  CommandResult checked = runCommand({"/usr/bin/python3", "-c", script, json});
-  EXPECT_EQ(checked.status, 0) << checked.err;
+  expectPython(script, json);
   EXPECT_FALSE(fileExists(station.report));  // nothing is written but the export
 }
 
@@ -161,14 +167,12 @@ TEST(ExportE2e, AFullNodeTableKeepsItsMessagesBounded) {
   for (int i = 0; i < 300; ++i) expectedErr += "\nERROR: Too many nodes...\n";
   EXPECT_EQ(exported.err, expectedErr);
   const std::string script =
-      "import json,sys\n"
       "d=json.load(open(sys.argv[1]))\n"
       "m=d['messages']\n"
       "assert m==['ERROR: Too many nodes...']*100+['(200 more messages, as on standard error)'],"
       " m[-3:]\n"
       "assert len(d['nodes'])==16382 and d['totals']['links']==16382\n";
-  CommandResult checked = runCommand({"/usr/bin/python3", "-c", script, json});
-  EXPECT_EQ(checked.status, 0) << checked.err;
+  expectPython(script, json);
 }
 
 TEST(ExportJson, StringsAreEscapedAndReadAsCodePage437) {
@@ -192,13 +196,9 @@ TEST(ExportJson, StringsAreEscapedAndReadAsCodePage437) {
   appendJsonString(json, all);
   TempDir dir;
   writeFile(dir.file("all.json"), json);
-  CommandResult checked = runCommand(
-      {"/usr/bin/python3", "-c",
-       "import json,sys\n"
-       "s=json.load(open(sys.argv[1],encoding='utf-8'))\n"
-       "assert s==bytes(range(1,256)).decode('cp437'), s\n",
-       dir.file("all.json")});
-  EXPECT_EQ(checked.status, 0) << checked.err;
+  expectPython("s=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+               "assert s==bytes(range(1,256)).decode('cp437'), s\n",
+               dir.file("all.json"));
 }
 
 // The output is never one of the run's files, never replaced without

@@ -75,27 +75,32 @@ void jsonSlots(Writer& out, const RunState& run, Value value) {
   out.put("]");
 }
 
+// The members of one object on one line, ", " between them.
+struct JsonMembers {
+  Writer& out;
+  bool first = true;
+  Writer& key(const char* name) {
+    if (!first) out.put(", ");
+    first = false;
+    jsonKey(out, name);
+    return out;
+  }
+  void number(const char* name, int64_t value) { key(name).number(value); }
+  void text(const char* name, std::string_view value) { jsonString(key(name), value); }
+};
+
 void writeJsonNode(Writer& out, const RunState& run, const NodeStats& node) {
   char address[32];
   const int length = formatNodeAddress(node, address, sizeof address);
   out.put("    {");
-  jsonKey(out, "address");
-  jsonString(out, std::string_view(address, static_cast<size_t>(length)));
-  const std::pair<const char*, int32_t> parts[] = {
-      {"zone", node.zone}, {"net", node.net}, {"node", node.node}, {"point", node.point}};
-  for (const auto& [key, value] : parts) {
-    out.put(", ");
-    jsonKey(out, key);
-    out.number(value);
-  }
-  for (int i = 0; i < kNodeFigures; ++i) {
-    out.put(", ");
-    jsonKey(out, nodeFigureKey(i));
-    out.number(nodeFigure(run, node, i));
-  }
-  out.put(", ");
-  jsonKey(out, "timeline");
-  jsonSlots(out, run, [&](int slot) {
+  JsonMembers members{out};
+  members.text("address", std::string_view(address, static_cast<size_t>(length)));
+  members.number("zone", node.zone);
+  members.number("net", node.net);
+  members.number("node", node.node);
+  members.number("point", node.point);
+  for (int i = 0; i < kNodeFigures; ++i) members.number(nodeFigureKey(i), nodeFigure(run, node, i));
+  jsonSlots(members.key("timeline"), run, [&](int slot) {
     out.put("\"");
     out.put(timelineMarkName(timelineMark(node, slot)));
     out.put("\"");
@@ -115,39 +120,26 @@ void writeJson(Writer& out, RunState& run) {
   out.put(",\n  ");
   jsonKey(out, "period");
   out.put("{");
-  jsonKey(out, "start");
-  jsonString(out, period.start);
-  out.put(", ");
-  jsonKey(out, "end");
-  jsonString(out, period.end);
-  out.put(", ");
-  jsonKey(out, "days");
-  out.number(period.days);
+  JsonMembers periodMembers{out};
+  periodMembers.text("start", period.start);
+  periodMembers.text("end", period.end);
+  periodMembers.number("days", period.days);
 
   const WindowFigures window = windowFigures(run);
   out.put("},\n  ");
   jsonKey(out, "window");
   out.put("{");
-  jsonKey(out, "whole_day");
-  out.put(window.wholeDay ? "true" : "false");
-  out.put(", ");
-  jsonKey(out, "start");
-  jsonString(out, window.start);
-  out.put(", ");
-  jsonKey(out, "end");
-  jsonString(out, window.end);
-  out.put(", ");
-  jsonKey(out, "slots_per_hour");
-  out.number(window.slotsPerHour);
+  JsonMembers windowMembers{out};
+  windowMembers.key("whole_day").put(window.wholeDay ? "true" : "false");
+  windowMembers.text("start", window.start);
+  windowMembers.text("end", window.end);
+  windowMembers.number("slots_per_hour", window.slotsPerHour);
 
   out.put("},\n  ");
   jsonKey(out, "totals");
   out.put("{");
-  for (int i = 0; i < kTotalFigures; ++i) {
-    if (i != 0) out.put(", ");
-    jsonKey(out, totalFigureKey(i));
-    out.number(totalFigure(run, i));
-  }
+  JsonMembers totals{out};
+  for (int i = 0; i < kTotalFigures; ++i) totals.number(totalFigureKey(i), totalFigure(run, i));
 
   out.put("},\n  ");
   jsonKey(out, "series");

@@ -1,11 +1,13 @@
 // krel-log export [--csv] [--output FILE|-] CONFIG: the figures of Krel's
 // run as JSON or CSV, for programs that read them.
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/messages.h"
@@ -75,6 +77,20 @@ void jsonSlots(Writer& out, const RunState& run, Value value) {
   out.put("]");
 }
 
+// Each time-line mark as an array entry after another: `, "none"`.
+constexpr int kMarks = static_cast<int>(TimelineMark::kCrash) + 1;
+const std::array<std::string, kMarks>& markEntries() {
+  static const std::array<std::string, kMarks> entries = [] {
+    std::array<std::string, kMarks> made;
+    for (int m = 0; m < kMarks; ++m) {
+      made[static_cast<size_t>(m)] =
+          std::string(", \"") + timelineMarkName(static_cast<TimelineMark>(m)) + "\"";
+    }
+    return made;
+  }();
+  return entries;
+}
+
 // The members of one object on one line, ", " between them.
 struct JsonMembers {
   Writer& out;
@@ -100,12 +116,19 @@ void writeJsonNode(Writer& out, const RunState& run, const NodeStats& node) {
   members.number("node", node.node);
   members.number("point", node.point);
   for (int i = 0; i < kNodeFigures; ++i) members.number(nodeFigureKey(i), nodeFigure(run, node, i));
-  jsonSlots(members.key("timeline"), run, [&](int slot) {
-    out.put("\"");
-    out.put(timelineMarkName(timelineMark(node, slot)));
-    out.put("\"");
-  });
-  out.put("}");
+  // The line's entries gathered first: one write for up to 144 of them.
+  char timeline[kLineCells * sizeof ", \"crash\""];
+  size_t used = 0;
+  const auto& entries = markEntries();
+  for (int slot = 0; slot < figureSlots(run); ++slot) {
+    const std::string& entry = entries[static_cast<size_t>(timelineMark(node, slot))];
+    const size_t skip = slot == 0 ? 2 : 0;  // no ", " before the first
+    std::memcpy(timeline + used, entry.data() + skip, entry.size() - skip);
+    used += entry.size() - skip;
+  }
+  members.key("timeline").put("[");
+  out.put(std::string_view(timeline, used));
+  out.put("]}");
 }
 
 void writeJson(Writer& out, RunState& run) {

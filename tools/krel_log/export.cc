@@ -66,25 +66,26 @@ void jsonKey(Writer& out, const char* key) {
   out.put("\": ");
 }
 
-// "key": [v, v, ...] with one value per slot of the day.
+// [v,v,...] with one value per slot of the day; the slot arrays are most
+// of a large export, so they go without blanks.
 template <typename Value>
 void jsonSlots(Writer& out, const RunState& run, Value value) {
   out.put("[");
   for (int slot = 0; slot < figureSlots(run); ++slot) {
-    if (slot != 0) out.put(", ");
+    if (slot != 0) out.put(",");
     value(slot);
   }
   out.put("]");
 }
 
-// Each time-line mark as an array entry after another: `, "none"`.
+// Each time-line mark as an array entry after another: `,"none"`.
 constexpr int kMarks = static_cast<int>(TimelineMark::kCrash) + 1;
 const std::array<std::string, kMarks>& markEntries() {
   static const std::array<std::string, kMarks> entries = [] {
     std::array<std::string, kMarks> made;
     for (int m = 0; m < kMarks; ++m) {
       made[static_cast<size_t>(m)] =
-          std::string(", \"") + timelineMarkName(static_cast<TimelineMark>(m)) + "\"";
+          std::string(",\"") + timelineMarkName(static_cast<TimelineMark>(m)) + "\"";
     }
     return made;
   }();
@@ -117,12 +118,12 @@ void writeJsonNode(Writer& out, const RunState& run, const NodeStats& node) {
   members.number("point", node.point);
   for (int i = 0; i < kNodeFigures; ++i) members.number(nodeFigureKey(i), nodeFigure(run, node, i));
   // The line's entries gathered first: one write for up to 144 of them.
-  char timeline[kLineCells * sizeof ", \"crash\""];
+  char timeline[kLineCells * sizeof ",\"crash\""];
   size_t used = 0;
   const auto& entries = markEntries();
   for (int slot = 0; slot < figureSlots(run); ++slot) {
     const std::string& entry = entries[static_cast<size_t>(timelineMark(node, slot))];
-    const size_t skip = slot == 0 ? 2 : 0;  // no ", " before the first
+    const size_t skip = slot == 0 ? 1 : 0;  // no "," before the first
     std::memcpy(timeline + used, entry.data() + skip, entry.size() - skip);
     used += entry.size() - skip;
   }

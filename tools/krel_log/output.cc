@@ -15,17 +15,6 @@ void report(const OutputFile& out, const char* what, const std::string& path, in
                std::strerror(error));
 }
 
-// Makes the new directory entry of `path` durable. Some file systems cannot
-// sync a directory (EINVAL); their entries are then as safe as they get.
-void syncFolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 // What a file that is not a regular file is, for the refusal.
 const char* kindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
@@ -77,6 +66,16 @@ bool checkTarget(const OutputRules& rules, OutputFile* out) {
 
 }  // namespace
 
+bool syncFolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0 || errno == EINVAL;
+  close(fd);
+  return ok;
+}
+
 bool openOutput(const char* command, const char* path, const OutputRules& rules,
                 OutputFile* out) {
   out->command = command;
@@ -94,13 +93,13 @@ bool openOutput(const char* command, const char* path, const OutputRules& rules,
   out->temp = out->target + ".XXXXXX";
   int fd = mkstemp(out->temp.data());
   if (fd < 0) {
-    report(*out, "cannot create", out->temp, errno);
+    report(*out, "cannot create", out->path, errno);
     out->temp.clear();
     return false;
   }
   out->stream = fdopen(fd, "wb");
   if (out->stream == nullptr) {
-    report(*out, "cannot create", out->temp, errno);
+    report(*out, "cannot create", out->path, errno);
     close(fd);
     unlink(out->temp.c_str());
     out->temp.clear();
@@ -140,7 +139,7 @@ bool commitOutput(OutputFile* out) {
     report(*out, "cannot write", out->path, error);
     unlink(out->temp.c_str());
   } else {
-    syncFolderOf(out->target);
+    syncFolderOf(out->target);  // the file is whole in place either way
   }
   out->temp.clear();
   return ok;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/messages.h"
+
 namespace {
 
 // True when `path` names an existing file that is `target` itself.
@@ -31,7 +33,7 @@ int checkStatFile(const RunState& run, const char* configPath) {
   };
   for (const auto& input : inputs) {
     if (isSameFile(input.path, target)) {
-      std::printf("\nERROR: STATFILE %s is the same file as %s\n", statPath.c_str(), input.name);
+      printMessage("\nERROR: STATFILE %s is the same file as %s\n", statPath.c_str(), input.name);
       return -1;
     }
   }

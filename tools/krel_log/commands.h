@@ -15,3 +15,5 @@ extern const CommandSpec kSynthCommand;
 // the log after its last whole record; refuses a whole log and an existing
 // LOG.cut.
 extern const CommandSpec kRepairCommand;
+// export [OPTIONS] CONFIG: the figures of Krel's run as JSON or CSV.
+extern const CommandSpec kExportCommand;

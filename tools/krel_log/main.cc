@@ -11,6 +11,7 @@ const CommandSpec* const kCommands[] = {
     &kComposeCommand,
     &kSynthCommand,
     &kRepairCommand,
+    &kExportCommand,
 };
 
 }  // namespace

@@ -1,0 +1,36 @@
+#include "figure_run.h"
+
+#include <cstdio>
+
+#include "app/driver.h"
+#include "app/messages.h"
+
+int configureFigureRun(const char* configPath, RunState& run) {
+  sendMessagesTo(stderr, true);
+  const bool configured = configureRun(run, configPath);
+  std::fflush(stderr);
+  return configured ? 0 : 1;
+}
+
+int countFigureRun(RunState& run) {
+  const RunResult result = countRun(run, EmptyRun::kPostProcess);
+  std::fflush(stderr);
+  if (result == RunResult::kReady) return 0;
+  releaseRunState(run);
+  return 1;
+}
+
+int runForFigures(const char* configPath, RunState& run) {
+  if (configureFigureRun(configPath, run) != 0) return 1;
+  return countFigureRun(run);
+}
+
+OutputRules figureRunInputs(const char* configPath, const RunState& run) {
+  OutputRules rules;
+  rules.inputs.push_back(configPath);
+  for (const auto* path : {&run.settings.logPath, &run.settings.templatePath,
+                           &run.settings.statPath}) {
+    if (*path) rules.inputs.push_back(path->value().c_str());
+  }
+  return rules;
+}

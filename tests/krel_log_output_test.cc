@@ -20,22 +20,6 @@ namespace {
 
 const char* const kText = "@1797836430 Mark\n@1797836431 Answer 30\n";
 
-// Every entry of a folder: its name and its bytes (or its kind).
-std::map<std::string, std::string> snapshot(const std::string& folder) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_symlink()) {
-      entries[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
-    } else if (entry.is_regular_file()) {
-      entries[name] = readFile(entry.path().string());
-    } else {
-      entries[name] = "(not a regular file)";
-    }
-  }
-  return entries;
-}
-
 void makeSocket(const std::string& path) {
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
@@ -99,7 +83,7 @@ TEST(KrelLogOutput, RefusesWhatIsNotItsOwnOutputAndChangesNothing) {
       TempDir dir;
       writeFile(dir.file("in.txt"), kText);
       c.make(dir);
-      const auto before = snapshot(dir.path());
+      const auto before = folderSnapshot(dir.path());
       const std::string out = dir.file("out");
       // --force replaces only an existing regular file.
       for (const std::vector<std::string>& extra :
@@ -110,7 +94,7 @@ TEST(KrelLogOutput, RefusesWhatIsNotItsOwnOutputAndChangesNothing) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "krel-log " + std::string(command) + ": will not write " + out + ": " +
                              c.reason + "\n");
-        EXPECT_EQ(snapshot(dir.path()), before);
+        EXPECT_EQ(folderSnapshot(dir.path()), before);
       }
     }
   }
@@ -125,7 +109,7 @@ TEST(KrelLogOutput, NeverWritesOverItsInput) {
   writeFile(dir.file("in.txt"), kText);
   ASSERT_EQ(symlink("in.txt", dir.file("link").c_str()), 0);
   ASSERT_EQ(link(dir.file("in.txt").c_str(), dir.file("hard").c_str()), 0);
-  const auto before = snapshot(dir.path());
+  const auto before = folderSnapshot(dir.path());
   for (const std::string& out :
        {dir.file("in.txt"), dir.path() + "/./in.txt", dir.file("link"), dir.file("hard")}) {
     SCOPED_TRACE(out);
@@ -133,7 +117,7 @@ TEST(KrelLogOutput, NeverWritesOverItsInput) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "krel-log compose: will not write " + out + ": it is the input " +
                          dir.file("in.txt") + "\n");
-    EXPECT_EQ(snapshot(dir.path()), before);
+    EXPECT_EQ(folderSnapshot(dir.path()), before);
   }
 }
 
@@ -166,12 +150,12 @@ TEST(KrelLogOutput, ForceReplacesARegularFileWhole) {
   // A run that fails while writing (here: a file-size limit of one block,
   // with SIGXFSZ ignored, as on a full disk) leaves the old file and no
   // temporary file behind.
-  const auto before = snapshot(dir.path());
+  const auto before = folderSnapshot(dir.path());
   CommandResult r = runCommand(
       {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" synth --force --records=5000 \"$1\"",
        krelLogBinary(), dir.file("old.log")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("krel-log synth: cannot write " + dir.file("old.log") + ": ", 0), 0u)
       << r.err;
-  EXPECT_EQ(snapshot(dir.path()), before);
+  EXPECT_EQ(folderSnapshot(dir.path()), before);
 }

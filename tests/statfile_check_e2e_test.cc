@@ -17,22 +17,6 @@ namespace {
 
 const char* const kSettings = "STARTDAY 7\nENDDAY 0\nWORKTIME CM\n";
 
-// Every entry of a folder: its name and its bytes (or its kind).
-std::map<std::string, std::string> snapshot(const std::string& folder) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_symlink()) {
-      entries[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
-    } else if (entry.is_regular_file()) {
-      entries[name] = readFile(entry.path().string());
-    } else {
-      entries[name] = "(not a regular file)";
-    }
-  }
-  return entries;
-}
-
 struct Station {
   StationFiles files{kSettings};
   Station() {
@@ -90,13 +74,13 @@ TEST(StatFileCheck, AnInputAsStatFileIsRefusedAndNothingChanges) {
     Station station;
     auto [stat, keyword] = c.make(station.files);
     station.useStatFile(stat);
-    const auto before = snapshot(station.files.dir.path());
+    const auto before = folderSnapshot(station.files.dir.path());
     CommandResult r = runKrel({station.files.config});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: STATFILE " + stat +
                          " is the same file as " + keyword + "\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(snapshot(station.files.dir.path()), before);
+    EXPECT_EQ(folderSnapshot(station.files.dir.path()), before);
   }
 }
 
@@ -129,11 +113,11 @@ TEST(StatFileCheck, AStatFileThatIsNoRegularFileCannotBeOpened) {
     Station station;
     const std::string stat = c.make(station.files);
     station.useStatFile(stat);
-    const auto before = snapshot(station.files.dir.path());
+    const auto before = folderSnapshot(station.files.dir.path());
     CommandResult r = runKrel({station.files.config});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not open statfile " + stat + "\n");
-    EXPECT_EQ(snapshot(station.files.dir.path()), before);
+    EXPECT_EQ(folderSnapshot(station.files.dir.path()), before);
   }
 }
 

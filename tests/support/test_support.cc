@@ -76,6 +76,21 @@ FileSizeLimit::~FileSizeLimit() {
   std::signal(SIGXFSZ, savedHandler_);
 }
 
+std::map<std::string, std::string> folderSnapshot(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      entries[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      entries[name] = readFile(entry.path().string());
+    } else {
+      entries[name] = "(not a regular file)";
+    }
+  }
+  return entries;
+}
+
 void writeFile(const std::string& path, const std::string& content) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(content.data(), static_cast<std::streamsize>(content.size()));

@@ -2,6 +2,7 @@
 // real krel and krel-log binaries under a fixed clock and zone.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ class FileSizeLimit {
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+// Every entry of a folder: its name and its bytes, the target of a
+// symbolic link ("-> target"), or "(not a regular file)".
+std::map<std::string, std::string> folderSnapshot(const std::string& folder);
 
 struct CommandResult {
   int status = -1;     // exit status, or 128 + signal

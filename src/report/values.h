@@ -57,3 +57,11 @@ int operatorPrecedence(int code);
 int formatInt(RunState& run, int32_t value, const char* argument);
 int formatTime(RunState& run, int32_t value, const char* argument);
 int formatSize(RunState& run, int32_t value, const char* argument);
+
+// The texts of formatTime and formatSize without their fields, for outputs
+// other than the report; they return the length written to `out`, which
+// holds at least kTimeTextSize or kSizeTextSize bytes.
+constexpr size_t kTimeTextSize = 24;
+constexpr size_t kSizeTextSize = 16;
+size_t timeText(uint32_t seconds, bool zeroHour, char* out);
+size_t sizeText(uint32_t bytes, char* out);

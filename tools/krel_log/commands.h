@@ -9,3 +9,5 @@ int synthCommand(int argc, char** argv);
 // Moves a cut last record of a log into LOG.cut and truncates the log after
 // its last whole record; refuses a whole log and an existing LOG.cut.
 int repairCommand(int argc, char** argv);
+// Writes the run's figures as one self-contained HTML page.
+int htmlCommand(int argc, char** argv);

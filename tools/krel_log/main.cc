@@ -23,6 +23,9 @@ const Subcommand kSubcommands[] = {
      "repair LOG         move the cut record at the end of LOG into LOG.cut\n"
      "                     and truncate LOG after its last whole record\n"
      "                     (stop the mailer first)"},
+    {"html", htmlCommand,
+     "html [--output FILE|-] [--title TEXT] CONFIG\n"
+     "                     write the run's figures as one self-contained web page"},
 };
 
 int usage() {

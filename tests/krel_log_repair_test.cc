@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -150,15 +151,16 @@ TEST(KrelLogRepair, RefusesAndChangesNothing) {
   CommandResult r = repair({dir.path()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "krel-log repair: cannot open " + dir.path() + ": Is a directory\n");
-  const std::string usage =
-      "usage: krel-log repair LOG\n"
-      "  Moves the cut record at the end of LOG into LOG.cut and truncates LOG\n"
-      "  after its last whole record. Stop the mailer first.\n";
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {log, log}}) {
+  const std::string tryHelp = "\nTry 'krel-log repair --help' for more information.\n";
+  const std::pair<std::vector<std::string>, std::string> usages[] = {
+      {{}, "krel-log repair: missing LOG" + tryHelp},
+      {{log, log}, "krel-log repair: unexpected argument '" + log + "'" + tryHelp},
+  };
+  for (const auto& [args, message] : usages) {
     r = repair(args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, usage);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, message);
   }
 }
 

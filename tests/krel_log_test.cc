@@ -199,7 +199,7 @@ TEST(KrelLogCompose, BadLinesAreNamedAndNothingIsWritten) {
     writeFile(dir.file("in.txt"), "@0 Mark\n# a comment\n" + c.line + "\n@1 Mark\n");
     CommandResult r = krelLog({"compose", dir.file("in.txt"), dir.file("out.log")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "line 3: " + c.reason + "\n");
+    EXPECT_EQ(r.err, "krel-log: " + dir.file("in.txt") + ":3: " + c.reason + "\n");
     EXPECT_EQ(readFile(dir.file("out.log")), "old log");
   }
   // Every bad line is named; no temporary file stays behind.
@@ -207,7 +207,9 @@ TEST(KrelLogCompose, BadLinesAreNamedAndNothingIsWritten) {
   std::remove(dir.file("out.log").c_str());
   CommandResult r = krelLog({"compose", dir.file("in.txt"), dir.file("out.log")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "line 1: unknown event type 'Fax'\nline 3: bad hex byte 'zz' (two hex digits expected)\n");
+  const std::string in = "krel-log: " + dir.file("in.txt");
+  EXPECT_EQ(r.err, in + ":1: unknown event type 'Fax'\n" + in +
+                       ":3: bad hex byte 'zz' (two hex digits expected)\n");
   EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"in.txt"});
 }
 
@@ -331,29 +333,4 @@ TEST(KrelLogDump, CutLogAtEveryLength) {
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(readFile(dir.file("again.log")) == cut);
   }
-}
-
-TEST(KrelLogUsage, NoOrUnknownSubcommand) {
-  const std::string usage =
-      "usage: krel-log <command> [arguments]\ncommands:\n"
-      "  dump LOG           print every record of LOG as a line of text\n"
-      "  compose TEXT OUT   write the log that the text form TEXT describes to OUT\n"
-      "  synth [--records N] [--nodes N] [--days N] [--end EPOCH|now] [--seed N] OUT\n"
-      "                     write a synthetic log of a busy station to OUT\n"
-      "  repair LOG         move the cut record at the end of LOG into LOG.cut\n"
-      "                     and truncate LOG after its last whole record\n"
-      "                     (stop the mailer first)\n";
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"frob"}, {"--help"}}) {
-    CommandResult r = krelLog(args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, usage);
-    EXPECT_EQ(r.err, "");
-  }
-  CommandResult r = krelLog({"dump"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "usage: krel-log dump LOG\n");
-  r = krelLog({"compose", "a"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "usage: krel-log compose TEXT OUT\n");
 }

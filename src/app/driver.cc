@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/run_state.h"
 #include "config/config.h"
 #include "log/event_log.h"
 #include "report/template.h"
@@ -15,6 +14,21 @@ constexpr int kStopStatus = 255;  // a status of -1 as the exit code
 
 }  // namespace
 
+RunResult runPhases(RunState& run, const char* configPath, EmptyRun empty) {
+  if (readConfig(run, configPath) != 0 || checkRequiredKeywords(run) != 0) {
+    return RunResult::kStopped;
+  }
+  allocateRunState(run);
+  if (readEventLog(run) != 0) return RunResult::kLogFailed;
+  const bool hasFigures = run.nodeCount != 0 && run.dayCount != 0;
+  if (!hasFigures && empty == EmptyRun::kSkip) return RunResult::kEmpty;
+  // busyToPercent divides by the day count; without days every series is 0.
+  if (run.dayCount != 0) busyToPercent(run);
+  sortNodeTable(run);
+  buildTotals(run);
+  return RunResult::kReady;
+}
+
 int runKrel(int argc, char** argv) {
   std::printf("\nKrel v 2.3 - mail station statistics\n\n");
   if (argc < 2) {
@@ -24,18 +38,12 @@ int runKrel(int argc, char** argv) {
   }
 
   auto run = std::make_unique<RunState>();
-  if (readConfig(*run, argv[1]) != 0 || checkRequiredKeywords(*run) != 0) {
+  const RunResult result = runPhases(*run, argv[1], EmptyRun::kSkip);
+  if (result == RunResult::kStopped) {
     std::fflush(stdout);
     return kStopStatus;
   }
-
-  allocateRunState(*run);
-  if (readEventLog(*run) == 0 && run->nodeCount != 0 && run->dayCount != 0) {
-    busyToPercent(*run);
-    sortNodeTable(*run);
-    buildTotals(*run);
-    writeReport(*run);
-  }
+  if (result == RunResult::kReady) writeReport(*run);
   releaseRunState(*run);
   closeReport(*run);
   std::fflush(stdout);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/messages.h"
 #include "config/text.h"
 
 namespace {
@@ -35,12 +36,12 @@ KeywordLine splitKeywordLine(char* line, size_t keywordLength) {
 }
 
 int reportDuplicate(const KeywordLine& split) {
-  std::printf("\nERROR: Duplicate keyword '%s'", split.keyword);
+  printMessage("\nERROR: Duplicate keyword '%s'", split.keyword);
   return -1;
 }
 
 int reportInvalid(const char* value) {
-  std::printf("\nERROR: Invalid value '%s'", value);
+  printMessage("\nERROR: Invalid value '%s'", value);
   return -1;
 }
 
@@ -218,7 +219,7 @@ int interpretConfigLine(RunState& run, char* line) {
     }
   }
   firstWord(line);
-  std::printf("\nERROR: Unknown keyword '%s'", line);
+  printMessage("\nERROR: Unknown keyword '%s'", line);
   return -1;
 }
 
@@ -231,7 +232,7 @@ int readConfig(RunState& run, const char* path) {
     file = nullptr;
   }
   if (file == nullptr) {
-    std::printf("\nERROR: Can not open config file %s\n", path);
+    printMessage("\nERROR: Can not open config file %s\n", path);
     return -1;
   }
   char line[kLineSize];
@@ -249,7 +250,7 @@ int readConfig(RunState& run, const char* path) {
     if (line[0] == '\0') continue;
     if (interpretConfigLine(run, line) != 0) {
       std::fclose(file);
-      std::printf(" at line %d\n", lineNumber);
+      printMessage(" at line %d\n", lineNumber);
       return -1;
     }
   }
@@ -274,6 +275,6 @@ int checkRequiredKeywords(const RunState& run) {
     missing = "WORKTIME";
   }
   if (missing == nullptr) return 0;
-  std::printf("\nERROR: Keyword '%s' not found in config file\n", missing);
+  printMessage("\nERROR: Keyword '%s' not found in config file\n", missing);
   return -1;
 }

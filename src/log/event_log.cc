@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 
+#include "app/messages.h"
 #include "log/block_ring.h"
 #include "log/listing.h"
 #include "log/node_readers.h"
@@ -434,7 +435,7 @@ int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead, const ReadTun
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     if (fd >= 0) close(fd);
-    std::printf("\nERROR: Can not open file %s\n", path);
+    printMessage("\nERROR: Can not open file %s\n", path);
     return -1;
   }
   computePeriod(run, now);
@@ -450,6 +451,6 @@ int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead, const ReadTun
     status = lseek(fd, 0, SEEK_SET) == 0 ? readRecords(run, fd, plan, blockSize) : 0;
   }
   close(fd);
-  if (status != 0) std::printf("\nERROR: Log file have invalid format\n");
+  if (status != 0) printMessage("\nERROR: Log file have invalid format\n");
   return status;
 }

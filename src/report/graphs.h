@@ -7,9 +7,6 @@
 
 constexpr int kMaxGraphColumns = 58;
 
-// The busy series (BusyKind) from the bottom of a bar to its top.
-extern const int kBusyStackOrder[kBusyKinds];
-
 // Number of graph columns (0 for a grid outside its 2..6 slots per hour).
 int graphColumns(const RunState& run);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/messages.h"
 #include "report/patterns.h"
 #include "report/template.h"
 #include "report/values.h"
@@ -144,7 +145,7 @@ int tagNodeCycle(RunState& run, char* remainder, const char* pattern) {
     writeAddressCell(run, record);
     run.currentNode = &record;
     if (run.cycleDepth > 0 && ++run.nestedCycleLines > kNestedCycleLineBudget) {
-      std::printf("\nERROR: Too many NodeCycle lines in template");
+      printMessage("\nERROR: Too many NodeCycle lines in template");
       return -1;
     }
     ++run.cycleDepth;

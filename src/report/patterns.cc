@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/messages.h"
 #include "report/template.h"
 
 namespace {
@@ -93,6 +94,6 @@ void writeAddressCell(RunState& run, const NodeStats& record) {
 }
 
 void printInvalidAddress(const char* argument) {
-  std::printf("\nERROR: Invalid address '%s' in template",
+  printMessage("\nERROR: Invalid address '%s' in template",
               argument != nullptr ? argument : "");
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/messages.h"
 #include "config/text.h"
 #include "report/graphs.h"
 #include "report/loops.h"
@@ -87,14 +88,14 @@ int writeReport(RunState& run) {
     templ = nullptr;
   }
   if (templ == nullptr) {
-    std::printf("\nERROR: Can not open template file %s\n", templatePath.c_str());
+    printMessage("\nERROR: Can not open template file %s\n", templatePath.c_str());
     return -1;
   }
 
   const std::string statPath = run.settings.statPath.value_or("");
   FILE* report = std::fopen(statPath.c_str(), "w");
   if (report == nullptr) {
-    std::printf("\nERROR: Can not open statfile %s\n", statPath.c_str());
+    printMessage("\nERROR: Can not open statfile %s\n", statPath.c_str());
     std::fclose(templ);
     return 3;
   }
@@ -118,7 +119,7 @@ int writeReport(RunState& run) {
     trimRight(line);
     if (expandLine(run, line) != 0) {
       std::fclose(templ);
-      std::printf(" at line %d\n", lineNumber);
+      printMessage(" at line %d\n", lineNumber);
       return -1;
     }
   }
@@ -140,7 +141,7 @@ int expandLine(RunState& run, char* line) {
 
     char* close = std::strchr(open + 1, '#');
     if (close == nullptr) {
-      std::printf("\nERROR: No matched brace in template");
+      printMessage("\nERROR: No matched brace in template");
       return -1;
     }
     *close = '\0';
@@ -293,5 +294,5 @@ void closeReport(RunState& run) {
     path = openReport.path;
     openReport.stream = nullptr;
   }
-  if (failed) std::printf("\nERROR: Can not write statfile %s\n", path.c_str());
+  if (failed) printMessage("\nERROR: Can not write statfile %s\n", path.c_str());
 }

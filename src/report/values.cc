@@ -6,6 +6,7 @@
 #include <array>
 #include <iterator>
 
+#include "app/messages.h"
 #include "config/text.h"
 
 namespace {
@@ -155,6 +156,16 @@ const ValueKeyword* findValueKeyword(std::string_view operand) {
   return nullptr;
 }
 
+ValueToken keywordToken(const ValueKeyword& keyword) {
+  ValueToken token;
+  token.kind = keyword.source == Source::Run      ? ValueToken::kRun
+               : keyword.source == Source::Totals ? ValueToken::kTotals
+                                                  : ValueToken::kNode;
+  token.runField = keyword.runField;
+  token.nodeField = keyword.nodeField;
+  return token;
+}
+
 // Digits and ASCII letters, looked up: every character of every operand of
 // every node line passes here.
 constexpr std::array<bool, 256> kOperandCharacters = [] {
@@ -246,15 +257,11 @@ int compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens, b
         token.kind = ValueToken::kNumber;
         token.number = static_cast<int32_t>(number);
       } else if (const ValueKeyword* keyword = findValueKeyword(operand)) {
-        token.kind = keyword->source == Source::Run      ? ValueToken::kRun
-                     : keyword->source == Source::Totals ? ValueToken::kTotals
-                                                         : ValueToken::kNode;
-        token.runField = keyword->runField;
-        token.nodeField = keyword->nodeField;
+        token = keywordToken(*keyword);
       } else {
         if (report) {
           const int shown = operand.size() > INT_MAX ? INT_MAX : static_cast<int>(operand.size());
-          std::printf("\nERROR: Invalid keyword '%.*s' in template", shown, operand.data());
+          printMessage("\nERROR: Invalid keyword '%.*s' in template", shown, operand.data());
         }
         return 1;
       }
@@ -275,12 +282,13 @@ int compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens, b
   return 0;
 }
 
-int32_t tokenValue(const RunState& run, const ValueToken& token) {
+// The node keywords read `node`: the currentNode in a template.
+int32_t tokenValue(const RunState& run, const ValueToken& token, const NodeStats* node) {
   switch (token.kind) {
     case ValueToken::kNumber: return token.number;
     case ValueToken::kRun: return run.*token.runField;
     case ValueToken::kTotals: return run.totals.*token.nodeField;
-    case ValueToken::kNode: return run.currentNode != nullptr ? run.currentNode->*token.nodeField : 0;
+    case ValueToken::kNode: return node != nullptr ? node->*token.nodeField : 0;
     default: return 0;
   }
 }
@@ -295,7 +303,7 @@ int32_t runLevel(const RunState& run, const ValueToken*& token) {
       ++token;
       operand = runLevel(run, token);
     } else {
-      operand = tokenValue(run, *token++);
+      operand = tokenValue(run, *token++, run.currentNode);
     }
     appendOperand(level, operand);
     if (token->kind == ValueToken::kClose) {
@@ -331,7 +339,7 @@ int readValueTag(const char* expression, const char* modifier, const char* argum
   } else if (keywordMatches(modifier, "Size", 4) == 0) {
     value.format = formatSize;
   } else {
-    if (report) std::printf("Unknown type modifier '%s'", modifier);
+    if (report) printMessage("Unknown type modifier '%s'", modifier);
     return -1;
   }
   return 0;
@@ -388,4 +396,21 @@ int evaluateField(RunState& run, const char* expression, const char* modifier,
   const int result = readValueTag(expression, modifier, argument, value, true);
   if (result != 0) return result;
   return writeCompiledValue(run, value);
+}
+
+size_t valueKeywordCount() { return std::size(kValueKeywords); }
+
+ValueKeywordEntry valueKeywordAt(size_t index) {
+  const ValueKeyword& keyword = kValueKeywords[index];
+  ValueKeywordScope scope = ValueKeywordScope::kNode;
+  if (keyword.runField == &RunState::patternCount) {
+    scope = ValueKeywordScope::kTemplate;
+  } else if (keyword.source != Source::Node) {
+    scope = ValueKeywordScope::kTotal;
+  }
+  return {keyword.name, scope};
+}
+
+int32_t valueKeywordFigure(const RunState& run, size_t index, const NodeStats* node) {
+  return tokenValue(run, keywordToken(kValueKeywords[index]), node);
 }

@@ -65,3 +65,18 @@ constexpr size_t kTimeTextSize = 24;
 constexpr size_t kSizeTextSize = 16;
 size_t timeText(uint32_t seconds, bool zeroHour, char* out);
 size_t sizeText(uint32_t bytes, char* out);
+
+// The value keywords in the order of their table, for the outputs that give
+// every figure. kTotal: a Total keyword, read from the run; kNode: a Node
+// keyword, read from a node record; kTemplate: NodeLinks, which counts what
+// a template's last TotalGraph matched.
+enum class ValueKeywordScope : uint8_t { kTotal, kNode, kTemplate };
+struct ValueKeywordEntry {
+  std::string_view name;  // "TotalDials"
+  ValueKeywordScope scope;
+};
+size_t valueKeywordCount();
+ValueKeywordEntry valueKeywordAt(size_t index);  // index < valueKeywordCount()
+// The keyword's value as a value tag reads it, with `node` standing for
+// currentNode (null: 0 for the node keywords).
+int32_t valueKeywordFigure(const RunState& run, size_t index, const NodeStats* node);

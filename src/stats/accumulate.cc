@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "app/messages.h"
 #include "stats/node_index.h"
 #include "stats/slot_geometry.h"
 
@@ -29,7 +30,7 @@ const SessionInfo kEmptySession{};
   if (run.deferTooManyNodes) {
     ++run.tooManyNodes;
   } else {
-    std::printf("\nERROR: Too many nodes...\n");
+    printMessage("\nERROR: Too many nodes...\n");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/messages.h"
 #include "stats/accumulate.h"
 #include "stats/node_index.h"
 
@@ -89,6 +90,6 @@ bool mergeNodeShares(RunState& run, std::vector<NodeShare>& shares) {
       }
     }
   }
-  for (uint64_t i = 0; i < refused; ++i) std::printf("\nERROR: Too many nodes...\n");
+  for (uint64_t i = 0; i < refused; ++i) printMessage("\nERROR: Too many nodes...\n");
   return true;
 }

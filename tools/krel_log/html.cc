@@ -1,50 +1,61 @@
-// krel-log html [--output FILE|-] [--title TEXT] CONFIG: the run's figures
-// as one self-contained web page.
-#include <cstdio>
-#include <cstring>
+// krel-log html [--output FILE|-] [--title TEXT] CONFIG: the figures of
+// Krel's run as one self-contained web page.
 #include <ctime>
+#include <iterator>
 #include <memory>
 
-#include "app/run_state.h"
+#include "app/messages.h"
 #include "commands.h"
-#include "config/config.h"
-#include "log/event_log.h"
-#include "report/html_page.h"
-#include "stats/postprocess.h"
+#include "figure_run.h"
+#include "html_page.h"
+#include "output.h"
 
-int htmlCommand(int argc, char** argv) {
-  const char* output = "-";
-  const char* config = nullptr;
-  HtmlPage page;
-  page.generator = "krel-log 2.3";
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
-      output = argv[++i];
-    } else if (std::strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
-      page.title = argv[++i];
-    } else if (config == nullptr) {
-      config = argv[i];
-    } else {
-      std::fputs("usage: krel-log html [--output FILE|-] [--title TEXT] CONFIG\n", stderr);
-      return 2;
-    }
-  }
-  if (config == nullptr) {
-    std::fputs("usage: krel-log html [--output FILE|-] [--title TEXT] CONFIG\n", stderr);
-    return 2;
-  }
+namespace {
+
+int htmlCommand(const Invocation& call) {
+  const char* config = call.operands[0];
   auto run = std::make_unique<RunState>();
-  if (readConfig(*run, config) != 0 || checkRequiredKeywords(*run) != 0) return 1;
-  allocateRunState(*run);
-  if (readEventLog(*run) != 0) return 1;
-  if (run->dayCount != 0) busyToPercent(*run);
-  sortNodeTable(*run);
-  buildTotals(*run);
-  page.madeAt = static_cast<Moment>(std::time(nullptr));
-  FILE* out = std::strcmp(output, "-") == 0 ? stdout : std::fopen(output, "wb");
-  if (out == nullptr) return 1;
-  int status = writeHtmlPage(*run, page, out) == 0 ? 0 : 1;
-  if (out != stdout) std::fclose(out);
+  if (runForFigures(config, *run) != 0) return 1;
+  HtmlPage page;
+  page.title = optionText(call, "--title", page.title.c_str());
+  page.generator = "krel-log " KREL_VERSION;
+  page.madeAt = clampMoment(static_cast<int64_t>(std::time(nullptr)));
+  page.messages = keptMessageLines();
+  page.messagesNotKept = messageLinesNotKept();
+  OutputRules rules = figureRunInputs(config, *run);
+  rules.force = optionGiven(call, "--force");
+  OutputFile file;
+  int status = 1;
+  if (openOutput("html", optionText(call, "--output", "-"), rules, &file)) {
+    writeHtmlPage(*run, page, file.stream);
+    status = commitOutput(&file) ? 0 : 1;
+  }
   releaseRunState(*run);
   return status;
 }
+
+const OptionSpec kHtmlOptions[] = {
+    {"--output", "FILE", "write to FILE instead of standard output (- is standard output)"},
+    {"--title", "TEXT", "the page's title (default \"Mail station statistics\")"},
+    {"--force", nullptr, "replace an existing FILE"},
+};
+
+}  // namespace
+
+const CommandSpec kHtmlCommand = {
+    "html",
+    "[OPTIONS] CONFIG",
+    1,
+    1,
+    "write the figures of Krel's run for CONFIG as one web page",
+    "Runs Krel's phases for the configuration file CONFIG, as export does, and\n"
+    "writes the run's figures as one HTML5 page in UTF-8 that holds its style,\n"
+    "charts and script and refers to no other file: the global figures, the\n"
+    "activity by time of day with the bad answers, and every node with its time\n"
+    "line and the totals by zone. Krel's messages go to standard error and\n"
+    "into a note on the page. FILE may not be CONFIG, the log, the template or\n"
+    "the statfile.\n",
+    kHtmlOptions,
+    std::size(kHtmlOptions),
+    htmlCommand,
+};

@@ -176,16 +176,20 @@ int repairLog(const std::string& path) {
   return 0;
 }
 
+int repairCommand(const Invocation& call) { return repairLog(call.operands[0]); }
+
 }  // namespace
 
-int repairCommand(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs(
-        "usage: krel-log repair LOG\n"
-        "  Moves the cut record at the end of LOG into LOG.cut and truncates LOG\n"
-        "  after its last whole record. Stop the mailer first.\n",
-        stdout);
-    return 2;
-  }
-  return repairLog(argv[1]);
-}
+const CommandSpec kRepairCommand = {
+    "repair",
+    "LOG",
+    1,
+    1,
+    "mend a log whose last record is cut (stop the mailer first)",
+    "Moves the cut record at the end of LOG into the new file LOG.cut and\n"
+    "truncates LOG after its last whole record. Stop the mailer first. Refuses,\n"
+    "changing nothing, a whole log and an existing LOG.cut.\n",
+    nullptr,
+    0,
+    repairCommand,
+};

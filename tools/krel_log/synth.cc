@@ -1,15 +1,15 @@
-#include "commands.h"
-
-#include <cerrno>
-#include <charconv>
+// krel-log synth [OPTIONS] OUT: a synthetic log of a busy station.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "log/log_format.h"
+#include "output.h"
 
 namespace {
 
@@ -46,66 +46,26 @@ void addressOf(uint32_t i, uint16_t out[4]) {
   out[3] = static_cast<uint16_t>(i % 7 == 3 ? 1 + i % 13 : 0);
 }
 
-bool parseNumber(const char* text, uint64_t* value) {
-  const char* end = text + std::strlen(text);
-  auto [ptr, ec] = std::from_chars(text, end, *value);
-  return ec == std::errc() && ptr == end && ptr != text;
-}
-
-void usage() {
-  std::fputs(
-      "usage: krel-log synth [--records N] [--nodes N] [--days N]\n"
-      "                      [--end EPOCH|now] [--seed N] OUT\n"
-      "  Writes a synthetic log of N records (default 100000) over the N days\n"
-      "  (default 7) that end at EPOCH (default now), with N distinct nodes\n"
-      "  (default 50, at most 16382).\n",
-      stdout);
-}
-
-int parseOptions(int argc, char** argv, SynthOptions* options) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    uint64_t value = 0;
-    if (arg.rfind("--", 0) == 0) {
-      if (i + 1 >= argc) {
-        std::printf("krel-log synth: %s needs a value\n", arg.c_str());
-        return 2;
-      }
-      const char* text = argv[++i];
-      if (arg == "--end" && std::strcmp(text, "now") == 0) {
-        options->end = 0;
-        continue;
-      }
-      if (!parseNumber(text, &value)) {
-        std::printf("krel-log synth: %s needs a number, not '%s'\n", arg.c_str(), text);
-        return 2;
-      }
-      if (arg == "--records") {
-        options->records = value;
-      } else if (arg == "--nodes" && value >= 1 && value <= 16382) {
-        options->nodes = static_cast<uint32_t>(value);
-      } else if (arg == "--days" && value >= 1 && value <= 49000) {
-        options->days = static_cast<uint32_t>(value);
-      } else if (arg == "--end" && value <= UINT32_MAX) {
-        options->end = value;
-      } else if (arg == "--seed") {
-        options->seed = value;
-      } else {
-        std::printf("krel-log synth: bad option or value: %s %s\n", arg.c_str(), text);
-        return 2;
-      }
-    } else if (options->out == nullptr) {
-      options->out = argv[i];
-    } else {
-      usage();
-      return 2;
-    }
+// Reads the options into `options`; returns false after a usage error.
+bool readOptions(const Invocation& call, SynthOptions* options) {
+  uint64_t nodes = options->nodes;
+  uint64_t days = options->days;
+  const char* end = optionText(call, "--end", "now");
+  if (std::strcmp(end, "now") == 0) {
+    options->end = 0;
+  } else if (!optionNumber(call, "--end", 0, UINT32_MAX, &options->end)) {
+    return false;
   }
-  if (options->out == nullptr) {
-    usage();
-    return 2;
+  if (!optionNumber(call, "--records", 0, UINT64_MAX, &options->records) ||
+      !optionNumber(call, "--nodes", 1, 16382, &nodes) ||
+      !optionNumber(call, "--days", 1, 49000, &days) ||
+      !optionNumber(call, "--seed", 0, UINT64_MAX, &options->seed)) {
+    return false;
   }
-  return 0;
+  options->nodes = static_cast<uint32_t>(nodes);
+  options->days = static_cast<uint32_t>(days);
+  options->out = call.operands[0];
+  return true;
 }
 
 // Appends one record to the buffer.
@@ -164,11 +124,9 @@ void writeSession(Writer& w, Random& rng, const SynthOptions& o, uint32_t time,
   writeU32(s + kSessRecvFiles, rng.below(6) == 0 ? rng.below(scale * 4) : 0);
 }
 
-}  // namespace
-
-int synthCommand(int argc, char** argv) {
+int synthCommand(const Invocation& call) {
   SynthOptions o;
-  if (int status = parseOptions(argc, argv, &o); status != 0) return status;
+  if (!readOptions(call, &o)) return 2;
   uint64_t end = o.end != 0 ? o.end : static_cast<uint64_t>(std::time(nullptr));
   uint64_t span = static_cast<uint64_t>(o.days) * 86400;
   uint64_t start = end > span ? end - span : 0;
@@ -176,11 +134,9 @@ int synthCommand(int argc, char** argv) {
 
   Writer w;
   w.buffer.resize(1 << 20);
-  w.file = std::fopen(o.out, "wb");
-  if (w.file == nullptr) {
-    std::printf("krel-log synth: cannot create %s: %s\n", o.out, std::strerror(errno));
-    return 1;
-  }
+  OutputFile out;
+  if (!openOutput("synth", o.out, OutputRules{}, &out)) return 1;
+  w.file = out.stream;
   Random rng{o.seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull};
   // Records are spread evenly over the span, with a little jitter, and keep
   // increasing as a mailer writes them. Gaps are in 1/65536 seconds so that
@@ -230,10 +186,32 @@ int synthCommand(int argc, char** argv) {
     }
   }
   w.flush();
-  if (std::fclose(w.file) != 0) w.failed = true;
-  if (w.failed) {
-    std::printf("krel-log synth: cannot write %s\n", o.out);
-    return 1;
-  }
-  return 0;
+  // A failed write leaves the stream's error set: commit reports it and
+  // removes the temporary file.
+  return commitOutput(&out) && !w.failed ? 0 : 1;
 }
+
+}  // namespace
+
+const OptionSpec kSynthOptions[] = {
+    {"--records", "N", "number of records (default 100000)"},
+    {"--nodes", "N", "distinct remote nodes, 1 to 16382 (default 50)"},
+    {"--days", "N", "length of the span in days, 1 to 49000 (default 7)"},
+    {"--end", "EPOCH|now", "end of the span, seconds since 1970 UTC (default now)"},
+    {"--seed", "N", "seed of the pseudo-random figures (default 1)"},
+};
+
+const CommandSpec kSynthCommand = {
+    "synth",
+    "[OPTIONS] OUT",
+    1,
+    1,
+    "write a synthetic log of a busy station to OUT",
+    "Writes a synthetic log of a busy station to OUT (OUT - is standard output):\n"
+    "sessions, answered calls, dials, terminal, BBS and external periods and\n"
+    "marks, in increasing time order over the span. The same options with a\n"
+    "fixed --end give the same log.\n",
+    kSynthOptions,
+    std::size(kSynthOptions),
+    synthCommand,
+};

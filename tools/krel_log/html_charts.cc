@@ -1,47 +1,16 @@
-#include "report/html_charts.h"
+#include "html_charts.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
-#include "report/graphs.h"
+#include "cp437.h"
+#include "report/figures.h"
 
 namespace {
 
-// Code page 437 from 0x80 on, as Unicode code points.
-constexpr uint16_t kCp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-constexpr uint32_t kReplacement = 0xFFFD;
-
-void appendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
+constexpr const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
 // Length of the well-formed UTF-8 sequence at `p` of a multi-byte character,
 // or 0 when the bytes there are no such sequence.
@@ -91,9 +60,8 @@ void appendInt(std::string& out, long value) {
   out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-// Class names of the series in BusyKind order; the style sheet colours them.
-constexpr const char* kSeriesClass[kBusyKinds] = {"answer", "dial",  "incoming", "outgoing",
-                                                  "terminal", "bbs", "external"};
+constexpr const char* kSeriesNames[kSeriesFigures] = {"Answer",   "Dial",     "Terminal", "BBS",
+                                                       "External", "Incoming", "Outgoing"};
 
 // Busy chart geometry, in the units of its viewBox.
 constexpr int kChartWidth = 760;
@@ -160,11 +128,11 @@ void appendWindow(std::string& out, const DayAxis& axis, int top, int bottom) {
 
 // The scale's top: the first of 10, 20, 25, 50 and 100 percent, then of
 // the multiples of 50, at or above the highest bar.
-int chartTop(const std::array<BusySeries, kBusyKinds>& busy, int slots) {
+int chartTop(const RunState& run, int slots) {
   int64_t highest = 0;
   for (int slot = 0; slot < slots; ++slot) {
     int64_t sum = 0;
-    for (int k = 0; k < kBusyKinds; ++k) sum += std::max<int32_t>(busy[k][slot], 0);
+    for (int k = 0; k < kSeriesFigures; ++k) sum += std::max(seriesPercent(run, k, slot), 0);
     highest = std::max(highest, sum);
   }
   for (int top : {10, 20, 25, 50, 100}) {
@@ -175,8 +143,9 @@ int chartTop(const std::array<BusySeries, kBusyKinds>& busy, int slots) {
 
 }  // namespace
 
-const char* const kBusyKindNames[kBusyKinds] = {"Answer",   "Dial", "Incoming", "Outgoing",
-                                                "Terminal", "BBS",  "External"};
+const int kSeriesStack[kSeriesFigures] = {4, 2, 3, 0, 1, 5, 6};
+
+const char* seriesName(int index) { return kSeriesNames[index]; }
 
 void appendHtmlText(std::string& out, std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -188,7 +157,7 @@ void appendHtmlText(std::string& out, std::string_view text) {
         out.append(text.data() + i, length);
         i += length;
       } else {
-        appendUtf8(out, kCp437High[c - 0x80]);
+        out += cp437ToUtf8(c);
         ++i;
       }
       continue;
@@ -203,7 +172,7 @@ void appendHtmlText(std::string& out, std::string_view text) {
       default:
         // Other control characters may not stand in an HTML page.
         if (c < 0x20 || c == 0x7F) {
-          appendUtf8(out, kReplacement);
+          out += kReplacement;
         } else {
           out += static_cast<char>(c);
         }
@@ -212,30 +181,9 @@ void appendHtmlText(std::string& out, std::string_view text) {
   }
 }
 
-LineCell lineCellOf(uint8_t cell) {
-  switch (cell) {
-    case kBlank: return LineCell::kNone;
-    case kLeftHalf: return LineCell::kFirst;
-    case kRightHalf: return LineCell::kLast;
-    case kCrashMark: return LineCell::kCrash;
-    default: return LineCell::kFull;
-  }
-}
-
-int badLevelOf(uint8_t cell) {
-  switch (cell) {
-    case kBlank: return 0;
-    case kLightShade: return 1;
-    case kMediumShade: return 2;
-    case kDarkShade: return 3;
-    default: return 4;
-  }
-}
-
-void appendBusyChart(std::string& out, const std::array<BusySeries, kBusyKinds>& busy,
-                     const DayAxis& axis) {
-  const int slots = 24 * axis.slotsPerHour;
-  const int top = chartTop(busy, slots);
+void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis) {
+  const int slots = figureSlots(run);
+  const int top = chartTop(run, slots);
   const int bottom = kPlotTop + kPlotHeight;
   out += "<svg class=\"chart busy\" viewBox=\"0 0 ";
   appendInt(out, kChartWidth);
@@ -270,15 +218,14 @@ void appendBusyChart(std::string& out, const std::array<BusySeries, kBusyKinds>&
   // One path per series: a rectangle for each slot where it is not 0.
   const double gap = static_cast<double>(kPlotWidth) / slots * 0.15;
   std::array<int64_t, 145> base{};
-  for (int k = 0; k < kBusyKinds; ++k) {
-    const int kind = kBusyStackOrder[k];
+  for (const int series : kSeriesStack) {
     out += "<g class=\"series s-";
-    out += kSeriesClass[kind];
+    out += seriesKey(series);
     out += "\"><title>";
-    out += kBusyKindNames[kind];
+    out += kSeriesNames[series];
     out += "</title><path d=\"";
     for (int slot = 0; slot < slots; ++slot) {
-      const int32_t value = busy[kind][slot];
+      const int32_t value = seriesPercent(run, series, slot);
       if (value <= 0) continue;
       const double y0 = bottom - static_cast<double>(kPlotHeight) * base[slot] / top;
       base[slot] += value;
@@ -304,13 +251,13 @@ void appendBusyChart(std::string& out, const std::array<BusySeries, kBusyKinds>&
 
 void appendBusyLegend(std::string& out, const DayAxis& axis) {
   out += "<ul class=\"legend\">";
-  for (int k = kBusyKinds - 1; k >= 0; --k) {
-    const int kind = kBusyStackOrder[k];
+  for (int k = kSeriesFigures - 1; k >= 0; --k) {
+    const int series = kSeriesStack[k];
     out += "<li><svg class=\"swatch\" viewBox=\"0 0 12 12\" aria-hidden=\"true\">"
            "<rect class=\"s-";
-    out += kSeriesClass[kind];
+    out += seriesKey(series);
     out += "\" width=\"12\" height=\"12\"/></svg>";
-    out += kBusyKindNames[kind];
+    out += kSeriesNames[series];
     out += "</li>";
   }
   if (!axis.wholeDay) {
@@ -320,8 +267,8 @@ void appendBusyLegend(std::string& out, const DayAxis& axis) {
   out += "</ul>";
 }
 
-void appendBadStrip(std::string& out, const LineCells* line, const DayAxis& axis) {
-  const int slots = 24 * axis.slotsPerHour;
+void appendBadStrip(std::string& out, const RunState& run) {
+  const int slots = figureSlots(run);
   out += "<svg class=\"chart bad\" viewBox=\"0 0 ";
   appendInt(out, kChartWidth);
   out += ' ';
@@ -340,7 +287,7 @@ void appendBadStrip(std::string& out, const LineCells* line, const DayAxis& axis
     appendInt(out, level);
     out += "\" d=\"";
     for (int slot = 0; slot < slots; ++slot) {
-      if (line == nullptr || badLevelOf((*line)[slot]) != level) continue;
+      if (badAnswerLevel(run, slot) != level) continue;
       const double x = slotX(slot, slots);
       out += 'M';
       appendNumber(out, x);
@@ -358,54 +305,47 @@ void appendBadStrip(std::string& out, const LineCells* line, const DayAxis& axis
   out += "</svg>";
 }
 
-void appendLineStrip(std::string& out, const LineCells* line, int slotsPerHour) {
-  const int slots = 24 * slotsPerHour;
+void appendLineStrip(std::string& out, const NodeStats& node, int slots) {
   // Two units a slot, so that each half cell is one unit; each mark is a
   // stroke along the strip's middle, a run of cells of one kind one stroke.
   out += "<svg class=\"tl\" viewBox=\"0 0 ";
   appendInt(out, 2 * slots);
   out += " 4\" preserveAspectRatio=\"none\" aria-hidden=\"true\">";
-  if (line != nullptr) {
-    struct Mark { LineCell kind; const char* open; };
-    constexpr Mark kMarks[] = {{LineCell::kFirst, "<path class=\"h\" d=\""},
-                               {LineCell::kLast, nullptr},
-                               {LineCell::kFull, "<path class=\"f\" d=\""},
-                               {LineCell::kCrash, "<path class=\"x\" d=\""}};
-    // Half cells share one path: first halves on the left, last on the right.
-    for (const Mark& mark : kMarks) {
-      if (mark.open == nullptr) continue;
-      bool opened = false;
-      for (int slot = 0; slot < slots;) {
-        const LineCell kind = lineCellOf((*line)[slot]);
-        const bool half = mark.kind == LineCell::kFirst;
-        const bool matches = half ? kind == LineCell::kFirst || kind == LineCell::kLast
-                                  : kind == mark.kind;
-        if (!matches) {
-          ++slot;
-          continue;
-        }
-        int x = 2 * slot, width = 2;
-        if (half) {
-          if (kind == LineCell::kLast) ++x;
-          width = 1;
-          ++slot;
-        } else {
-          int end = slot + 1;
-          while (end < slots && lineCellOf((*line)[end]) == mark.kind) ++end;
-          width = 2 * (end - slot);
-          slot = end;
-        }
-        if (!opened) {
-          out += mark.open;
-          opened = true;
-        }
-        out += 'M';
-        appendInt(out, x);
-        out += mark.kind == LineCell::kCrash ? " 2h" : " 2.5h";
-        appendInt(out, width);
+  // Half cells share one path: first halves on the left, last on the right.
+  struct Mark { const char* open; bool half; TimelineMark kind; };
+  constexpr Mark kMarks[] = {{"<path class=\"h\" d=\"", true, TimelineMark::kFirst},
+                             {"<path class=\"f\" d=\"", false, TimelineMark::kFull},
+                             {"<path class=\"x\" d=\"", false, TimelineMark::kCrash}};
+  for (const Mark& mark : kMarks) {
+    bool opened = false;
+    for (int slot = 0; slot < slots;) {
+      const TimelineMark kind = timelineMark(node, slot);
+      const bool matches = mark.half ? kind == TimelineMark::kFirst || kind == TimelineMark::kLast
+                                     : kind == mark.kind;
+      if (!matches) {
+        ++slot;
+        continue;
       }
-      if (opened) out += "\"/>";
+      int x = 2 * slot, width = 1;
+      if (mark.half) {
+        if (kind == TimelineMark::kLast) ++x;
+        ++slot;
+      } else {
+        int end = slot + 1;
+        while (end < slots && timelineMark(node, end) == mark.kind) ++end;
+        width = 2 * (end - slot);
+        slot = end;
+      }
+      if (!opened) {
+        out += mark.open;
+        opened = true;
+      }
+      out += 'M';
+      appendInt(out, x);
+      out += mark.kind == TimelineMark::kCrash ? " 2h" : " 2.5h";
+      appendInt(out, width);
     }
+    if (opened) out += "\"/>";
   }
   out += "</svg>";
 }

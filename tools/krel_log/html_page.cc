@@ -1,10 +1,11 @@
-#include "report/html_page.h"
+#include "html_page.h"
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 
-#include "report/graphs.h"
-#include "report/html_charts.h"
+#include "html_charts.h"
+#include "report/figures.h"
 #include "report/patterns.h"
 #include "report/values.h"
 #include "stats/postprocess.h"
@@ -101,15 +102,12 @@ constexpr int32_t kChunkRows = 256;
 struct PageWriter {
   FILE* file;
   std::string text;
-  bool failed = false;
 
   void flushIfFull() {
     if (text.size() >= 1 << 18) flush();
   }
   void flush() {
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
-      failed = true;
-    }
+    std::fwrite(text.data(), 1, text.size(), file);
     text.clear();
   }
 };
@@ -124,47 +122,31 @@ void appendTwoDigits(std::string& out, int value) {
   out += static_cast<char>('0' + value % 10);
 }
 
-// "2026-12-16" and "00:00" of a moment's local time, "+01:00" its offset
-// from UTC, and the whole as an ISO 8601 date and time with that offset.
+// A moment as ISO 8601 local time with its offset (formatLocalMoment),
+// shown as "2026-12-16 00:00" in a <time> element.
 struct LocalStamp {
-  std::string date, time, offset, iso;
+  char iso[32] = {};
+  std::string_view date() const { return std::string_view(iso, 10); }
+  std::string_view time() const { return std::string_view(iso + 11, 5); }
+  std::string_view offset() const { return std::string_view(iso + 19); }
 };
 
-LocalStamp stampOf(RunState& run, Moment moment) {
-  const LocalDateTime local = toLocalTime(run.clock, moment);
+LocalStamp stampOf(const char* iso) {
   LocalStamp s;
-  appendInt(s.date, local.year);
-  s.date += '-';
-  appendTwoDigits(s.date, local.month);
-  s.date += '-';
-  appendTwoDigits(s.date, local.day);
-  appendTwoDigits(s.time, local.hour);
-  s.time += ':';
-  appendTwoDigits(s.time, local.minute);
-  const int64_t offset = wallSeconds(local) - int64_t{moment};
-  const int64_t minutes = (offset < 0 ? -offset : offset) / 60;
-  s.offset += offset < 0 ? '-' : '+';
-  appendTwoDigits(s.offset, static_cast<int>(minutes / 60));
-  s.offset += ':';
-  appendTwoDigits(s.offset, static_cast<int>(minutes % 60));
-  s.iso = s.date + 'T' + s.time + ':';
-  appendTwoDigits(s.iso, local.second);
-  s.iso += s.offset;
+  std::strncpy(s.iso, iso, sizeof s.iso - 1);
   return s;
 }
 
 void appendTimeElement(std::string& out, const LocalStamp& s) {
-  out += "<time datetime=\"" + s.iso + "\">" + s.date + ' ' + s.time + "</time>";
-}
-
-void appendTimeOfDay(std::string& out, const TimeOfDay& t) {
-  appendTwoDigits(out, t.hour);
-  out += ':';
-  appendTwoDigits(out, t.minute);
-  if (t.second != 0) {
-    out += ':';
-    appendTwoDigits(out, t.second);
-  }
+  out += "<time datetime=\"";
+  out += s.iso;
+  out += "\">";
+  out += s.date();
+  out += ' ';
+  out += s.time();
+  out += "</time> (UTC";
+  out += s.offset();
+  out += ')';
 }
 
 // The value of a value-tag expression for the current node, as the report
@@ -290,8 +272,8 @@ void appendPatterns(std::string& out) {
 
 DayAxis dayAxisOf(const RunState& run) {
   DayAxis axis;
-  axis.slotsPerHour = run.timeGrid.slotsPerHour;
-  axis.wholeDay = run.workWindow.wholeDay != 0;
+  axis.slotsPerHour = windowFigures(run).slotsPerHour;
+  axis.wholeDay = windowFigures(run).wholeDay;
   axis.windowStart = run.workWindow.start.hour * 60 + run.workWindow.start.minute;
   axis.windowEnd = run.workWindow.end.hour * 60 + run.workWindow.end.minute;
   return axis;
@@ -306,14 +288,14 @@ void appendSlotStart(std::string& out, int slot, int slotsPerHour) {
 
 void appendActivity(std::string& out, const RunState& run) {
   const DayAxis axis = dayAxisOf(run);
-  const int slots = 24 * axis.slotsPerHour;
+  const int slots = figureSlots(run);
   out += "<section id=\"activity\"><h2>Line activity by time of day</h2>"
          "<p>The share of each slot's time, over the period's days, that each kind of "
          "activity took; bars may pass 100% where activities overlap.</p>";
   appendBusyLegend(out, axis);
-  appendBusyChart(out, run.busy, axis);
+  appendBusyChart(out, run, axis);
   out += "<h3>Answered calls that led to no session</h3>";
-  appendBadStrip(out, run.badLine.get(), axis);
+  appendBadStrip(out, run);
   out += "<ul class=\"legend\">";
   for (int level = 1; level <= 4; ++level) {
     out += "<li><svg class=\"swatch\" viewBox=\"0 0 12 12\" aria-hidden=\"true\"><rect class=\"bad";
@@ -328,9 +310,11 @@ void appendActivity(std::string& out, const RunState& run) {
   // The same figures as text.
   out += "<details><summary>The figures by slot</summary><table class=\"slots\" "
          "id=\"slot-table\"><thead><tr><th scope=\"col\">Slot</th>";
-  for (int k = kBusyKinds - 1; k >= 0; --k) {
-    out += "<th scope=\"col\">";
-    out += kBusyKindNames[kBusyStackOrder[k]];
+  for (int k = kSeriesFigures - 1; k >= 0; --k) {
+    out += "<th scope=\"col\" data-series=\"";
+    out += seriesKey(kSeriesStack[k]);
+    out += "\">";
+    out += seriesName(kSeriesStack[k]);
     out += " %</th>";
   }
   out += "<th scope=\"col\">Bad answers</th></tr></thead><tbody>";
@@ -338,13 +322,13 @@ void appendActivity(std::string& out, const RunState& run) {
     out += "<tr><th scope=\"row\">";
     appendSlotStart(out, slot, axis.slotsPerHour);
     out += "</th>";
-    for (int k = kBusyKinds - 1; k >= 0; --k) {
+    for (int k = kSeriesFigures - 1; k >= 0; --k) {
       out += "<td>";
-      appendInt(out, run.busy[kBusyStackOrder[k]][slot]);
+      appendInt(out, seriesPercent(run, kSeriesStack[k], slot));
       out += "</td>";
     }
     out += "<td>";
-    appendInt(out, run.badLine == nullptr ? 0 : badLevelOf((*run.badLine)[slot]));
+    appendInt(out, badAnswerLevel(run, slot));
     out += "</td></tr>";
   }
   out += "</tbody></table></details></section>";
@@ -352,13 +336,8 @@ void appendActivity(std::string& out, const RunState& run) {
 
 // The address as the report writes it, "2:5020/10.0".
 void appendAddress(std::string& out, const NodeStats& node) {
-  appendInt(out, node.zone);
-  out += ':';
-  appendInt(out, node.net);
-  out += '/';
-  appendInt(out, node.node);
-  out += '.';
-  appendInt(out, node.point);
+  char text[32];
+  out.append(text, static_cast<size_t>(formatNodeAddress(node, text, sizeof text)));
 }
 
 // In, Out, Received, Sent and On line of the current node, as the example
@@ -427,7 +406,7 @@ void sumPattern(const RunState& run, const AddressPattern& pattern, PatternSum& 
   sum.totals = NodeStats{};
   sum.totals.line = newBlankLine();
   sum.count = 0;
-  for (int32_t i = 0; i < run.nodeCount; ++i) {
+  for (int32_t i = 0; i < figureNodeCount(run); ++i) {
     if (!matchAddressPattern(pattern, run.nodeTable[i])) continue;
     ++sum.count;
     mergeNodeStats(run.nodeTable[i], sum.totals);
@@ -448,16 +427,17 @@ void appendTotalRow(std::string& out, RunState& run, const char* patternText,
   appendInt(out, sum.count);
   appendNodeFigures(out, run);
   out += "<td>";
-  appendLineStrip(out, sum.totals.line.get(), run.timeGrid.slotsPerHour);
+  appendLineStrip(out, sum.totals, figureSlots(run));
   out += '\n';
   run.currentNode = nullptr;
 }
 
 void appendNodes(PageWriter& writer, RunState& run) {
   std::string& out = writer.text;
+  const int32_t nodes = figureNodeCount(run);
   out += "<section id=\"nodes\"><h2>Nodes</h2><p>";
-  appendInt(out, run.nodeCount);
-  out += run.nodeCount == 1 ? " node" : " nodes";
+  appendInt(out, nodes);
+  out += nodes == 1 ? " node" : " nodes";
   out += " called or called in. Each time line runs over the whole day, a grid line "
          "every hour.</p>";
   appendLineLegend(out);
@@ -468,8 +448,8 @@ void appendNodes(PageWriter& writer, RunState& run) {
          "address order; the buttons in the head sort the table</caption>";
   appendNodeTableHead(out, "Address", false);
   out += "<tbody>\n";
-  const int perHour = run.timeGrid.slotsPerHour;
-  for (int32_t i = 0; i < run.nodeCount; ++i) {
+  const int slots = figureSlots(run);
+  for (int32_t i = 0; i < nodes; ++i) {
     if (i != 0 && i % kChunkRows == 0) {
       out += i == kChunkRows ? "</tbody></table>" : "</tbody></table></div>";
       out += "\n<div class=\"chunk\"><table class=\"nodes\">";
@@ -483,13 +463,13 @@ void appendNodes(PageWriter& writer, RunState& run) {
     appendAddress(out, node);
     appendNodeFigures(out, run);
     out += "<td>";
-    appendLineStrip(out, node.line.get(), perHour);
+    appendLineStrip(out, node, slots);
     out += '\n';
     writer.flushIfFull();
   }
   run.currentNode = nullptr;
   out += "</tbody></table>";
-  if (run.nodeCount > kChunkRows) out += "</div>";
+  if (nodes > kChunkRows) out += "</div>";
   out += "</div>";
 
   // The totals as the example template gives them: points, each zone, all.
@@ -498,7 +478,7 @@ void appendNodes(PageWriter& writer, RunState& run) {
   appendNodeTableHead(out, "Group", true);
   out += "<tbody>";
   appendTotalRow(out, run, "*:*/*.!", "Points");
-  for (int32_t i = 0; i < run.nodeCount; ++i) {
+  for (int32_t i = 0; i < nodes; ++i) {
     const int32_t zone = run.nodeTable[i].zone;
     if (i > 0 && run.nodeTable[i - 1].zone == zone) continue;
     std::string pattern = std::to_string(zone) + ":*/*.*";
@@ -509,31 +489,31 @@ void appendNodes(PageWriter& writer, RunState& run) {
 }
 
 void appendHeader(std::string& out, RunState& run, const HtmlPage& page) {
-  const LocalStamp start = stampOf(run, run.periodStart);
-  const LocalStamp end = stampOf(run, run.periodEnd);
-  const LocalStamp made = stampOf(run, page.madeAt);
+  const PeriodFigures period = periodFigures(run);
+  const WindowFigures window = windowFigures(run);
+  char made[32];
+  formatLocalMoment(run, page.madeAt, made, sizeof made);
   out += "<header><h1>";
   appendHtmlText(out, page.title);
   out += "</h1><dl class=\"facts\"><dt>Period</dt><dd>";
-  appendTimeElement(out, start);
-  if (start.offset != end.offset) out += " (UTC" + start.offset + ")";
+  appendTimeElement(out, stampOf(period.start));
   out += " to ";
-  appendTimeElement(out, end);
-  out += " (UTC" + end.offset + ")</dd><dt>Days</dt><dd>";
-  appendInt(out, run.dayCount);
+  appendTimeElement(out, stampOf(period.end));
+  out += "</dd><dt>Days</dt><dd>";
+  appendInt(out, period.days);
   out += "</dd><dt>Work window</dt><dd>";
-  if (run.workWindow.wholeDay != 0) {
+  if (window.wholeDay) {
     out += "the whole day";
   } else {
-    appendTimeOfDay(out, run.workWindow.start);
+    out += window.start;
     out += " to ";
-    appendTimeOfDay(out, run.workWindow.end);
+    out += window.end;
   }
   out += ", ";
-  appendInt(out, run.timeGrid.slotsPerHour);
+  appendInt(out, window.slotsPerHour);
   out += " slots an hour</dd><dt>Made</dt><dd>";
-  appendTimeElement(out, made);
-  out += " (UTC" + made.offset + ") by ";
+  appendTimeElement(out, stampOf(made));
+  out += " by ";
   appendHtmlText(out, page.generator);
   out += "</dd></dl>";
   if (!page.messages.empty()) {
@@ -552,12 +532,17 @@ void appendMessages(std::string& out, const HtmlPage& page) {
     appendHtmlText(out, message);
     out += "</li>";
   }
+  if (page.messagesNotKept != 0) {
+    out += "<li>(";
+    appendInt(out, static_cast<int64_t>(page.messagesNotKept));
+    out += " more messages, as on standard error)</li>";
+  }
   out += "</ul></section>";
 }
 
 }  // namespace
 
-int writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
+void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
   PageWriter writer{out, {}};
   std::string& text = writer.text;
   text.reserve(1 << 19);
@@ -585,5 +570,4 @@ int writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
   text += kScript;
   text += "</script></body></html>\n";
   writer.flush();
-  return writer.failed ? -1 : 0;
 }

@@ -3,6 +3,7 @@
 // all inline, and it refers to no other file.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,10 +15,12 @@ struct HtmlPage {
   std::string generator;                            // "krel-log 2.3"
   Moment madeAt = 0;                                // when the page was made
   std::vector<std::string> messages;                // printed by the run
+  uint64_t messagesNotKept = 0;                     // lines printed after those
 };
 
-// Writes the page of a post-processed run to `out`. The node figures are
-// evaluated by the value code, as the report's tags would write them, with
-// currentNode on each node in turn. Returns 0, or -1 when a write failed
-// (nothing printed).
-int writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out);
+// Writes the page of a post-processed run (runForFigures) to `out`; the
+// stream's error state tells whether all of it arrived. The figures are the
+// report's: each evaluated as the value tag of the example template that
+// shows it, with currentNode on each node in turn, and written in its
+// formats (timeText, sizeText).
+void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out);

@@ -1,0 +1,84 @@
+// The figures of a post-processed run, gathered for the outputs that
+// programs and web pages read (krel-log export, krel-log html). Each figure
+// is taken the way the report takes it, so an output agrees with a template
+// that prints the same thing:
+// - totals and node figures through the value keyword table
+//   (valueKeywordFigure): the values and the 32-bit wrapping of value tags;
+// - series, bad-answer levels and time lines from the cells that BusyGraph,
+//   BadGraph and NodeGraph draw, one entry per slot of the day
+//   (figureSlots: 24 x slotsPerHour), slot 0 beginning at local midnight;
+//   the graphs show the window's slots from its first hour (columnSlot);
+// - the period's bounds converted as the date tags convert them
+//   (toLocalTime), with their UTC offset.
+// Read it after runPhases returned kReady. Nothing here changes the run's
+// figures or allocates: a writer walks the node table and the slots and
+// writes as it goes, in constant memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/run_state.h"
+
+// Totals: every Total keyword in table order, under its key in snake case:
+// "dials", "answers", "busy_seconds", "online_seconds", "in_mail", ...,
+// "ins", "outs", "links".
+constexpr int kTotalFigures = 21;
+const char* totalFigureKey(int index);      // index < kTotalFigures
+const char* totalFigureKeyword(int index);  // "TotalDials"
+int32_t totalFigure(const RunState& run, int index);
+
+// Node figures: every Node keyword, the session counts first ("ins",
+// "outs"), then the traffic in table order ("in_mail" ... "out_elapsed").
+constexpr int kNodeFigures = 16;
+const char* nodeFigureKey(int index);      // index < kNodeFigures
+const char* nodeFigureKeyword(int index);  // "NodeIns"
+int32_t nodeFigure(const RunState& run, const NodeStats& node, int index);
+// The Total keyword of the same counter (TotalIns for "ins").
+int32_t nodeFigureTotal(const RunState& run, int index);
+
+// The nodes in report order: nodeTable[0 .. figureNodeCount - 1].
+int32_t figureNodeCount(const RunState& run);
+// "zone:net/node.point" ("2:5020/10.0"); returns its length. `size` >= 24.
+int formatNodeAddress(const NodeStats& node, char* out, size_t size);
+
+// The period: its bounds as ISO 8601 local times with their UTC offset
+// ("2026-12-19T00:00:00+01:00"), and dayCount.
+struct PeriodFigures {
+  char start[32] = {};
+  char end[32] = {};
+  int32_t days = 0;
+};
+PeriodFigures periodFigures(RunState& run);  // loads the clock's day cache
+// Any moment in the form of the period's bounds; `size` >= 32.
+void formatLocalMoment(RunState& run, Moment moment, char* out, size_t size);
+
+// The work window as configured: "HH:MM" bounds, whole day for CM.
+struct WindowFigures {
+  bool wholeDay = false;
+  char start[8] = {};
+  char end[8] = {};
+  int slotsPerHour = 0;
+};
+WindowFigures windowFigures(const RunState& run);
+
+// Slots of the day: 24 x slotsPerHour (at most 144).
+int figureSlots(const RunState& run);
+
+// The seven busy series in this order: "answer", "dial", "terminal",
+// "bbs", "external", "incoming", "outgoing"; each slot's percentage, the
+// number that BusyGraph stacks.
+constexpr int kSeriesFigures = 7;
+const char* seriesKey(int index);
+int32_t seriesPercent(const RunState& run, int index, int slot);
+
+// Bad answers in a slot as BadGraph shades it: 0 blank, 1 light, 2 medium,
+// 3 dark shade, 4 full block (four or more).
+int badAnswerLevel(const RunState& run, int slot);
+
+// A node's time line in a slot as NodeGraph draws it: nothing, the first
+// half (left half block), the last half (right half block), the whole slot
+// (full block) or a CRASH mark.
+enum class TimelineMark : uint8_t { kNone, kFirst, kLast, kFull, kCrash };
+TimelineMark timelineMark(const NodeStats& node, int slot);
+const char* timelineMarkName(TimelineMark mark);  // "none" ... "crash"

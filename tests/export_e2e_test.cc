@@ -1,0 +1,201 @@
+// krel-log export against Krel's report of the same run: a probe template
+// prints every keyword, graph and date, and tests/support/check_export.py
+// (Python's json and csv modules) compares them with the JSON and the CSV.
+// Then what export does with an empty period, a failing run, a full node
+// table and the JSON escaping of a message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json_text.h"
+#include "support/test_support.h"
+
+namespace {
+
+const char* const kNow = "2026-12-22 12:00:00";
+
+std::string checker() { return sourceDir() + "/tests/support/check_export.py"; }
+
+std::vector<std::string> zoneEnv(const std::string& tz) {
+  return {tz.empty() ? std::string("TZ") : "TZ=" + tz};
+}
+
+CommandResult runExport(const std::vector<std::string>& args, const std::string& tz) {
+  std::vector<std::string> argv = {"/usr/bin/faketime", kNow, krelLogBinary(), "export"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runCommand(argv, zoneEnv(tz));
+}
+
+// Krel's report with the probe template, the JSON and the CSV of the same
+// run, compared by the checker.
+void compareWithReport(StationFiles& station, const std::string& tz) {
+  CommandResult made = runCommand({"/usr/bin/python3", checker(), "template", station.templ});
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  CommandResult krel = runKrel({station.config}, kNow, tz);
+  ASSERT_EQ(krel.status, 0);
+  ASSERT_EQ(krel.out, kBanner);
+  const std::string json = station.dir.file("figures.json");
+  const std::string csv = station.dir.file("figures.csv");
+  CommandResult exported = runExport({"--output", json, station.config}, tz);
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.out, "");
+  EXPECT_EQ(exported.err, "");
+  exported = runExport({"--csv", "--output=" + csv, station.config}, tz);
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  std::vector<std::string> env = zoneEnv(tz);
+  CommandResult checked = runCommand(
+      {"/usr/bin/python3", checker(), "check", station.report, json, csv}, env);
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+}
+
+}  // namespace
+
+TEST(ExportE2e, WeekFixtureEqualsTheReport) {
+  const std::string fixtures = sourceDir() + "/tests/fixtures/";
+  StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\nCRASH 300\n");
+  composeLog(readFile(fixtures + "week.log.txt"), station.log, "Europe/Berlin");
+  compareWithReport(station, "Europe/Berlin");
+}
+
+// 10 and 16,000 nodes; the whole day, a window with a half hour (five
+// slots an hour), one across midnight (six); a zone with daylight saving
+// and none at all.
+TEST(ExportE2e, SyntheticLogsEqualTheReport) {
+  const char* const windows[] = {"CM", "08:30-17:30", "22:00-06:00"};
+  const char* const zones[] = {"Europe/Berlin", ""};
+  for (const int nodes : {10, 16000}) {
+    StationFiles station("");
+    const std::string end = std::to_string(utc(2026, 12, 22, 10, 0));
+    CommandResult synth = runCommand({krelLogBinary(), "synth", "--records",
+                                      nodes > 10 ? "120000" : "20000", "--nodes",
+                                      std::to_string(nodes), "--days", "7", "--end", end,
+                                      "--seed", "3", station.log});
+    ASSERT_EQ(synth.status, 0) << synth.err;
+    for (const char* window : windows) {
+      for (const char* zone : zones) {
+        SCOPED_TRACE(std::to_string(nodes) + " nodes, " + window + ", TZ " +
+                     (*zone != '\0' ? zone : "unset"));
+        station.configure(std::string("STARTDAY 8\nENDDAY 0\nCRASH 300\nWORKTIME ") + window +
+                          "\n");
+        compareWithReport(station, zone);
+      }
+    }
+  }
+}
+
+TEST(ExportE2e, APeriodWithoutSessionsIsAnExportOfZeros) {
+  StationFiles station("STARTDAY 1\nENDDAY 0\nWORKTIME 08:00-20:00\n");
+  composeLog("2026-12-22 09:00:00 +0000 Dial 60\n2026-12-22 09:30:00 +0000 Answer 30\n",
+             station.log);
+  writeFile(station.templ, "#TotalDials#\n");
+  const std::string json = station.dir.file("figures.json");
+  CommandResult exported = runExport({"--output", json, station.config}, "UTC");
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const std::string script =
+      "import json,sys\n"
+      "d=json.load(open(sys.argv[1]))\n"
+      "assert d['nodes']==[] and d['messages']==[], d\n"
+      "assert d['totals']['dials']==1 and d['totals']['answers']==1, d['totals']\n"
+      "assert d['totals']['links']==0 and d['totals']['ins']==0, d['totals']\n"
+      "assert d['period']['days']==1, d['period']\n"
+      "assert d['window']=={'whole_day':False,'start':'08:00','end':'20:00',"
+      "'slots_per_hour':4}, d['window']\n"
+      "assert d['series']['dial'][36]==6 and d['series']['answer'][38]==3, d['series']\n";
+  CommandResult checked = runCommand({"/usr/bin/python3", "-c", script, json});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_FALSE(fileExists(station.report));  // nothing is written but the export
+}
+
+TEST(ExportE2e, AFailedRunIsKrelsMessageOnStandardErrorAndNoOutput) {
+  struct Case {
+    const char* settings;  // after LOGFILE, STATFILE, TEMPLATE
+    bool composeLog;
+    std::string err;
+  };
+  StationFiles probe("");
+  const Case cases[] = {
+      {"STARTDAY 1\nENDDAY 0\n", true,
+       "\nERROR: Keyword 'WORKTIME' not found in config file\n"},
+      {"STARTDAY 1\nENDDAY 0\nWORKTIME CM\nWORKTIME CM\n", true,
+       "\nERROR: Duplicate keyword 'WORKTIME' at line 7\n"},
+      {"STARTDAY 1\nENDDAY 0\nWORKTIME CM\n", false,
+       "\nERROR: Can not open file " + probe.log + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    StationFiles station(c.settings);
+    const std::string out = station.dir.file("figures.json");
+    if (c.composeLog) composeLog("2026-12-22 09:00:00 +0000 Dial 60\n", station.log);
+    CommandResult exported = runExport({"--output", out, station.config}, "UTC");
+    EXPECT_EQ(exported.status, 1);
+    EXPECT_EQ(exported.out, "");
+    std::string expected = c.err;
+    if (!c.composeLog) expected = "\nERROR: Can not open file " + station.log + "\n";
+    EXPECT_EQ(exported.err, expected);
+    EXPECT_FALSE(fileExists(out));
+    CommandResult toStdout = runExport({station.config}, "UTC");
+    EXPECT_EQ(toStdout.status, 1);
+    EXPECT_EQ(toStdout.out, "");
+  }
+}
+
+// The node table takes 16,382 nodes; a session of a further node prints
+// "Too many nodes..." as Krel does, twice (its count and its line).
+// Standard error gets every one, the JSON the first hundred and a count of
+// the rest.
+TEST(ExportE2e, AFullNodeTableKeepsItsMessagesBounded) {
+  StationFiles station("STARTDAY 1\nENDDAY 0\nWORKTIME CM\n");
+  constexpr int kNodes = 16382 + 150;
+  std::string text;
+  for (int i = 0; i < kNodes; ++i) {
+    text += "2026-12-22 09:00:00 +0000 Incoming 10 2:" + std::to_string(1 + i / 1000) + "/" +
+            std::to_string(i % 1000) + ".0 1 1 1 1 1 1\n";
+  }
+  composeLog(text, station.log);
+  const std::string json = station.dir.file("figures.json");
+  CommandResult exported = runExport({"--output", json, station.config}, "UTC");
+  ASSERT_EQ(exported.status, 0) << exported.err.substr(0, 200);
+  std::string expectedErr;
+  for (int i = 0; i < 300; ++i) expectedErr += "\nERROR: Too many nodes...\n";
+  EXPECT_EQ(exported.err, expectedErr);
+  const std::string script =
+      "import json,sys\n"
+      "d=json.load(open(sys.argv[1]))\n"
+      "m=d['messages']\n"
+      "assert m==['ERROR: Too many nodes...']*100+['(200 more messages, as on standard error)'],"
+      " m[-3:]\n"
+      "assert len(d['nodes'])==16382 and d['totals']['links']==16382\n";
+  CommandResult checked = runCommand({"/usr/bin/python3", "-c", script, json});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+}
+
+TEST(ExportJson, StringsAreEscapedAndReadAsCodePage437) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "\"plain\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\n\r\t\b\f", "\"\\n\\r\\t\\b\\f\""},
+      {std::string("\x01\x1F\x7F", 3), "\"\\u0001\\u001f\x7F\""},
+      {std::string("\0", 1), "\"\\u0000\""},
+      {"\x80\xB0\xDB\xE1\xFF", "\"\xC3\x87\xE2\x96\x91\xE2\x96\x88\xC3\x9F\xC2\xA0\""},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::string out;
+    appendJsonString(out, text);
+    EXPECT_EQ(out, expected);
+  }
+  // Every byte, read back by Python, is the character of code page 437.
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  std::string json;
+  appendJsonString(json, all);
+  TempDir dir;
+  writeFile(dir.file("all.json"), json);
+  CommandResult checked = runCommand(
+      {"/usr/bin/python3", "-c",
+       "import json,sys\n"
+       "s=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+       "assert s==bytes(range(1,256)).decode('cp437'), s\n",
+       dir.file("all.json")});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+}

@@ -1,0 +1,113 @@
+// The figures that the machine outputs read: their keys, and the cells of
+// the graphs turned into levels and marks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/messages.h"
+#include "app/run_state.h"
+#include "report/figures.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(Figures, KeysAndKeywordsAreTheNamedOnesInTheirOrder) {
+  const std::vector<std::pair<std::string, std::string>> totals = {
+      {"dials", "TotalDials"},          {"answers", "TotalAnswers"},
+      {"busy_seconds", "TotalBusy"},    {"online_seconds", "TotalOnline"},
+      {"in_mail", "TotalInMail"},       {"in_echo", "TotalInEcho"},
+      {"in_files", "TotalInFiles"},     {"out_mail", "TotalOutMail"},
+      {"out_echo", "TotalOutEcho"},     {"out_files", "TotalOutFiles"},
+      {"sent_mail", "TotalSentMail"},   {"sent_echo", "TotalSentEcho"},
+      {"sent_files", "TotalSentFiles"}, {"recv_mail", "TotalRecvMail"},
+      {"recv_echo", "TotalRecvEcho"},   {"recv_files", "TotalRecvFiles"},
+      {"in_elapsed", "TotalInElapsed"}, {"out_elapsed", "TotalOutElapsed"},
+      {"ins", "TotalIns"},              {"outs", "TotalOuts"},
+      {"links", "TotalLinks"}};
+  ASSERT_EQ(totals.size(), size_t{kTotalFigures});
+  for (int i = 0; i < kTotalFigures; ++i) {
+    EXPECT_EQ(totalFigureKey(i), totals[i].first) << i;
+    EXPECT_EQ(totalFigureKeyword(i), totals[i].second) << i;
+  }
+  const std::vector<std::string> nodes = {
+      "ins",       "outs",      "in_mail",   "in_echo",   "in_files",   "out_mail",
+      "out_echo",  "out_files", "sent_mail", "sent_echo", "sent_files", "recv_mail",
+      "recv_echo", "recv_files", "in_elapsed", "out_elapsed"};
+  ASSERT_EQ(nodes.size(), size_t{kNodeFigures});
+  for (int i = 0; i < kNodeFigures; ++i) EXPECT_EQ(nodeFigureKey(i), nodes[i]) << i;
+}
+
+TEST(Figures, NodeFiguresReadTheNodeAndTheirTotalsTheSameCounter) {
+  RunState run;
+  allocateRunState(run);
+  NodeStats node;
+  node.ins = 3;
+  node.outElapsed = -5;  // a wrapped counter stays as the value tag shows it
+  run.totals.ins = 30;
+  run.totals.outElapsed = 70;
+  run.nodeCount = 2;
+  EXPECT_EQ(nodeFigure(run, node, 0), 3);
+  EXPECT_EQ(nodeFigure(run, node, kNodeFigures - 1), -5);
+  EXPECT_EQ(nodeFigureTotal(run, 0), 30);
+  EXPECT_EQ(nodeFigureTotal(run, kNodeFigures - 1), 70);
+  EXPECT_EQ(totalFigure(run, kTotalFigures - 1), 2);  // links
+}
+
+TEST(Figures, CellsBecomeLevelsAndMarks) {
+  RunState run;
+  allocateRunState(run);
+  EXPECT_EQ(badAnswerLevel(run, 3), 0);  // no bad answer at all
+  run.badLine = newBlankLine();
+  const uint8_t shades[] = {kBlank, kLightShade, kMediumShade, kDarkShade, kFullBlock};
+  for (int level = 0; level < 5; ++level) {
+    (*run.badLine)[level] = shades[level];
+    EXPECT_EQ(badAnswerLevel(run, level), level);
+  }
+  NodeStats node;
+  EXPECT_EQ(timelineMark(node, 0), TimelineMark::kNone);  // no line
+  node.line = newBlankLine();
+  const std::pair<uint8_t, std::string> cells[] = {
+      {kBlank, "none"}, {kLeftHalf, "first"}, {kRightHalf, "last"},
+      {kFullBlock, "full"}, {kCrashMark, "crash"}};
+  for (int i = 0; i < 5; ++i) {
+    (*node.line)[i] = cells[i].first;
+    EXPECT_EQ(timelineMarkName(timelineMark(node, i)), cells[i].second);
+  }
+}
+
+TEST(Figures, PeriodBoundsCarryTheirOwnOffset) {
+  ZoneScope zone("Europe/Berlin");
+  RunState run;
+  run.periodStart = utc(2026, 3, 28, 23, 0);  // 00:00 local, winter time
+  run.periodEnd = utc(2026, 3, 29, 21, 59, 59);  // 23:59:59 local, summer time
+  run.dayCount = 2;
+  const PeriodFigures period = periodFigures(run);
+  EXPECT_STREQ(period.start, "2026-03-29T00:00:00+01:00");
+  EXPECT_STREQ(period.end, "2026-03-29T23:59:59+02:00");
+  EXPECT_EQ(period.days, 2);
+  ZoneScope west("America/New_York");
+  RunState other;
+  other.periodStart = utc(2026, 1, 1, 5, 0);
+  EXPECT_STREQ(periodFigures(other).start, "2026-01-01T00:00:00-05:00");
+}
+
+TEST(Figures, AddressesAndWindow) {
+  NodeStats node;
+  node.zone = 2, node.net = 5020, node.node = 10, node.point = 0;
+  char text[32];
+  EXPECT_EQ(formatNodeAddress(node, text, sizeof text), 11);
+  EXPECT_STREQ(text, "2:5020/10.0");
+  RunState run;
+  run.workWindow.wholeDay = 0;
+  run.workWindow.start = {8, 0, 0};
+  run.workWindow.end = {17, 30, 0};
+  run.timeGrid.slotsPerHour = 5;
+  const WindowFigures window = windowFigures(run);
+  EXPECT_FALSE(window.wholeDay);
+  EXPECT_STREQ(window.start, "08:00");
+  EXPECT_STREQ(window.end, "17:30");
+  EXPECT_EQ(figureSlots(run), 120);
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// krel-log export [--csv] [--output FILE|-] CONFIG: the figures of Krel's
+// run as JSON or CSV, for programs that read them.
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string_view>
+
+#include "app/messages.h"
+#include "commands.h"
+#include "figure_run.h"
+#include "json_text.h"
+#include "output.h"
+#include "report/figures.h"
+
+namespace {
+
+constexpr int kSchema = 1;
+
+// Gathers small pieces and hands them to the stream in large writes; the
+// stream's own error state tells commitOutput whether all of it arrived.
+struct Writer {
+  static constexpr size_t kSize = 64 * 1024;
+  FILE* stream = nullptr;
+  std::unique_ptr<char[]> buffer{new char[kSize]};
+  size_t used = 0;
+
+  void flush() {
+    if (used != 0) std::fwrite(buffer.get(), 1, used, stream);
+    used = 0;
+  }
+  void put(std::string_view text) {
+    if (text.size() > kSize - used) {
+      flush();
+      if (text.size() > kSize) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        return;
+      }
+    }
+    std::memcpy(buffer.get() + used, text.data(), text.size());
+    used += text.size();
+  }
+  void number(int64_t value) {
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    put(std::string_view(text, static_cast<size_t>(end - text)));
+  }
+};
+
+// A JSON string (appendJsonString), through one reused buffer.
+void jsonString(Writer& out, std::string_view text) {
+  static std::string scratch;
+  scratch.clear();
+  appendJsonString(scratch, text);
+  out.put(scratch);
+}
+
+// The keys are plain ASCII names of the schema.
+void jsonKey(Writer& out, const char* key) {
+  out.put("\"");
+  out.put(key);
+  out.put("\": ");
+}
+
+// "key": [v, v, ...] with one value per slot of the day.
+template <typename Value>
+void jsonSlots(Writer& out, const RunState& run, Value value) {
+  out.put("[");
+  for (int slot = 0; slot < figureSlots(run); ++slot) {
+    if (slot != 0) out.put(", ");
+    value(slot);
+  }
+  out.put("]");
+}
+
+void writeJsonNode(Writer& out, const RunState& run, const NodeStats& node) {
+  char address[32];
+  const int length = formatNodeAddress(node, address, sizeof address);
+  out.put("    {");
+  jsonKey(out, "address");
+  jsonString(out, std::string_view(address, static_cast<size_t>(length)));
+  const std::pair<const char*, int32_t> parts[] = {
+      {"zone", node.zone}, {"net", node.net}, {"node", node.node}, {"point", node.point}};
+  for (const auto& [key, value] : parts) {
+    out.put(", ");
+    jsonKey(out, key);
+    out.number(value);
+  }
+  for (int i = 0; i < kNodeFigures; ++i) {
+    out.put(", ");
+    jsonKey(out, nodeFigureKey(i));
+    out.number(nodeFigure(run, node, i));
+  }
+  out.put(", ");
+  jsonKey(out, "timeline");
+  jsonSlots(out, run, [&](int slot) {
+    out.put("\"");
+    out.put(timelineMarkName(timelineMark(node, slot)));
+    out.put("\"");
+  });
+  out.put("}");
+}
+
+void writeJson(Writer& out, RunState& run) {
+  out.put("{\n  ");
+  jsonKey(out, "schema");
+  out.number(kSchema);
+  out.put(",\n  ");
+  jsonKey(out, "generator");
+  jsonString(out, "krel-log " KREL_VERSION);
+
+  const PeriodFigures period = periodFigures(run);
+  out.put(",\n  ");
+  jsonKey(out, "period");
+  out.put("{");
+  jsonKey(out, "start");
+  jsonString(out, period.start);
+  out.put(", ");
+  jsonKey(out, "end");
+  jsonString(out, period.end);
+  out.put(", ");
+  jsonKey(out, "days");
+  out.number(period.days);
+
+  const WindowFigures window = windowFigures(run);
+  out.put("},\n  ");
+  jsonKey(out, "window");
+  out.put("{");
+  jsonKey(out, "whole_day");
+  out.put(window.wholeDay ? "true" : "false");
+  out.put(", ");
+  jsonKey(out, "start");
+  jsonString(out, window.start);
+  out.put(", ");
+  jsonKey(out, "end");
+  jsonString(out, window.end);
+  out.put(", ");
+  jsonKey(out, "slots_per_hour");
+  out.number(window.slotsPerHour);
+
+  out.put("},\n  ");
+  jsonKey(out, "totals");
+  out.put("{");
+  for (int i = 0; i < kTotalFigures; ++i) {
+    if (i != 0) out.put(", ");
+    jsonKey(out, totalFigureKey(i));
+    out.number(totalFigure(run, i));
+  }
+
+  out.put("},\n  ");
+  jsonKey(out, "series");
+  out.put("{");
+  for (int k = 0; k < kSeriesFigures; ++k) {
+    out.put(k == 0 ? "\n    " : ",\n    ");
+    jsonKey(out, seriesKey(k));
+    jsonSlots(out, run, [&](int slot) { out.number(seriesPercent(run, k, slot)); });
+  }
+
+  out.put("\n  },\n  ");
+  jsonKey(out, "bad_answers");
+  jsonSlots(out, run, [&](int slot) { out.number(badAnswerLevel(run, slot)); });
+
+  out.put(",\n  ");
+  jsonKey(out, "nodes");
+  out.put("[");
+  const int32_t nodes = figureNodeCount(run);
+  for (int32_t i = 0; i < nodes; ++i) {
+    out.put(i == 0 ? "\n" : ",\n");
+    writeJsonNode(out, run, run.nodeTable[static_cast<size_t>(i)]);
+  }
+  out.put(nodes == 0 ? "]" : "\n  ]");
+
+  out.put(",\n  ");
+  jsonKey(out, "messages");
+  out.put("[");
+  const auto& messages = keptMessageLines();
+  for (size_t i = 0; i < messages.size(); ++i) {
+    out.put(i == 0 ? "\n    " : ",\n    ");
+    jsonString(out, messages[i]);
+  }
+  if (const uint64_t more = messageLinesNotKept(); more != 0) {
+    char text[80];
+    std::snprintf(text, sizeof text, "(%llu more messages, as on standard error)",
+                  static_cast<unsigned long long>(more));
+    out.put(",\n    ");
+    jsonString(out, text);
+  }
+  out.put(messages.empty() ? "]" : "\n  ]");
+  out.put("\n}\n");
+}
+
+// A CSV field (RFC 4180): quoted only when it holds a comma, a quote or a
+// line end, a quote then doubled.
+void csvField(Writer& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.put(text);
+    return;
+  }
+  out.put("\"");
+  for (const char c : text) out.put(c == '"' ? std::string_view("\"\"") : std::string_view(&c, 1));
+  out.put("\"");
+}
+
+constexpr const char* kAddressColumns[] = {"address", "zone", "net", "node", "point"};
+
+void writeCsv(Writer& out, const RunState& run) {
+  for (const char* column : kAddressColumns) {
+    if (column != kAddressColumns[0]) out.put(",");
+    csvField(out, column);
+  }
+  for (int i = 0; i < kNodeFigures; ++i) {
+    out.put(",");
+    csvField(out, nodeFigureKey(i));
+  }
+  out.put("\r\n");
+  const int32_t nodes = figureNodeCount(run);
+  for (int32_t n = 0; n < nodes; ++n) {
+    const NodeStats& node = run.nodeTable[static_cast<size_t>(n)];
+    char address[32];
+    const int length = formatNodeAddress(node, address, sizeof address);
+    csvField(out, std::string_view(address, static_cast<size_t>(length)));
+    for (const int32_t part : {node.zone, node.net, node.node, node.point}) {
+      out.put(",");
+      out.number(part);
+    }
+    for (int i = 0; i < kNodeFigures; ++i) {
+      out.put(",");
+      out.number(nodeFigure(run, node, i));
+    }
+    out.put("\r\n");
+  }
+  // The totals: no address parts, the Total keyword of each column.
+  out.put("*,,,,");
+  for (int i = 0; i < kNodeFigures; ++i) {
+    out.put(",");
+    out.number(nodeFigureTotal(run, i));
+  }
+  out.put("\r\n");
+}
+
+int exportCommand(const Invocation& call) {
+  const char* config = call.operands[0];
+  auto run = std::make_unique<RunState>();
+  if (runForFigures(config, *run) != 0) return 1;
+  OutputRules rules = figureRunInputs(config, *run);
+  rules.force = optionGiven(call, "--force");
+  OutputFile file;
+  int status = 1;
+  if (openOutput("export", optionText(call, "--output", "-"), rules, &file)) {
+    Writer out;
+    out.stream = file.stream;
+    if (optionGiven(call, "--csv")) {
+      writeCsv(out, *run);
+    } else {
+      writeJson(out, *run);
+    }
+    out.flush();
+    status = commitOutput(&file) ? 0 : 1;
+  }
+  releaseRunState(*run);
+  return status;
+}
+
+const OptionSpec kExportOptions[] = {
+    {"--csv", nullptr, "write CSV, one row per node and a totals row, instead of JSON"},
+    {"--output", "FILE", "write to FILE instead of standard output (- is standard output)"},
+    {"--force", nullptr, "replace an existing FILE"},
+};
+
+}  // namespace
+
+const CommandSpec kExportCommand = {
+    "export",
+    "[OPTIONS] CONFIG",
+    1,
+    1,
+    "write the figures of Krel's run for CONFIG as JSON or CSV",
+    "Runs Krel's phases for the configuration file CONFIG (the configuration,\n"
+    "the log, the percentages, the node sort and the totals) and writes the\n"
+    "run's figures instead of the report: as one JSON object (the default) or\n"
+    "as CSV with one row per node and a last row '*' of totals. Krel's\n"
+    "messages go to standard error; the JSON lists them too. The template and\n"
+    "the statfile are checked as Krel checks them but not used, and FILE may\n"
+    "not be CONFIG, the log, the template or the statfile.\n",
+    kExportOptions,
+    std::size(kExportOptions),
+    exportCommand,
+};

@@ -1,0 +1,25 @@
+#include "figure_run.h"
+
+#include <cstdio>
+
+#include "app/driver.h"
+#include "app/messages.h"
+
+int runForFigures(const char* configPath, RunState& run) {
+  sendMessagesTo(stderr, true);
+  const RunResult result = runPhases(run, configPath, EmptyRun::kPostProcess);
+  std::fflush(stderr);
+  if (result == RunResult::kReady) return 0;
+  if (result != RunResult::kStopped) releaseRunState(run);
+  return 1;
+}
+
+OutputRules figureRunInputs(const char* configPath, const RunState& run) {
+  OutputRules rules;
+  rules.inputs.push_back(configPath);
+  for (const auto* path : {&run.settings.logPath, &run.settings.templatePath,
+                           &run.settings.statPath}) {
+    if (*path) rules.inputs.push_back(path->value().c_str());
+  }
+  return rules;
+}

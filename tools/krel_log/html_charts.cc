@@ -65,8 +65,8 @@ constexpr const char* kSeriesNames[kSeriesFigures] = {"Answer",   "Dial",     "T
 
 // Busy chart geometry, in the units of its viewBox.
 constexpr int kChartWidth = 760;
-constexpr int kPlotLeft = 36;
-constexpr int kPlotWidth = 712;
+constexpr int kPlotLeft = 52;
+constexpr int kPlotWidth = 700;
 constexpr int kPlotTop = 8;
 constexpr int kPlotHeight = 200;
 constexpr int kChartHeight = kPlotTop + kPlotHeight + 22;
@@ -126,8 +126,8 @@ void appendWindow(std::string& out, const DayAxis& axis, int top, int bottom) {
   }
 }
 
-// The scale's top: the first of 10, 20, 25, 50 and 100 percent, then of
-// the multiples of 50, at or above the highest bar.
+// The scale's top: the first of 4, 8, 12, 20, 40, 60, 80 and 100 percent,
+// then of the hundreds, at or above the highest bar; its quarters are whole.
 int chartTop(const RunState& run, int slots) {
   int64_t highest = 0;
   for (int slot = 0; slot < slots; ++slot) {
@@ -135,10 +135,10 @@ int chartTop(const RunState& run, int slots) {
     for (int k = 0; k < kSeriesFigures; ++k) sum += std::max(seriesPercent(run, k, slot), 0);
     highest = std::max(highest, sum);
   }
-  for (int top : {10, 20, 25, 50, 100}) {
+  for (int top : {4, 8, 12, 20, 40, 60, 80, 100}) {
     if (highest <= top) return top;
   }
-  return static_cast<int>(std::min<int64_t>((highest + 49) / 50 * 50, 1000000000));
+  return static_cast<int>(std::min<int64_t>((highest + 99) / 100 * 100, 1000000000));
 }
 
 }  // namespace

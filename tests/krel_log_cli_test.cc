@@ -33,7 +33,7 @@ const char* const kToolHelp =
     "\n"
     "commands:\n"
     "  dump LOG                     print every record of LOG as a line of text\n"
-    "  compose TEXT OUT             write the log that the text form TEXT describes to OUT\n"
+    "  compose [OPTIONS] TEXT OUT   write the log that the text form TEXT describes to OUT\n"
     "  synth [OPTIONS] OUT          write a synthetic log of a busy station to OUT\n"
     "  repair LOG                   mend a log whose last record is cut (stop the mailer first)\n"
     "\n"
@@ -108,7 +108,8 @@ TEST(KrelLogCli, EachCommandsHelpListsItsOptions) {
             "Writes a synthetic log of a busy station to OUT (OUT - is standard output):\n"
             "sessions, answered calls, dials, terminal, BBS and external periods and\n"
             "marks, in increasing time order over the span. The same options with a\n"
-            "fixed --end give the same log.\n"
+            "fixed --end give the same log. OUT is written beside it first and renamed\n"
+            "into place when it is whole.\n"
             "\n"
             "options:\n"
             "  --records N          number of records (default 100000)\n"
@@ -116,6 +117,7 @@ TEST(KrelLogCli, EachCommandsHelpListsItsOptions) {
             "  --days N             length of the span in days, 1 to 49000 (default 7)\n"
             "  --end EPOCH|now      end of the span, seconds since 1970 UTC (default now)\n"
             "  --seed N             seed of the pseudo-random figures (default 1)\n"
+            "  --force              replace an existing OUT (a regular file)\n"
             "  -h, --help           print this help and exit\n");
   for (const char* command : {"dump", "compose", "synth", "repair"}) {
     SCOPED_TRACE(command);

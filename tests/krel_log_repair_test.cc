@@ -2,6 +2,7 @@
 // logs longer than one read block, the refusals, and krel reporting from a
 // repaired log again.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,19 @@ TEST(KrelLogRepair, RefusesAndChangesNothing) {
       EXPECT_EQ(readFile(log + ".cut"), *c.cutContent);
     }
   }
-  CommandResult r = repair({dir.path()});
+  // LOG.cut is made only as a new regular file: not through a link, even
+  // one to nothing.
+  std::remove(log.c_str());
+  writeFile(log, whole + whole.substr(0, 20));
+  ASSERT_EQ(symlink("elsewhere", (log + ".cut").c_str()), 0);
+  CommandResult r = repair({log});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "krel-log repair: " + log + ".cut exists already; move it away first\n");
+  EXPECT_FALSE(fileExists(dir.file("elsewhere")));
+  EXPECT_TRUE(readFile(log) == whole + whole.substr(0, 20));
+  std::remove((log + ".cut").c_str());
+
+  r = repair({dir.path()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "krel-log repair: cannot open " + dir.path() + ": Is a directory\n");
   const std::string tryHelp = "\nTry 'krel-log repair --help' for more information.\n";

@@ -145,10 +145,18 @@ TEST(ReportE2e, TemplateAndReportOpenFailures) {
 }
 
 TEST(ReportE2e, AReportOnAFullDiskIsNotSilent) {
-  Station station("STARTDAY 1\nENDDAY 0\nWORKTIME CM\n", "#TotalIns#\n");
+  // About 1,200 bytes of report against a file-size limit of one block
+  // (512 or 1,024 bytes by the shell), with SIGXFSZ ignored: the writes past the limit fail as on a
+  // full disk. (libfaketime itself needs a little room.)
+  const std::string filler = std::string(300, 'x') + "\n";
+  Station station("STARTDAY 1\nENDDAY 0\nWORKTIME CM\n",
+                  filler + filler + filler + filler + "#TotalIns#\n");
   composeLog("2026-12-22 10:00:00 Incoming 60 2:5020/1\n", station.log, "UTC");
-  writeFile(station.config, replaceAll(readFile(station.config), station.report, "/dev/full"));
-  CommandResult r = runKrel({station.config}, kNow, "UTC");
+  CommandResult r = runCommand({"/usr/bin/faketime", kNow, "/bin/sh", "-c",
+                                "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$1\"", krelBinary(),
+                                station.config},
+                               {"TZ=UTC"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not write statfile /dev/full\n");
+  EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not write statfile " + station.report +
+                       "\n");
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/statfile_check.h"
 #include "config/config.h"
 #include "log/event_log.h"
 #include "report/template.h"
@@ -15,7 +16,8 @@ constexpr int kStopStatus = 255;  // a status of -1 as the exit code
 }  // namespace
 
 RunResult runPhases(RunState& run, const char* configPath, EmptyRun empty) {
-  if (readConfig(run, configPath) != 0 || checkRequiredKeywords(run) != 0) {
+  if (readConfig(run, configPath) != 0 || checkRequiredKeywords(run) != 0 ||
+      checkStatFile(run, configPath) != 0) {
     return RunResult::kStopped;
   }
   allocateRunState(run);

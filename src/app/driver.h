@@ -17,8 +17,8 @@ enum class RunResult {
 // series as percentages whenever there was a day.
 enum class EmptyRun { kSkip, kPostProcess };
 
-// Reads the configuration and checks its required keywords, creates the
-// tables, reads the log, and post-processes (busyToPercent, sortNodeTable,
+// Reads the configuration and checks its required keywords and its
+// STATFILE (checkStatFile: not one of the inputs), creates the tables, reads the log, and post-processes (busyToPercent, sortNodeTable,
 // buildTotals) when it yields nodes and days, or always with
 // kPostProcess. Every failure has printed its message. After kStopped
 // nothing needs releasing; otherwise releaseRunState follows.

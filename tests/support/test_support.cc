@@ -158,7 +158,7 @@ void composeLog(const std::string& text, const std::string& out, const std::stri
   std::string textPath = out + ".txt";
   writeFile(textPath, text);
   CommandResult result =
-      runCommand({krelLogBinary(), "compose", textPath, out}, {"TZ=" + tz});
+      runCommand({krelLogBinary(), "compose", "--force", textPath, out}, {"TZ=" + tz});
   ASSERT_EQ(result.status, 0) << result.out << result.err;
 }
 

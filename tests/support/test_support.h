@@ -66,7 +66,8 @@ CommandResult runKrel(const std::vector<std::string>& args,
                       const std::string& tz = "UTC");
 
 // Composes the binary log `out` from its text form with krel-log compose,
-// under TZ=`tz`. Fails the test when compose fails.
+// under TZ=`tz`, replacing an earlier `out`. Fails the test when compose
+// fails.
 void composeLog(const std::string& text, const std::string& out,
                 const std::string& tz = "UTC");
 

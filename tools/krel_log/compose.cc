@@ -42,28 +42,35 @@ int composeCommand(const Invocation& call) {
   if (!fromStdin) std::fclose(text);
   if (!ok) return 1;
   OutputRules rules;
+  rules.force = optionGiven(call, "--force");
   rules.inputs.push_back(textPath);
   OutputFile out;
   if (!openOutput("compose", outPath, rules, &out)) return 1;
   // A short write leaves the stream's error set: commit reports it and
   // removes the temporary file.
-  size_t written = std::fwrite(bytes.data(), 1, bytes.size(), out.stream);
+  size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), out.stream);
   return commitOutput(&out) && written == bytes.size() ? 0 : 1;
 }
+
+const OptionSpec kComposeOptions[] = {
+    {"--force", nullptr, "replace an existing OUT (a regular file)"},
+};
 
 }  // namespace
 
 const CommandSpec kComposeCommand = {
     "compose",
-    "TEXT OUT",
+    "[OPTIONS] TEXT OUT",
     2,
     2,
     "write the log that the text form TEXT describes to OUT",
     "Writes the binary log that the text form in TEXT describes to OUT. TEXT -\n"
     "reads standard input, OUT - writes standard output. Every wrong line is\n"
     "reported as 'krel-log: TEXT:LINE: reason' and nothing is written. OUT is\n"
-    "written beside it first and renamed into place when it is whole.\n",
-    nullptr,
-    0,
+    "written beside it first and renamed into place when it is whole. An OUT\n"
+    "that exists is replaced only with --force, and only when it is a regular\n"
+    "file other than TEXT.\n",
+    kComposeOptions,
+    std::size(kComposeOptions),
     composeCommand,
 };

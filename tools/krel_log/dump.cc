@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "log_shape.h"
 #include "log_text.h"
 
 namespace {
@@ -39,6 +40,7 @@ int dumpCommand(const Invocation& call) {
   }
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBlockSize]);
   LocalClock clock;
+  LogShape shape;
   size_t used = 0;               // bytes in the buffer, from a record start on
   unsigned long long offset = 0;  // log offset of buffer[0]
   bool ended = false;
@@ -51,6 +53,7 @@ int dumpCommand(const Invocation& call) {
     }
     size_t pos = 0;
     while (ok && used - pos >= kHeaderSize && used - pos >= recordSize(buffer[pos + 4])) {
+      noteRecord(shape, offset + pos, buffer.get() + pos);
       ok = put(formatRecord(clock, buffer.get() + pos));
       pos += recordSize(buffer[pos + 4]);
     }
@@ -61,6 +64,12 @@ int dumpCommand(const Invocation& call) {
   }
   bool readFailed = std::ferror(file) != 0;
   if (!fromStdin) std::fclose(file);
+  noteTail(shape, offset, buffer.get(), used);
+  std::string reason;
+  if (ok && judgeLog(shape, &reason) == LogVerdict::NotLog) {
+    std::fprintf(stderr, "krel-log dump: warning: %s does not look like an event log (%s)\n",
+                 path, reason.c_str());
+  }
   int status = 0;
   if (ok && used != 0) {
     ok = put(cutLine(offset, buffer.get(), used)) && put(formatHex(buffer.get(), used));

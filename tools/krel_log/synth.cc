@@ -135,7 +135,9 @@ int synthCommand(const Invocation& call) {
   Writer w;
   w.buffer.resize(1 << 20);
   OutputFile out;
-  if (!openOutput("synth", o.out, OutputRules{}, &out)) return 1;
+  OutputRules rules;
+  rules.force = optionGiven(call, "--force");
+  if (!openOutput("synth", o.out, rules, &out)) return 1;
   w.file = out.stream;
   Random rng{o.seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull};
   // Records are spread evenly over the span, with a little jitter, and keep
@@ -199,6 +201,7 @@ const OptionSpec kSynthOptions[] = {
     {"--days", "N", "length of the span in days, 1 to 49000 (default 7)"},
     {"--end", "EPOCH|now", "end of the span, seconds since 1970 UTC (default now)"},
     {"--seed", "N", "seed of the pseudo-random figures (default 1)"},
+    {"--force", nullptr, "replace an existing OUT (a regular file)"},
 };
 
 const CommandSpec kSynthCommand = {
@@ -210,7 +213,8 @@ const CommandSpec kSynthCommand = {
     "Writes a synthetic log of a busy station to OUT (OUT - is standard output):\n"
     "sessions, answered calls, dials, terminal, BBS and external periods and\n"
     "marks, in increasing time order over the span. The same options with a\n"
-    "fixed --end give the same log.\n",
+    "fixed --end give the same log. OUT is written beside it first and renamed\n"
+    "into place when it is whole.\n",
     kSynthOptions,
     std::size(kSynthOptions),
     synthCommand,

@@ -5,6 +5,7 @@
 // table and the JSON escaping of a message.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,14 @@ std::string checker() { return sourceDir() + "/tests/support/check_export.py"; }
 
 std::vector<std::string> zoneEnv(const std::string& tz) {
   return {tz.empty() ? std::string("TZ") : "TZ=" + tz};
+}
+
+// Runs the Python statements `script` with the file as sys.argv[1]; its
+// assertions fail the test.
+void expectPython(const std::string& script, const std::string& file) {
+  CommandResult checked =
+      runCommand({"/usr/bin/python3", "-c", "import json,sys\n" + script, file});
+  EXPECT_EQ(checked.status, 0) << checked.err;
 }
 
 CommandResult runExport(const std::vector<std::string>& args, const std::string& tz) {
@@ -37,11 +46,11 @@ void compareWithReport(StationFiles& station, const std::string& tz) {
   ASSERT_EQ(krel.out, kBanner);
   const std::string json = station.dir.file("figures.json");
   const std::string csv = station.dir.file("figures.csv");
-  CommandResult exported = runExport({"--output", json, station.config}, tz);
+  CommandResult exported = runExport({"--force", "--output", json, station.config}, tz);
   ASSERT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(exported.out, "");
   EXPECT_EQ(exported.err, "");
-  exported = runExport({"--csv", "--output=" + csv, station.config}, tz);
+  exported = runExport({"--csv", "--force", "--output=" + csv, station.config}, tz);
   ASSERT_EQ(exported.status, 0) << exported.err;
   std::vector<std::string> env = zoneEnv(tz);
   CommandResult checked = runCommand(
@@ -93,7 +102,6 @@ TEST(ExportE2e, APeriodWithoutSessionsIsAnExportOfZeros) {
   CommandResult exported = runExport({"--output", json, station.config}, "UTC");
   ASSERT_EQ(exported.status, 0) << exported.err;
   const std::string script =
-      "import json,sys\n"
       "d=json.load(open(sys.argv[1]))\n"
       "assert d['nodes']==[] and d['messages']==[], d\n"
       "assert d['totals']['dials']==1 and d['totals']['answers']==1, d['totals']\n"
@@ -102,8 +110,7 @@ TEST(ExportE2e, APeriodWithoutSessionsIsAnExportOfZeros) {
       "assert d['window']=={'whole_day':False,'start':'08:00','end':'20:00',"
       "'slots_per_hour':4}, d['window']\n"
       "assert d['series']['dial'][36]==6 and d['series']['answer'][38]==3, d['series']\n";
-  CommandResult checked = runCommand({"/usr/bin/python3", "-c", script, json});
-  EXPECT_EQ(checked.status, 0) << checked.err;
+  expectPython(script, json);
   EXPECT_FALSE(fileExists(station.report));  // nothing is written but the export
 }
 
@@ -160,14 +167,12 @@ TEST(ExportE2e, AFullNodeTableKeepsItsMessagesBounded) {
   for (int i = 0; i < 300; ++i) expectedErr += "\nERROR: Too many nodes...\n";
   EXPECT_EQ(exported.err, expectedErr);
   const std::string script =
-      "import json,sys\n"
       "d=json.load(open(sys.argv[1]))\n"
       "m=d['messages']\n"
       "assert m==['ERROR: Too many nodes...']*100+['(200 more messages, as on standard error)'],"
       " m[-3:]\n"
       "assert len(d['nodes'])==16382 and d['totals']['links']==16382\n";
-  CommandResult checked = runCommand({"/usr/bin/python3", "-c", script, json});
-  EXPECT_EQ(checked.status, 0) << checked.err;
+  expectPython(script, json);
 }
 
 TEST(ExportJson, StringsAreEscapedAndReadAsCodePage437) {
@@ -191,11 +196,59 @@ TEST(ExportJson, StringsAreEscapedAndReadAsCodePage437) {
   appendJsonString(json, all);
   TempDir dir;
   writeFile(dir.file("all.json"), json);
-  CommandResult checked = runCommand(
-      {"/usr/bin/python3", "-c",
-       "import json,sys\n"
-       "s=json.load(open(sys.argv[1],encoding='utf-8'))\n"
-       "assert s==bytes(range(1,256)).decode('cp437'), s\n",
-       dir.file("all.json")});
-  EXPECT_EQ(checked.status, 0) << checked.err;
+  expectPython("s=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+               "assert s==bytes(range(1,256)).decode('cp437'), s\n",
+               dir.file("all.json"));
+}
+
+// The output is never one of the run's files, never replaced without
+// --force, and refused before the log is read.
+TEST(ExportE2e, TheOutputNeverReplacesTheRunsFiles) {
+  StationFiles station("STARTDAY 1\nENDDAY 0\nWORKTIME CM\n");
+  composeLog("2026-12-22 09:00:00 +0000 Incoming 10 2:5020/10.0 1 1 1 1 1 1\n", station.log);
+  writeFile(station.templ, "#TotalIns#\n");
+  writeFile(station.report, "yesterday's report\n");
+  const std::string existing = station.dir.file("figures.json");
+  writeFile(existing, "old figures\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--output", station.log, "--force"}, "it is the input " + station.log},
+      {{"--output", station.config, "--force"}, "it is the input " + station.config},
+      {{"--output", station.templ, "--force"}, "it is the input " + station.templ},
+      {{"--output", station.report, "--force"}, "it is the input " + station.report},
+      {{"--output", existing}, "it exists (--force replaces it)"},
+      {{"--output", station.dir.path(), "--force"}, "it is a directory"},
+  };
+  const std::string before[] = {readFile(station.log), readFile(station.config),
+                                readFile(station.templ), readFile(station.report)};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(station.config);
+    CommandResult r = runExport(args, "UTC");
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.err, "krel-log export: will not write " + c.args[1] + ": " + c.err + "\n");
+  }
+  EXPECT_EQ(readFile(station.log), before[0]);
+  EXPECT_EQ(readFile(station.config), before[1]);
+  EXPECT_EQ(readFile(station.templ), before[2]);
+  EXPECT_EQ(readFile(station.report), before[3]);
+  EXPECT_EQ(readFile(existing), "old figures\n");
+  // Refused before the log is read: a missing log is not reached.
+  std::remove(station.log.c_str());
+  CommandResult early = runExport({"--output", existing, station.config}, "UTC");
+  EXPECT_EQ(early.err, "krel-log export: will not write " + existing +
+                           ": it exists (--force replaces it)\n");
+  composeLog("2026-12-22 09:00:00 +0000 Incoming 10 2:5020/10.0 1 1 1 1 1 1\n", station.log);
+
+  // With --force the file is replaced whole; the export on standard output
+  // is the same bytes.
+  CommandResult forced = runExport({"--force", "--output", existing, station.config}, "UTC");
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  CommandResult toStdout = runExport({station.config}, "UTC");
+  EXPECT_EQ(toStdout.status, 0);
+  EXPECT_EQ(readFile(existing), toStdout.out);
+  EXPECT_NE(toStdout.out.find("\"address\": \"2:5020/10.0\""), std::string::npos);
 }

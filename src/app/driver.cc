@@ -15,11 +15,12 @@ constexpr int kStopStatus = 255;  // a status of -1 as the exit code
 
 }  // namespace
 
-RunResult runPhases(RunState& run, const char* configPath, EmptyRun empty) {
-  if (readConfig(run, configPath) != 0 || checkRequiredKeywords(run) != 0 ||
-      checkStatFile(run, configPath) != 0) {
-    return RunResult::kStopped;
-  }
+bool configureRun(RunState& run, const char* configPath) {
+  return readConfig(run, configPath) == 0 && checkRequiredKeywords(run) == 0 &&
+         checkStatFile(run, configPath) == 0;
+}
+
+RunResult countRun(RunState& run, EmptyRun empty) {
   allocateRunState(run);
   if (readEventLog(run) != 0) return RunResult::kLogFailed;
   const bool hasFigures = run.nodeCount != 0 && run.dayCount != 0;
@@ -40,12 +41,11 @@ int runKrel(int argc, char** argv) {
   }
 
   auto run = std::make_unique<RunState>();
-  const RunResult result = runPhases(*run, argv[1], EmptyRun::kSkip);
-  if (result == RunResult::kStopped) {
+  if (!configureRun(*run, argv[1])) {
     std::fflush(stdout);
     return kStopStatus;
   }
-  if (result == RunResult::kReady) writeReport(*run);
+  if (countRun(*run, EmptyRun::kSkip) == RunResult::kReady) writeReport(*run);
   releaseRunState(*run);
   closeReport(*run);
   std::fflush(stdout);

@@ -10,7 +10,7 @@
 //   the graphs show the window's slots from its first hour (columnSlot);
 // - the period's bounds converted as the date tags convert them
 //   (toLocalTime), with their UTC offset.
-// Read it after runPhases returned kReady. Nothing here changes the run's
+// Read it after countRun returned kReady. Nothing here changes the run's
 // figures or allocates: a writer walks the node table and the slots and
 // writes as it goes, in constant memory.
 #pragma once

@@ -291,9 +291,12 @@ def check_page(page_path, data, problems):
     if groups != {"s-" + s for s in SERIES}:
         problems.append("chart series %s" % sorted(groups))
 
-    # Nodes: every row of the node list in report order.
-    node_rows = [r for b in doc.by_id("node-list").find_all("tbody") for r in b.find_all("tr")]
+    # Nodes: every row of the node list in report order; no list without.
     nodes = data["nodes"]
+    node_list = doc.by_id("node-list")
+    if not nodes and node_list is None and doc.by_id("total-table") is None:
+        return check_messages(doc, data, problems)
+    node_rows = [r for b in node_list.find_all("tbody") for r in b.find_all("tr")]
     if len(node_rows) != len(nodes):
         problems.append("%d node rows, export %d nodes" % (len(node_rows), len(nodes)))
     for row, node in zip(node_rows, nodes):
@@ -333,8 +336,11 @@ def check_page(page_path, data, problems):
                     [merge_marks([n["timeline"] for n in members])])
     if got != want:
         problems.append("totals: page %s, export %s" % (got, want))
+    check_messages(doc, data, problems)
 
-    # Messages in a note.
+
+def check_messages(doc, data, problems):
+    """The run's messages in a note."""
     note = doc.by_id("messages")
     shown = [li.text() for li in note.find_all("li")] if note else []
     if shown != data["messages"]:

@@ -1,11 +1,13 @@
 // krel-log export [--csv] [--output FILE|-] CONFIG: the figures of Krel's
 // run as JSON or CSV, for programs that read them.
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/messages.h"
@@ -75,32 +77,58 @@ void jsonSlots(Writer& out, const RunState& run, Value value) {
   out.put("]");
 }
 
+// Each time-line mark as an array entry after another: `, "none"`.
+constexpr int kMarks = static_cast<int>(TimelineMark::kCrash) + 1;
+const std::array<std::string, kMarks>& markEntries() {
+  static const std::array<std::string, kMarks> entries = [] {
+    std::array<std::string, kMarks> made;
+    for (int m = 0; m < kMarks; ++m) {
+      made[static_cast<size_t>(m)] =
+          std::string(", \"") + timelineMarkName(static_cast<TimelineMark>(m)) + "\"";
+    }
+    return made;
+  }();
+  return entries;
+}
+
+// The members of one object on one line, ", " between them.
+struct JsonMembers {
+  Writer& out;
+  bool first = true;
+  Writer& key(const char* name) {
+    if (!first) out.put(", ");
+    first = false;
+    jsonKey(out, name);
+    return out;
+  }
+  void number(const char* name, int64_t value) { key(name).number(value); }
+  void text(const char* name, std::string_view value) { jsonString(key(name), value); }
+};
+
 void writeJsonNode(Writer& out, const RunState& run, const NodeStats& node) {
   char address[32];
   const int length = formatNodeAddress(node, address, sizeof address);
   out.put("    {");
-  jsonKey(out, "address");
-  jsonString(out, std::string_view(address, static_cast<size_t>(length)));
-  const std::pair<const char*, int32_t> parts[] = {
-      {"zone", node.zone}, {"net", node.net}, {"node", node.node}, {"point", node.point}};
-  for (const auto& [key, value] : parts) {
-    out.put(", ");
-    jsonKey(out, key);
-    out.number(value);
+  JsonMembers members{out};
+  members.text("address", std::string_view(address, static_cast<size_t>(length)));
+  members.number("zone", node.zone);
+  members.number("net", node.net);
+  members.number("node", node.node);
+  members.number("point", node.point);
+  for (int i = 0; i < kNodeFigures; ++i) members.number(nodeFigureKey(i), nodeFigure(run, node, i));
+  // The line's entries gathered first: one write for up to 144 of them.
+  char timeline[kLineCells * sizeof ", \"crash\""];
+  size_t used = 0;
+  const auto& entries = markEntries();
+  for (int slot = 0; slot < figureSlots(run); ++slot) {
+    const std::string& entry = entries[static_cast<size_t>(timelineMark(node, slot))];
+    const size_t skip = slot == 0 ? 2 : 0;  // no ", " before the first
+    std::memcpy(timeline + used, entry.data() + skip, entry.size() - skip);
+    used += entry.size() - skip;
   }
-  for (int i = 0; i < kNodeFigures; ++i) {
-    out.put(", ");
-    jsonKey(out, nodeFigureKey(i));
-    out.number(nodeFigure(run, node, i));
-  }
-  out.put(", ");
-  jsonKey(out, "timeline");
-  jsonSlots(out, run, [&](int slot) {
-    out.put("\"");
-    out.put(timelineMarkName(timelineMark(node, slot)));
-    out.put("\"");
-  });
-  out.put("}");
+  members.key("timeline").put("[");
+  out.put(std::string_view(timeline, used));
+  out.put("]}");
 }
 
 void writeJson(Writer& out, RunState& run) {
@@ -115,39 +143,26 @@ void writeJson(Writer& out, RunState& run) {
   out.put(",\n  ");
   jsonKey(out, "period");
   out.put("{");
-  jsonKey(out, "start");
-  jsonString(out, period.start);
-  out.put(", ");
-  jsonKey(out, "end");
-  jsonString(out, period.end);
-  out.put(", ");
-  jsonKey(out, "days");
-  out.number(period.days);
+  JsonMembers periodMembers{out};
+  periodMembers.text("start", period.start);
+  periodMembers.text("end", period.end);
+  periodMembers.number("days", period.days);
 
   const WindowFigures window = windowFigures(run);
   out.put("},\n  ");
   jsonKey(out, "window");
   out.put("{");
-  jsonKey(out, "whole_day");
-  out.put(window.wholeDay ? "true" : "false");
-  out.put(", ");
-  jsonKey(out, "start");
-  jsonString(out, window.start);
-  out.put(", ");
-  jsonKey(out, "end");
-  jsonString(out, window.end);
-  out.put(", ");
-  jsonKey(out, "slots_per_hour");
-  out.number(window.slotsPerHour);
+  JsonMembers windowMembers{out};
+  windowMembers.key("whole_day").put(window.wholeDay ? "true" : "false");
+  windowMembers.text("start", window.start);
+  windowMembers.text("end", window.end);
+  windowMembers.number("slots_per_hour", window.slotsPerHour);
 
   out.put("},\n  ");
   jsonKey(out, "totals");
   out.put("{");
-  for (int i = 0; i < kTotalFigures; ++i) {
-    if (i != 0) out.put(", ");
-    jsonKey(out, totalFigureKey(i));
-    out.number(totalFigure(run, i));
-  }
+  JsonMembers totals{out};
+  for (int i = 0; i < kTotalFigures; ++i) totals.number(totalFigureKey(i), totalFigure(run, i));
 
   out.put("},\n  ");
   jsonKey(out, "series");
@@ -243,22 +258,26 @@ void writeCsv(Writer& out, const RunState& run) {
 int exportCommand(const Invocation& call) {
   const char* config = call.operands[0];
   auto run = std::make_unique<RunState>();
-  if (runForFigures(config, *run) != 0) return 1;
+  if (configureFigureRun(config, *run) != 0) return 1;
+  // The output is refused before the log is read, and left as it was when
+  // the log cannot be read.
   OutputRules rules = figureRunInputs(config, *run);
   rules.force = optionGiven(call, "--force");
   OutputFile file;
-  int status = 1;
-  if (openOutput("export", optionText(call, "--output", "-"), rules, &file)) {
-    Writer out;
-    out.stream = file.stream;
-    if (optionGiven(call, "--csv")) {
-      writeCsv(out, *run);
-    } else {
-      writeJson(out, *run);
-    }
-    out.flush();
-    status = commitOutput(&file) ? 0 : 1;
+  if (!openOutput("export", optionText(call, "--output", "-"), rules, &file)) return 1;
+  if (countFigureRun(*run) != 0) {
+    discardOutput(&file);
+    return 1;
   }
+  Writer out;
+  out.stream = file.stream;
+  if (optionGiven(call, "--csv")) {
+    writeCsv(out, *run);
+  } else {
+    writeJson(out, *run);
+  }
+  out.flush();
+  const int status = commitOutput(&file) ? 0 : 1;
   releaseRunState(*run);
   return status;
 }
@@ -276,7 +295,7 @@ const CommandSpec kExportCommand = {
     "[OPTIONS] CONFIG",
     1,
     1,
-    "write the figures of Krel's run for CONFIG as JSON or CSV",
+    "write the figures of Krel's run as JSON or CSV",
     "Runs Krel's phases for the configuration file CONFIG (the configuration,\n"
     "the log, the percentages, the node sort and the totals) and writes the\n"
     "run's figures instead of the report: as one JSON object (the default) or\n"

@@ -5,13 +5,24 @@
 #include "app/driver.h"
 #include "app/messages.h"
 
-int runForFigures(const char* configPath, RunState& run) {
+int configureFigureRun(const char* configPath, RunState& run) {
   sendMessagesTo(stderr, true);
-  const RunResult result = runPhases(run, configPath, EmptyRun::kPostProcess);
+  const bool configured = configureRun(run, configPath);
+  std::fflush(stderr);
+  return configured ? 0 : 1;
+}
+
+int countFigureRun(RunState& run) {
+  const RunResult result = countRun(run, EmptyRun::kPostProcess);
   std::fflush(stderr);
   if (result == RunResult::kReady) return 0;
-  if (result != RunResult::kStopped) releaseRunState(run);
+  releaseRunState(run);
   return 1;
+}
+
+int runForFigures(const char* configPath, RunState& run) {
+  if (configureFigureRun(configPath, run) != 0) return 1;
+  return countFigureRun(run);
 }
 
 OutputRules figureRunInputs(const char* configPath, const RunState& run) {

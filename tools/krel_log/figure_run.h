@@ -3,8 +3,10 @@
 // messages on standard error, their lines kept for the output.
 //
 //   auto run = std::make_unique<RunState>();
-//   if (runForFigures(config, *run) != 0) return 1;     // message printed
-//   OutputRules rules = figureRunInputs(config, *run);  // never written over
+//   if (configureFigureRun(config, *run) != 0) return 1;  // message printed
+//   OutputRules rules = figureRunInputs(config, *run);    // never written over
+//   ... openOutput: refused before the log is read ...
+//   if (countFigureRun(*run) != 0) ... discardOutput, return 1;
 //   ... write the figures (report/figures.h) and keptMessageLines() ...
 //   releaseRunState(*run);
 #pragma once
@@ -12,11 +14,19 @@
 #include "app/run_state.h"
 #include "output.h"
 
-// Returns 0 with the figures ready, or 1 after a configuration or log
-// failure (Krel's message on standard error). A log without nodes or days
-// is no failure: its figures are zero and its node list empty.
+// Krel's configuration phase. Returns 0, or 1 after Krel's message on
+// standard error; nothing needs releasing then.
+int configureFigureRun(const char* configPath, RunState& run);
+
+// The tables, the log and the post-processing. Returns 0 with the figures
+// ready, or 1 after the log's message, the run released. A log without
+// nodes or days is no failure: its figures are zero, its node list empty.
+int countFigureRun(RunState& run);
+
+// Both steps at once, for a command whose output is opened afterwards
+// (a refused output is then only found after the log was read).
 int runForFigures(const char* configPath, RunState& run);
 
-// The files the run read or that Krel writes (configuration, log,
+// The files the run reads or that Krel writes (configuration, log,
 // template, statfile): an output may not replace one of them.
 OutputRules figureRunInputs(const char* configPath, const RunState& run);

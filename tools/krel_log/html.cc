@@ -47,7 +47,7 @@ const CommandSpec kHtmlCommand = {
     "[OPTIONS] CONFIG",
     1,
     1,
-    "write the figures of Krel's run for CONFIG as one web page",
+    "write the figures of Krel's run as one web page",
     "Runs Krel's phases for the configuration file CONFIG, as export does, and\n"
     "writes the run's figures as one HTML5 page in UTF-8 that holds its style,\n"
     "charts and script and refers to no other file: the global figures, the\n"

@@ -440,6 +440,10 @@ void appendNodes(PageWriter& writer, RunState& run) {
   out += nodes == 1 ? " node" : " nodes";
   out += " called or called in. Each time line runs over the whole day, a grid line "
          "every hour.</p>";
+  if (nodes == 0) {
+    out += "</section>";
+    return;
+  }
   appendLineLegend(out);
   // Rows in tables of kChunkRows that the browser lays out only when they
   // come into view (content-visibility), so that a large table opens at once;

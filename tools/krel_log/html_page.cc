@@ -125,17 +125,13 @@ void appendTwoDigits(std::string& out, int value) {
 // A moment as ISO 8601 local time with its offset (formatLocalMoment),
 // shown as "2026-12-16 00:00" in a <time> element.
 struct LocalStamp {
-  char iso[32] = {};
-  std::string_view date() const { return std::string_view(iso, 10); }
-  std::string_view time() const { return std::string_view(iso + 11, 5); }
-  std::string_view offset() const { return std::string_view(iso + 19); }
+  std::string iso;
+  std::string_view date() const { return std::string_view(iso).substr(0, 10); }
+  std::string_view time() const { return std::string_view(iso).substr(11, 5); }
+  std::string_view offset() const { return std::string_view(iso).substr(19); }
 };
 
-LocalStamp stampOf(const char* iso) {
-  LocalStamp s;
-  std::strncpy(s.iso, iso, sizeof s.iso - 1);
-  return s;
-}
+LocalStamp stampOf(const char* iso) { return LocalStamp{iso}; }
 
 void appendTimeElement(std::string& out, const LocalStamp& s) {
   out += "<time datetime=\"";

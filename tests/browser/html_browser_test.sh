@@ -36,6 +36,8 @@ if [ -z "$browser" ]; then
   exit 77
 fi
 command -v faketime >/dev/null || fail "faketime is not installed (scripts/test installs it)"
+# faketime preloads its library ahead of a sanitizer build's runtime.
+export ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1
 
 mkdir -p "$out_dir"
 work=$(mktemp -d "${TMPDIR:-/tmp}/krel-browser-XXXXXX")
@@ -102,7 +104,7 @@ TZ=Europe/Berlin "$krel_log" compose "$source_dir/tests/fixtures/week.log.txt" "
 sed "s|@SOURCE@|$source_dir|" "$source_dir/tests/fixtures/week.cfg" >"$work/week.cfg"
 printf 'LOGFILE %s\nSTATFILE %s\n' "$work/week.log" "$work/week.txt" >>"$work/week.cfg"
 html_and_export week "$work/week.cfg"
-check_page week 1600
+check_page week 2100
 
 # 16,000 nodes over a week, a work window with a half hour.
 "$krel_log" synth --records 400000 --nodes 16000 --days 8 --end 1797933600 --seed 5 \

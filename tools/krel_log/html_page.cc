@@ -499,7 +499,7 @@ void appendHeader(std::string& out, RunState& run, const HtmlPage& page) {
   appendTimeElement(out, stampOf(period.start));
   out += " to ";
   appendTimeElement(out, stampOf(period.end));
-  out += "</dd><dt>Days</dt><dd>";
+  out += "</dd><dt>Days counted</dt><dd>";
   appendInt(out, period.days);
   out += "</dd><dt>Work window</dt><dd>";
   if (window.wholeDay) {

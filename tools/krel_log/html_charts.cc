@@ -76,6 +76,21 @@ double slotX(int slot, int slots) {
   return kPlotLeft + static_cast<double>(kPlotWidth) * slot / slots;
 }
 
+// A closed path of a box from x to x + width and from top to bottom.
+void appendBox(std::string& out, double x, double top, double width, double bottom) {
+  out += 'M';
+  appendNumber(out, x);
+  out += ' ';
+  appendNumber(out, top);
+  out += 'h';
+  appendNumber(out, width);
+  out += 'V';
+  appendNumber(out, bottom);
+  out += 'H';
+  appendNumber(out, x);
+  out += 'z';
+}
+
 void appendHourTicks(std::string& out, int top, int bottom, bool labels) {
   out += "<path class=\"tick\" d=\"";
   for (int hour = 0; hour <= 24; ++hour) {
@@ -105,18 +120,11 @@ void appendHourTicks(std::string& out, int top, int bottom, bool labels) {
 // where it crosses midnight.
 void appendWindow(std::string& out, const DayAxis& axis, int top, int bottom) {
   if (axis.wholeDay) return;
+  out += "<path class=\"window\" d=\"";
   auto span = [&](int from, int to) {
     if (to <= from) return;
-    out += "<rect class=\"window\" x=\"";
     const double x = kPlotLeft + kPlotWidth * from / 1440.0;
-    appendNumber(out, x);
-    out += "\" y=\"";
-    appendInt(out, top);
-    out += "\" width=\"";
-    appendNumber(out, kPlotLeft + kPlotWidth * to / 1440.0 - x);
-    out += "\" height=\"";
-    appendInt(out, bottom - top);
-    out += "\"/>";
+    appendBox(out, x, top, kPlotLeft + kPlotWidth * to / 1440.0 - x, bottom);
   };
   if (axis.windowStart < axis.windowEnd) {
     span(axis.windowStart, axis.windowEnd);
@@ -124,6 +132,7 @@ void appendWindow(std::string& out, const DayAxis& axis, int top, int bottom) {
     span(axis.windowStart, 1440);
     span(0, axis.windowEnd);
   }
+  out += "\"/>";
 }
 
 // The scale's top: the first of 4, 8, 12, 20, 40, 60, 80 and 100 percent,
@@ -147,13 +156,14 @@ const int kSeriesStack[kSeriesFigures] = {4, 2, 3, 0, 1, 5, 6};
 
 const char* seriesName(int index) { return kSeriesNames[index]; }
 
-void appendHtmlText(std::string& out, std::string_view text) {
+void appendHtmlText(std::string& out, std::string_view text, TextBytes bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   for (size_t i = 0; i < size;) {
     const unsigned char c = p[i];
     if (c >= 0x80) {
-      if (const size_t length = utf8Length(p + i, size - i); length != 0) {
+      const size_t length = bytes == TextBytes::kUtf8 ? utf8Length(p + i, size - i) : 0;
+      if (length != 0) {
         out.append(text.data() + i, length);
         i += length;
       } else {
@@ -230,18 +240,8 @@ void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis)
       const double y0 = bottom - static_cast<double>(kPlotHeight) * base[slot] / top;
       base[slot] += value;
       const double y1 = bottom - static_cast<double>(kPlotHeight) * base[slot] / top;
-      const double x = slotX(slot, slots) + gap / 2;
-      out += 'M';
-      appendNumber(out, x);
-      out += ' ';
-      appendNumber(out, y1);
-      out += 'h';
-      appendNumber(out, slotX(slot + 1, slots) - slotX(slot, slots) - gap);
-      out += 'V';
-      appendNumber(out, y0);
-      out += 'H';
-      appendNumber(out, x);
-      out += 'z';
+      appendBox(out, slotX(slot, slots) + gap / 2, y1,
+                slotX(slot + 1, slots) - slotX(slot, slots) - gap, y0);
     }
     out += "\"/></g>";
   }
@@ -249,21 +249,21 @@ void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis)
   out += "</svg>";
 }
 
+void appendSwatch(std::string& out, const char* fill, const char* label) {
+  out += "<li><svg class=\"swatch\" viewBox=\"0 0 12 12\" aria-hidden=\"true\"><rect class=\"";
+  out += fill;
+  out += "\" width=\"12\" height=\"12\"/></svg>";
+  out += label;
+  out += "</li>";
+}
+
 void appendBusyLegend(std::string& out, const DayAxis& axis) {
   out += "<ul class=\"legend\">";
   for (int k = kSeriesFigures - 1; k >= 0; --k) {
     const int series = kSeriesStack[k];
-    out += "<li><svg class=\"swatch\" viewBox=\"0 0 12 12\" aria-hidden=\"true\">"
-           "<rect class=\"s-";
-    out += seriesKey(series);
-    out += "\" width=\"12\" height=\"12\"/></svg>";
-    out += kSeriesNames[series];
-    out += "</li>";
+    appendSwatch(out, (std::string("s-") + seriesKey(series)).c_str(), kSeriesNames[series]);
   }
-  if (!axis.wholeDay) {
-    out += "<li><svg class=\"swatch\" viewBox=\"0 0 12 12\" aria-hidden=\"true\">"
-           "<rect class=\"window\" width=\"12\" height=\"12\"/></svg>Work window</li>";
-  }
+  if (!axis.wholeDay) appendSwatch(out, "window", "Work window");
   out += "</ul>";
 }
 
@@ -275,12 +275,8 @@ void appendBadStrip(std::string& out, const RunState& run) {
   appendInt(out, kStripHeight + 20);
   out += "\" role=\"img\"><title>"
          "Answered calls that led to no session, by slot: darker for more</title>";
-  out += "<rect class=\"bad0\" x=\"";
-  appendInt(out, kPlotLeft);
-  out += "\" y=\"0\" width=\"";
-  appendInt(out, kPlotWidth);
-  out += "\" height=\"";
-  appendInt(out, kStripHeight);
+  out += "<path class=\"bad0\" d=\"";
+  appendBox(out, kPlotLeft, 0, kPlotWidth, kStripHeight);
   out += "\"/>";
   for (int level = 1; level <= 4; ++level) {
     out += "<path class=\"bad";
@@ -289,15 +285,7 @@ void appendBadStrip(std::string& out, const RunState& run) {
     for (int slot = 0; slot < slots; ++slot) {
       if (badAnswerLevel(run, slot) != level) continue;
       const double x = slotX(slot, slots);
-      out += 'M';
-      appendNumber(out, x);
-      out += " 0h";
-      appendNumber(out, slotX(slot + 1, slots) - x);
-      out += 'v';
-      appendInt(out, kStripHeight);
-      out += 'H';
-      appendNumber(out, x);
-      out += 'z';
+      appendBox(out, x, 0, slotX(slot + 1, slots) - x, kStripHeight);
     }
     out += "\"/>";
   }

@@ -10,10 +10,14 @@
 #include "app/run_state.h"
 
 // The text with &, <, >, " and ' written as character references, so that
-// it stands as text in an element or an attribute value. Valid UTF-8 is
-// kept; a byte that is not part of a UTF-8 sequence is taken as code page
-// 437 (the station's own character set) and written as its character.
-void appendHtmlText(std::string& out, std::string_view text);
+// it stands as text in an element or an attribute value, and other control
+// characters than tab and line feed as U+FFFD. Bytes from 0x80 on are code
+// page 437 (the station's own character set, as in Krel's messages), or
+// with kUtf8 (a command line's text) those of well-formed UTF-8 are kept
+// and only the others are taken as code page 437.
+enum class TextBytes { kCp437, kUtf8 };
+void appendHtmlText(std::string& out, std::string_view text,
+                    TextBytes bytes = TextBytes::kUtf8);
 
 struct DayAxis {
   int slotsPerHour = 2;      // 2..6
@@ -26,6 +30,9 @@ struct DayAxis {
 // colour and pattern per series with its name as <title>, hour ticks, the
 // percentage grid and the work window shaded.
 void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis);
+
+// A legend item: a square of the style class `fill` and its label.
+void appendSwatch(std::string& out, const char* fill, const char* label);
 
 // The legend of the busy chart: each series' swatch and name, in the order
 // the bars stack them from the top, and the work window's swatch.

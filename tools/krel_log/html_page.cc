@@ -293,13 +293,9 @@ void appendActivity(std::string& out, const RunState& run) {
   out += "<h3>Answered calls that led to no session</h3>";
   appendBadStrip(out, run);
   out += "<ul class=\"legend\">";
+  const char* const kLevels[] = {"1", "2", "3", "4 or more"};
   for (int level = 1; level <= 4; ++level) {
-    out += "<li><svg class=\"swatch\" viewBox=\"0 0 12 12\" aria-hidden=\"true\"><rect class=\"bad";
-    appendInt(out, level);
-    out += "\" width=\"12\" height=\"12\"/></svg>";
-    appendInt(out, level);
-    if (level == 4) out += " or more";
-    out += "</li>";
+    appendSwatch(out, ("bad" + std::to_string(level)).c_str(), kLevels[level - 1]);
   }
   out += "</ul>";
 
@@ -529,7 +525,7 @@ void appendMessages(std::string& out, const HtmlPage& page) {
   out += "<section id=\"messages\" class=\"note\" role=\"note\"><h2>Messages of the run</h2><ul>";
   for (const std::string& message : page.messages) {
     out += "<li>";
-    appendHtmlText(out, message);
+    appendHtmlText(out, message, TextBytes::kCp437);
     out += "</li>";
   }
   if (page.messagesNotKept != 0) {

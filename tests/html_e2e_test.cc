@@ -18,9 +18,10 @@ std::vector<std::string> zoneEnv(const std::string& tz) {
   return {tz.empty() ? std::string("TZ") : "TZ=" + tz};
 }
 
+// Under a clock frozen at kNow, so that two runs make the same page.
 CommandResult runTool(const std::string& command, const std::vector<std::string>& args,
                       const std::string& tz = "UTC") {
-  std::vector<std::string> argv = {"/usr/bin/faketime", kNow, krelLogBinary(), command};
+  std::vector<std::string> argv = {"/usr/bin/faketime", "-f", kNow, krelLogBinary(), command};
   argv.insert(argv.end(), args.begin(), args.end());
   return runCommand(argv, zoneEnv(tz));
 }

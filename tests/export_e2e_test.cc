@@ -148,7 +148,8 @@ TEST(ExportE2e, AFailedRunIsKrelsMessageOnStandardErrorAndNoOutput) {
 }
 
 // The node table takes 16,382 nodes; a session of a further node prints
-// "Too many nodes..." as Krel does, twice (its count and its line).
+// "Too many nodes..." as Krel does, twice without CRASH (its count and its
+// line).
 // Standard error gets every one, the JSON the first hundred and a count of
 // the rest.
 TEST(ExportE2e, AFullNodeTableKeepsItsMessagesBounded) {

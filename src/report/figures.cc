@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,9 +128,19 @@ int32_t figureNodeCount(const RunState& run) {
 }
 
 int formatNodeAddress(const NodeStats& node, char* out, size_t size) {
-  const int length =
-      std::snprintf(out, size, "%d:%d/%d.%d", node.zone, node.net, node.node, node.point);
-  return length < 0 ? 0 : std::min(length, static_cast<int>(size) - 1);
+  // "%d:%d/%d.%d" without printf: it is written once per node.
+  char text[48];
+  char* end = text;
+  const int32_t parts[] = {node.zone, node.net, node.node, node.point};
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) *end++ = ":/."[i - 1];
+    end = std::to_chars(end, text + sizeof text, parts[i]).ptr;
+  }
+  if (size == 0) return 0;
+  const size_t length = std::min(static_cast<size_t>(end - text), size - 1);
+  std::memcpy(out, text, length);
+  out[length] = '\0';
+  return static_cast<int>(length);
 }
 
 PeriodFigures periodFigures(RunState& run) {

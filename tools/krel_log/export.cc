@@ -1,5 +1,6 @@
 // krel-log export [--csv] [--output FILE|-] CONFIG: the figures of Krel's
 // run as JSON or CSV, for programs that read them.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -45,9 +46,10 @@ struct Writer {
     used += text.size();
   }
   void number(int64_t value) {
-    char text[24];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    put(std::string_view(text, static_cast<size_t>(end - text)));
+    constexpr size_t kDigits = 24;
+    if (kSize - used < kDigits) flush();
+    char* start = buffer.get() + used;
+    used += static_cast<size_t>(std::to_chars(start, start + kDigits, value).ptr - start);
   }
 };
 
@@ -66,29 +68,85 @@ void jsonKey(Writer& out, const char* key) {
   out.put("\": ");
 }
 
-// "key": [v, v, ...] with one value per slot of the day.
+// [v,v,...] with one value per slot of the day; the slot arrays are most
+// of a large export, so they go without blanks.
 template <typename Value>
 void jsonSlots(Writer& out, const RunState& run, Value value) {
   out.put("[");
   for (int slot = 0; slot < figureSlots(run); ++slot) {
-    if (slot != 0) out.put(", ");
+    if (slot != 0) out.put(",");
     value(slot);
   }
   out.put("]");
 }
 
-// Each time-line mark as an array entry after another: `, "none"`.
+// Each time-line mark as an array entry after another (`,"none"`), in
+// eight bytes with its length, so that one fixed copy writes any of them.
+struct MarkEntry {
+  char text[8] = {};
+  size_t length = 0;
+};
 constexpr int kMarks = static_cast<int>(TimelineMark::kCrash) + 1;
-const std::array<std::string, kMarks>& markEntries() {
-  static const std::array<std::string, kMarks> entries = [] {
-    std::array<std::string, kMarks> made;
+const std::array<MarkEntry, kMarks>& markEntries() {
+  static const std::array<MarkEntry, kMarks> entries = [] {
+    std::array<MarkEntry, kMarks> made;
     for (int m = 0; m < kMarks; ++m) {
-      made[static_cast<size_t>(m)] =
-          std::string(", \"") + timelineMarkName(static_cast<TimelineMark>(m)) + "\"";
+      MarkEntry& entry = made[static_cast<size_t>(m)];
+      const std::string text =
+          std::string(",\"") + timelineMarkName(static_cast<TimelineMark>(m)) + "\"";
+      entry.length = std::min(text.size(), sizeof entry.text);  // "crash" fits
+      std::memcpy(entry.text, text.data(), entry.length);
     }
     return made;
   }();
   return entries;
+}
+
+// `, "in_mail": ` and the like before each node figure, made once: a node
+// line is most of a large export.
+const std::array<std::string, kNodeFigures>& nodeFigurePrefixes() {
+  static const std::array<std::string, kNodeFigures> prefixes = [] {
+    std::array<std::string, kNodeFigures> made;
+    for (int i = 0; i < kNodeFigures; ++i) {
+      made[static_cast<size_t>(i)] = std::string(", \"") + nodeFigureKey(i) + "\": ";
+    }
+    return made;
+  }();
+  return prefixes;
+}
+
+void writeJsonNode(Writer& out, const RunState& run, const NodeStats& node) {
+  // The address holds digits and ":/." alone: nothing to escape.
+  char address[32];
+  const int length = formatNodeAddress(node, address, sizeof address);
+  out.put("    {\"address\": \"");
+  out.put(std::string_view(address, static_cast<size_t>(length)));
+  out.put("\", \"zone\": ");
+  out.number(node.zone);
+  out.put(", \"net\": ");
+  out.number(node.net);
+  out.put(", \"node\": ");
+  out.number(node.node);
+  out.put(", \"point\": ");
+  out.number(node.point);
+  const auto& prefixes = nodeFigurePrefixes();
+  for (int i = 0; i < kNodeFigures; ++i) {
+    out.put(prefixes[static_cast<size_t>(i)]);
+    out.number(nodeFigure(run, node, i));
+  }
+  // The line's entries gathered first: one write for up to 144 of them.
+  char timeline[kLineCells * sizeof(MarkEntry::text) + 1];
+  size_t used = 0;
+  const auto& entries = markEntries();
+  for (int slot = 0; slot < figureSlots(run); ++slot) {
+    const MarkEntry& entry = entries[static_cast<size_t>(timelineMark(node, slot))];
+    std::memcpy(timeline + used, entry.text, sizeof entry.text);
+    used += entry.length;
+  }
+  const size_t skip = used != 0 ? 1 : 0;  // no "," before the first
+  out.put(", \"timeline\": [");
+  out.put(std::string_view(timeline + skip, used - skip));
+  out.put("]}");
 }
 
 // The members of one object on one line, ", " between them.
@@ -104,32 +162,6 @@ struct JsonMembers {
   void number(const char* name, int64_t value) { key(name).number(value); }
   void text(const char* name, std::string_view value) { jsonString(key(name), value); }
 };
-
-void writeJsonNode(Writer& out, const RunState& run, const NodeStats& node) {
-  char address[32];
-  const int length = formatNodeAddress(node, address, sizeof address);
-  out.put("    {");
-  JsonMembers members{out};
-  members.text("address", std::string_view(address, static_cast<size_t>(length)));
-  members.number("zone", node.zone);
-  members.number("net", node.net);
-  members.number("node", node.node);
-  members.number("point", node.point);
-  for (int i = 0; i < kNodeFigures; ++i) members.number(nodeFigureKey(i), nodeFigure(run, node, i));
-  // The line's entries gathered first: one write for up to 144 of them.
-  char timeline[kLineCells * sizeof ", \"crash\""];
-  size_t used = 0;
-  const auto& entries = markEntries();
-  for (int slot = 0; slot < figureSlots(run); ++slot) {
-    const std::string& entry = entries[static_cast<size_t>(timelineMark(node, slot))];
-    const size_t skip = slot == 0 ? 2 : 0;  // no ", " before the first
-    std::memcpy(timeline + used, entry.data() + skip, entry.size() - skip);
-    used += entry.size() - skip;
-  }
-  members.key("timeline").put("[");
-  out.put(std::string_view(timeline, used));
-  out.put("]}");
-}
 
 void writeJson(Writer& out, RunState& run) {
   out.put("{\n  ");
@@ -183,6 +215,8 @@ void writeJson(Writer& out, RunState& run) {
   const int32_t nodes = figureNodeCount(run);
   for (int32_t i = 0; i < nodes; ++i) {
     out.put(i == 0 ? "\n" : ",\n");
+    // The lines lie apart in memory: the next one is fetched meanwhile.
+    if (i + 1 < nodes) __builtin_prefetch(run.nodeTable[static_cast<size_t>(i) + 1].line.get());
     writeJsonNode(out, run, run.nodeTable[static_cast<size_t>(i)]);
   }
   out.put(nodes == 0 ? "]" : "\n  ]");

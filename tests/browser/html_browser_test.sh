@@ -4,8 +4,9 @@
 # writes a screenshot to OUT_DIR and the browser's DOM, which
 # tests/support/check_html.py checks against krel-log export's JSON of the
 # same run (the seven series of the chart, one time-line strip per node,
-# the sort buttons the page's script adds). Any message on the browser's
-# console fails the test.
+# the sort buttons the page's script adds), and a probe clicks those
+# buttons on a copy of the week's page. Any message on the browser's console
+# from the pages themselves fails the test.
 #
 # Arguments: KREL_LOG SOURCE_DIR OUT_DIR. The browser is $KREL_CHROMIUM, or
 # chromium (or chromium-browser) on PATH, installed with apt-get when
@@ -105,6 +106,31 @@ sed "s|@SOURCE@|$source_dir|" "$source_dir/tests/fixtures/week.cfg" >"$work/week
 printf 'LOGFILE %s\nSTATFILE %s\n' "$work/week.log" "$work/week.txt" >>"$work/week.cfg"
 html_and_export week "$work/week.cfg"
 check_page week 2100
+
+# The sort buttons: a copy of the page with a probe that clicks them and
+# says on the console whether each column came out in order.
+python3 - "$work/week.html" "$work/sort.html" <<'PROBE'
+import sys
+probe = """<script>addEventListener("load", function () {
+var list = document.getElementById("node-list"), heads = list.getElementsByTagName("thead")[0].rows[0].cells;
+function column(c) { var v = []; Array.prototype.forEach.call(list.getElementsByTagName("tbody"),
+  function (b) { Array.prototype.forEach.call(b.rows, function (r) { v.push(r.cells[c].textContent); }); }); return v; }
+function size(t) { var m = t.match(/^([0-9.]+)([KM]?)$/); return m[1] * (m[2] == "M" ? 1e6 : m[2] == "K" ? 1e3 : 1); }
+function ordered(v, key, down) { for (var i = 1; i < v.length; i++) { var a = key(v[i - 1]), b = key(v[i]);
+  if (down ? a < b : a > b) return false; } return true; }
+var original = column(0).join(), wrong = [];
+heads[1].firstChild.click(); if (!ordered(column(1), Number, false)) wrong.push("In ascending");
+heads[1].firstChild.click(); if (!ordered(column(1), Number, true)) wrong.push("In descending");
+if (heads[1].getAttribute("aria-sort") !== "descending") wrong.push("aria-sort");
+heads[3].firstChild.click(); heads[3].firstChild.click(); if (!ordered(column(3), size, true)) wrong.push("Received descending");
+heads[0].firstChild.click(); if (column(0).join() !== original) wrong.push("Address ascending");
+console.log(wrong.length ? "sort wrong: " + wrong.join(", ") : "sort ok"); });</script></body>"""
+page = open(sys.argv[1], encoding="utf-8").read()
+open(sys.argv[2], "w", encoding="utf-8").write(page.replace("</body>", probe))
+PROBE
+browse sort --dump-dom "file://$work/sort.html" >/dev/null
+grep -q ':CONSOLE.*"sort ok"' "$work/sort.log" ||
+  fail "the node table's sort buttons: $(grep ':CONSOLE' "$work/sort.log" || echo 'no answer from the probe')"
 
 # 16,000 nodes over a week, a work window with a half hour.
 "$krel_log" synth --records 400000 --nodes 16000 --days 8 --end 1797933600 --seed 5 \

@@ -42,10 +42,9 @@ void appendBusyLegend(std::string& out, const DayAxis& axis);
 // (badAnswerLevel). Lines up with the busy chart.
 void appendBadStrip(std::string& out, const RunState& run);
 
-// A node's time line (timelineMark) as one small SVG: half cells for the
-// first and last part of a slot, whole cells for full ones, taller cells
-// for CRASH marks.
-// `slots` is figureSlots of the run.
+// A node's time line (timelineMark) over `slots` (figureSlots) as one small
+// SVG: half cells for the first and last part of a slot, whole cells for
+// full ones, taller cells for CRASH marks.
 void appendLineStrip(std::string& out, const NodeStats& node, int slots);
 
 // Every third hour of the day, as HTML over a column of line strips.

@@ -1,6 +1,6 @@
 // krel refuses a STATFILE that is one of the files it reads, however it is
-// spelt or linked, and one that is not a regular file; every file stays as
-// it was, and a normal run beside them is unchanged.
+// spelt or linked, and never opens one that is not a regular file; every
+// file stays as it was, and a normal run beside them is unchanged.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,7 +100,10 @@ TEST(StatFileCheck, AnInputAsStatFileIsRefusedAndNothingChanges) {
   }
 }
 
-TEST(StatFileCheck, AStatFileThatIsNoRegularFileIsRefused) {
+// What is not a regular file cannot be opened as the report: the run reads
+// the log and ends as for any report that cannot be opened, and nothing
+// is written to it (a FIFO is not opened, so the run does not wait).
+TEST(StatFileCheck, AStatFileThatIsNoRegularFileCannotBeOpened) {
   struct Case {
     const char* name;
     std::string (*make)(const StationFiles& f);
@@ -110,7 +113,6 @@ TEST(StatFileCheck, AStatFileThatIsNoRegularFileIsRefused) {
          EXPECT_EQ(mkdir(f.dir.file("folder").c_str(), 0700), 0);
          return f.dir.file("folder");
        }},
-      // Opening a FIFO for writing would wait for a reader for ever.
       {"a FIFO", [](const StationFiles& f) {
          EXPECT_EQ(mkfifo(f.dir.file("fifo").c_str(), 0600), 0);
          return f.dir.file("fifo");
@@ -129,9 +131,8 @@ TEST(StatFileCheck, AStatFileThatIsNoRegularFileIsRefused) {
     station.useStatFile(stat);
     const auto before = snapshot(station.files.dir.path());
     CommandResult r = runKrel({station.files.config});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out,
-              std::string(kBanner) + "\nERROR: STATFILE " + stat + " is not a regular file\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not open statfile " + stat + "\n");
     EXPECT_EQ(snapshot(station.files.dir.path()), before);
   }
 }

@@ -37,11 +37,5 @@ int checkStatFile(const RunState& run, const char* configPath) {
       return -1;
     }
   }
-  // A device, FIFO or folder is never a report: opening a FIFO would wait
-  // for a reader, and writing a disk device would destroy what it holds.
-  if (!S_ISREG(target.st_mode)) {
-    printMessage("\nERROR: STATFILE %s is not a regular file\n", statPath.c_str());
-    return -1;
-  }
   return 0;
 }

@@ -1,6 +1,6 @@
 // The one file Krel writes, its STATFILE, checked before anything is opened
-// for writing: it must not be one of the files the run reads, and what
-// already stands at its path must be a regular file.
+// for writing: it must not be one of the files the run reads. What is not a
+// regular file is refused where the report is opened.
 #pragma once
 
 #include "app/run_state.h"
@@ -10,5 +10,5 @@
 // with LOGFILE, TEMPLATE and the configuration file `configPath`. A STATFILE
 // that does not exist yet never clashes. Returns 0, or -1 after printing
 // "\nERROR: STATFILE %s is the same file as LOGFILE\n" (TEMPLATE, the
-// config file) or "\nERROR: STATFILE %s is not a regular file\n".
+// config file).
 int checkStatFile(const RunState& run, const char* configPath);

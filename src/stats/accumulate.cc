@@ -187,7 +187,12 @@ void markNodeLine(RunState& run, const SlotGeometry& geometry, uint8_t type, uin
   ++record->lookups;
   if (!record->line) return;
 
-  uint8_t mark = piece > geometry.longPiece ? kFullBlock : half;
+  // Full when slotLength - piece < fullMargin, in signed 32-bit arithmetic
+  // that wraps: a piece of 2^31 seconds or more (only a damaged log has
+  // one) counts as negative, and is full only where the difference wraps.
+  const int32_t shortOfSlot =
+      static_cast<int32_t>(static_cast<uint32_t>(geometry.slotLength) - piece);
+  uint8_t mark = shortOfSlot < geometry.fullMargin ? kFullBlock : half;
   uint8_t& cell = (*record->line)[slot];
   if (cell != kBlank && cell != mark) mark = kFullBlock;
   if (cell == kCrashMark) mark = kCrashMark;
@@ -205,51 +210,60 @@ uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
   return geometry.halfOfMinute[local.hour * 60 + local.minute];
 }
 
+// Where a moment lies in its slot: the slot, the half cell of a short piece
+// that starts there, and the local seconds that have passed since the slot
+// began (0 to slotLength - 1).
+struct SlotPlace {
+  int slot;
+  uint8_t half;
+  uint32_t intoSlot;
+};
+
+// The place of a moment by its local time, in the UTC offset in force at
+// the moment itself: its slot began that many seconds earlier and ends a
+// slot's length after that, in a repeated hour too. No local time is
+// turned back into a moment.
+SlotPlace placeOf(RunState& run, const SlotGeometry& geometry, Moment moment) {
+  const int32_t second = plainSecondOfDay(run.clock, moment);
+  if (second >= 0) {
+    // A day without an offset change: its slots start at whole multiples
+    // of the slot length from the day's start.
+    const uint32_t intoDay = static_cast<uint32_t>(second);
+    const uint32_t minuteOfDay = intoDay / 60;
+    const int slot = geometry.slotOfMinute[minuteOfDay];
+    return {slot, geometry.halfOfMinute[minuteOfDay],
+            intoDay - static_cast<uint32_t>(slot * geometry.slotLength)};
+  }
+  const LocalDateTime local = toLocalTime(run.clock, moment);
+  const int inHour = geometry.slotInHour[local.minute];
+  const int intoSlot = (local.minute - geometry.startMinute[inHour]) * 60 + local.second;
+  // A leap second (second 60) is the last second of its slot.
+  return {slotOfLocal(local, slotsPerHourOf(run)), halfOfLocal(geometry, local),
+          static_cast<uint32_t>(std::min(intoSlot, geometry.slotLength - 1))};
+}
+
 // Splits the event at slot boundaries and books each piece, in the general
 // case. Only the slot within the day is compared, so an event that ends in
 // the same slot of a later day books the rest of its time to that slot.
 [[gnu::noinline]] void splitPieces(RunState& run, const SlotGeometry& geometry, uint8_t type,
                                    BusySeries* series, Moment start, uint32_t duration,
                                    NodeStats* record) {
-  const int64_t slotLength = geometry.slotLength;
-  const int sph = slotsPerHourOf(run);
-  const int endSlot = slotIndex(run.clock, start + duration, sph);
+  const int endSlot = slotIndex(run.clock, start + duration, slotsPerHourOf(run));
   for (;;) {
-    int slot;
-    uint8_t half;
-    int64_t slotStart;
-    const int32_t second = plainSecondOfDay(run.clock, start);
-    if (second >= 0) {
-      // A day without an offset change: its slots start at whole multiples
-      // of the slot length from the day's start.
-      const uint32_t minuteOfDay = static_cast<uint32_t>(second) / 60;
-      slot = geometry.slotOfMinute[minuteOfDay];
-      half = geometry.halfOfMinute[minuteOfDay];
-      slotStart = int64_t{start} - second + slot * slotLength;
-    } else {
-      const LocalDateTime local = toLocalTime(run.clock, start);
-      slot = slotOfLocal(local, sph);
-      half = halfOfLocal(geometry, local);
-      LocalDateTime first = local;
-      first.minute = geometry.startMinute[geometry.slotInHour[local.minute]];
-      first.second = 0;
-      slotStart = slot == endSlot ? 0 : fromLocalTime(run.clock, first);
-    }
-    if (slot == endSlot) {
-      bookPiece(run, geometry, type, *series, half, slot, duration, record);
+    const SlotPlace place = placeOf(run, geometry, start);
+    if (place.slot == endSlot) {
+      bookPiece(run, geometry, type, *series, place.half, place.slot, duration, record);
       return;
     }
-    const int64_t piece = slotStart + slotLength - start;
-    // However the zone resolves a changed hour, the loop must move forward
-    // and never book more than the event has left.
-    if (piece <= 0 || piece > static_cast<int64_t>(duration)) {
-      bookPiece(run, geometry, type, *series, half, slot, duration, record);
-      return;
-    }
-    const uint32_t length = static_cast<uint32_t>(piece);
-    bookPiece(run, geometry, type, *series, half, slot, length, record);
-    duration -= length;
-    start += length;
+    // Every piece is at least a second long, so the loop moves forward. It
+    // is cut to what the event has left where the clock is set inside a
+    // slot and the end's slot comes sooner; the end's slot then gets its
+    // piece of length 0.
+    const uint32_t piece =
+        std::min(static_cast<uint32_t>(geometry.slotLength) - place.intoSlot, duration);
+    bookPiece(run, geometry, type, *series, place.half, place.slot, piece, record);
+    duration -= piece;
+    start += piece;
   }
 }
 

@@ -1,5 +1,5 @@
-// krel-log export [--csv] [--output FILE|-] CONFIG: the figures of Krel's
-// run as JSON or CSV, for programs that read them.
+// krel-log export [--csv] [--output FILE|-] [--force] CONFIG: the figures of
+// Krel's run as JSON or CSV, for programs that read them.
 #include <algorithm>
 #include <array>
 #include <charconv>

@@ -37,6 +37,7 @@ const char* const kToolHelp =
     "  synth [OPTIONS] OUT          write a synthetic log of a busy station to OUT\n"
     "  repair LOG                   mend a log whose last record is cut (stop the mailer first)\n"
     "  export [OPTIONS] CONFIG      write the figures of Krel's run as JSON or CSV\n"
+    "  html [OPTIONS] CONFIG        write the figures of Krel's run as one web page\n"
     "\n"
     "A file named - is standard input or output. 'krel-log help COMMAND' lists\n"
     "a command's options. Exit status: 0 success, 1 failure, 2 bad usage.\n";

@@ -89,8 +89,13 @@ constexpr int kSeriesOrder[kSeriesFigures] = {kBusyAnswer,   kBusyDial,     kBus
 constexpr const char* kSeriesKeys[kSeriesFigures] = {"answer",   "dial",     "terminal", "bbs",
                                                      "external", "incoming", "outgoing"};
 
-// ISO 8601 local time of a moment with the offset of that moment.
-void formatLocal(RunState& run, Moment moment, char* out, size_t size) {
+void formatClock(const TimeOfDay& time, char* out, size_t size) {
+  std::snprintf(out, size, "%02d:%02d", time.hour % 100, time.minute % 100);
+}
+
+}  // namespace
+
+void formatLocalMoment(RunState& run, Moment moment, char* out, size_t size) {
   const LocalDateTime local = toLocalTime(run.clock, moment);
   const int64_t offset = wallSeconds(local) - int64_t{moment};
   const int64_t minutes = (offset < 0 ? -offset : offset) / 60;
@@ -98,12 +103,6 @@ void formatLocal(RunState& run, Moment moment, char* out, size_t size) {
                 local.day, local.hour, local.minute, local.second, offset < 0 ? '-' : '+',
                 static_cast<int>(minutes / 60 % 100), static_cast<int>(minutes % 60));
 }
-
-void formatClock(const TimeOfDay& time, char* out, size_t size) {
-  std::snprintf(out, size, "%02d:%02d", time.hour % 100, time.minute % 100);
-}
-
-}  // namespace
 
 const char* totalFigureKey(int index) { return totalAt(index).key.data(); }
 const char* totalFigureKeyword(int index) {
@@ -146,8 +145,8 @@ int formatNodeAddress(const NodeStats& node, char* out, size_t size) {
 
 PeriodFigures periodFigures(RunState& run) {
   PeriodFigures period;
-  formatLocal(run, run.periodStart, period.start, sizeof period.start);
-  formatLocal(run, run.periodEnd, period.end, sizeof period.end);
+  formatLocalMoment(run, run.periodStart, period.start, sizeof period.start);
+  formatLocalMoment(run, run.periodEnd, period.end, sizeof period.end);
   period.days = run.dayCount;
   return period;
 }

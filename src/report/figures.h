@@ -50,6 +50,8 @@ struct PeriodFigures {
   int32_t days = 0;
 };
 PeriodFigures periodFigures(RunState& run);  // loads the clock's day cache
+// Any moment in the form of the period's bounds; `size` >= 32.
+void formatLocalMoment(RunState& run, Moment moment, char* out, size_t size);
 
 // The work window as configured: "HH:MM" bounds, whole day for CM.
 struct WindowFigures {

@@ -1,5 +1,6 @@
 #include "report/values.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "config/text.h"
@@ -41,35 +42,38 @@ int formatInt(RunState& run, int32_t value, const char* argument) {
 namespace {
 
 // The number with at least two digits (printf's "%02lu"), then `after`.
-void writeTwoDigits(RunState& run, uint32_t number, char after) {
-  char text[16];
-  char* end = text;
-  if (number < 10) *end++ = '0';
-  end = std::to_chars(end, text + sizeof text - 1, number).ptr;
-  if (after != '\0') *end++ = after;
-  reportWrite(run, text, static_cast<size_t>(end - text));
+char* putTwoDigits(char* out, uint32_t number, char after) {
+  if (number < 10) *out++ = '0';
+  out = std::to_chars(out, out + 11, number).ptr;
+  if (after != '\0') *out++ = after;
+  return out;
 }
 
 }  // namespace
 
-int formatTime(RunState& run, int32_t value, const char* argument) {
-  uint32_t seconds = static_cast<uint32_t>(value);
+size_t timeText(uint32_t seconds, bool zeroHour, char* out) {
+  char* end = out;
   if (seconds >= 3600) {
-    writeTwoDigits(run, seconds / 3600, ':');
+    end = putTwoDigits(end, seconds / 3600, ':');
     seconds %= 3600;
-  } else if (argument != nullptr && keywordMatches(argument, "ZeroHour", 8) == 0) {
-    reportWrite(run, "00:", 3);
   } else {
-    // Keeps the column width of a two-digit hour field.
-    reportWrite(run, "   ", 3);
+    // Without ZeroHour the blanks keep the column width of a two-digit hour.
+    const char* hours = zeroHour ? "00:" : "   ";
+    end = std::copy(hours, hours + 3, end);
   }
-  writeTwoDigits(run, seconds / 60, ':');
-  writeTwoDigits(run, seconds % 60, '\0');
+  end = putTwoDigits(end, seconds / 60, ':');
+  end = putTwoDigits(end, seconds % 60, '\0');
+  return static_cast<size_t>(end - out);
+}
+
+int formatTime(RunState& run, int32_t value, const char* argument) {
+  char text[kTimeTextSize];
+  const bool zeroHour = argument != nullptr && keywordMatches(argument, "ZeroHour", 8) == 0;
+  reportWrite(run, text, timeText(static_cast<uint32_t>(value), zeroHour, text));
   return 0;
 }
 
-int formatSize(RunState& run, int32_t value, const char* argument) {
-  const uint32_t bytes = static_cast<uint32_t>(value);
+size_t sizeText(uint32_t bytes, char* out) {
   uint32_t whole = bytes;
   uint32_t tenths = 0;
   char unit = '\0';
@@ -88,19 +92,23 @@ int formatSize(RunState& run, int32_t value, const char* argument) {
     tenths = bytes / 100u % 10u;
     unit = 'K';
   }
-
-  char text[16];
-  char* end = std::to_chars(text, text + sizeof text, whole).ptr;
+  char* end = std::to_chars(out, out + 10, whole).ptr;
   if (tenths != 0) {  // a tenths digit of 0 is not written
     *end++ = '.';
     *end++ = static_cast<char>('0' + tenths);
   }
   if (unit != '\0') *end++ = unit;
+  return static_cast<size_t>(end - out);
+}
 
+int formatSize(RunState& run, int32_t value, const char* argument) {
+  const uint32_t bytes = static_cast<uint32_t>(value);
+  char text[kSizeTextSize];
+  const size_t length = sizeText(bytes, text);
   // A field of 5 columns; from 1000M on the 5-character text still gets one
   // blank.
   const uint64_t width = bytes >= 1000000000u ? 6 : 5;
   const bool leftAligned = argument != nullptr && argument[0] == '-';
-  reportField(run, text, static_cast<size_t>(end - text), width, leftAligned);
+  reportField(run, text, length, width, leftAligned);
   return 0;
 }

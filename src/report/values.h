@@ -58,6 +58,14 @@ int formatInt(RunState& run, int32_t value, const char* argument);
 int formatTime(RunState& run, int32_t value, const char* argument);
 int formatSize(RunState& run, int32_t value, const char* argument);
 
+// The texts of formatTime and formatSize without their fields, for outputs
+// other than the report; they return the length written to `out`, which
+// holds at least kTimeTextSize or kSizeTextSize bytes.
+constexpr size_t kTimeTextSize = 24;
+constexpr size_t kSizeTextSize = 16;
+size_t timeText(uint32_t seconds, bool zeroHour, char* out);
+size_t sizeText(uint32_t bytes, char* out);
+
 // The value keywords in the order of their table, for the outputs that give
 // every figure. kTotal: a Total keyword, read from the run; kNode: a Node
 // keyword, read from a node record; kTemplate: NodeLinks, which counts what

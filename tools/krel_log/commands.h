@@ -17,3 +17,5 @@ extern const CommandSpec kSynthCommand;
 extern const CommandSpec kRepairCommand;
 // export [OPTIONS] CONFIG: the figures of Krel's run as JSON or CSV.
 extern const CommandSpec kExportCommand;
+// html [OPTIONS] CONFIG: the figures of Krel's run as one web page.
+extern const CommandSpec kHtmlCommand;

@@ -12,6 +12,7 @@ const CommandSpec* const kCommands[] = {
     &kSynthCommand,
     &kRepairCommand,
     &kExportCommand,
+    &kHtmlCommand,
 };
 
 }  // namespace

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# krel-log html's page in a real browser. Headless Chromium loads the page
+# of the week fixture and of a synthetic log of 16,000 nodes; each load
+# writes a screenshot to OUT_DIR and the browser's DOM, which
+# tests/support/check_html.py checks against krel-log export's JSON of the
+# same run (the seven series of the chart, one time-line strip per node,
+# the sort buttons the page's script adds), and a probe clicks those
+# buttons on a copy of the week's page. Any message on the browser's console
+# from the pages themselves fails the test.
+#
+# Arguments: KREL_LOG SOURCE_DIR OUT_DIR. The browser is $KREL_CHROMIUM, or
+# chromium (or chromium-browser) on PATH, installed with apt-get when
+# missing; the test is skipped (exit 77) only where that fails.
+set -euo pipefail
+krel_log=$1
+source_dir=$2
+out_dir=$3
+checker="$source_dir/tests/support/check_html.py"
+fail() { echo "FAIL: $*"; exit 1; }
+
+find_chromium() {
+  if [ -n "${KREL_CHROMIUM:-}" ]; then
+    [ -x "$KREL_CHROMIUM" ] && echo "$KREL_CHROMIUM"
+    return
+  fi
+  command -v chromium || command -v chromium-browser || true
+}
+browser=$(find_chromium)
+if [ -z "$browser" ] && [ -z "${KREL_CHROMIUM:-}" ]; then
+  # shellcheck source=/dev/null
+  source "$source_dir/scripts/needs.sh"
+  needs chromium >/dev/null 2>&1 || true
+  browser=$(find_chromium)
+fi
+if [ -z "$browser" ]; then
+  echo "SKIP: no Chromium: ${KREL_CHROMIUM:-chromium} is not there and apt-get could not install it"
+  exit 77
+fi
+command -v faketime >/dev/null || fail "faketime is not installed (scripts/test installs it)"
+# faketime preloads its library ahead of a sanitizer build's runtime.
+export ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1
+
+mkdir -p "$out_dir"
+work=$(mktemp -d "${TMPDIR:-/tmp}/krel-browser-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# browse NAME ARGS...: Chromium on a fresh profile; its log in $work/NAME.log.
+browse() {
+  local name=$1
+  shift
+  local flags=(--headless --disable-gpu --disable-quic --no-first-run
+               --disable-background-networking --disable-component-update --disable-sync
+               --user-data-dir="$work/profile-$name" --enable-logging=stderr --v=0
+               --hide-scrollbars)
+  # Chromium's sandbox refuses to start as root.
+  if [ "$(id -u)" = 0 ]; then flags+=(--no-sandbox); fi
+  timeout 120 "$browser" "${flags[@]}" "$@" 2>"$work/$name.log" ||
+    fail "$browser failed on $name: $(tail -5 "$work/$name.log")"
+}
+
+# no_console_messages NAME: the console of that load stayed silent.
+no_console_messages() {
+  if grep -q ':CONSOLE' "$work/$1.log"; then
+    fail "the browser's console on $1:"$'\n'"$(grep ':CONSOLE' "$work/$1.log")"
+  fi
+}
+
+# The console check sees an error: a page that makes one must be caught.
+printf '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>x</title></head><body><script>console.error("krel-probe")</script></body></html>\n' \
+  >"$work/probe.html"
+browse probe --dump-dom "file://$work/probe.html" >/dev/null
+grep -q ':CONSOLE.*krel-probe' "$work/probe.log" ||
+  fail "this browser does not report console messages with --enable-logging; the check would pass anything"
+
+# check_page NAME HEIGHT: screenshot and DOM of $work/NAME.html, checked.
+check_page() {
+  local name=$1 height=$2
+  local started ended
+  started=$(date +%s%N)
+  browse "$name-dom" --dump-dom "file://$work/$name.html" >"$work/$name.dom.html"
+  ended=$(date +%s%N)
+  no_console_messages "$name-dom"
+  python3 "$checker" dom "$work/$name.dom.html" "$work/$name.json" ||
+    fail "the browser's DOM of $name does not hold its charts"
+  browse "$name-shot" --window-size="1024,$height" --screenshot="$out_dir/$name.png" \
+    "file://$work/$name.html" >/dev/null
+  no_console_messages "$name-shot"
+  [ -s "$out_dir/$name.png" ] || fail "no screenshot of $name"
+  echo "$name: $(stat -c %s "$work/$name.html") bytes, loaded and dumped in" \
+    "$(( (ended - started) / 1000000 )) ms (browser start included); screenshot $out_dir/$name.png"
+}
+
+# html_and_export NAME CONFIG [HTML OPTIONS]: the page and the JSON of one run.
+html_and_export() {
+  local name=$1 config=$2
+  shift 2
+  TZ=Europe/Berlin faketime "2026-12-22 12:00:00" "$krel_log" html "$@" \
+    --output "$work/$name.html" "$config" || fail "krel-log html failed on $name"
+  TZ=Europe/Berlin faketime "2026-12-22 12:00:00" "$krel_log" export \
+    --output "$work/$name.json" "$config" || fail "krel-log export failed on $name"
+}
+
+# The week fixture, as the golden report's test runs it.
+TZ=Europe/Berlin "$krel_log" compose "$source_dir/tests/fixtures/week.log.txt" "$work/week.log"
+sed "s|@SOURCE@|$source_dir|" "$source_dir/tests/fixtures/week.cfg" >"$work/week.cfg"
+printf 'LOGFILE %s\nSTATFILE %s\n' "$work/week.log" "$work/week.txt" >>"$work/week.cfg"
+html_and_export week "$work/week.cfg"
+check_page week 2100
+
+# The sort buttons: a copy of the page with a probe that clicks them and
+# says on the console whether each column came out in order.
+python3 - "$work/week.html" "$work/sort.html" <<'PROBE'
+import sys
+probe = """<script>addEventListener("load", function () {
+var list = document.getElementById("node-list"), heads = list.getElementsByTagName("thead")[0].rows[0].cells;
+function column(c) { var v = []; Array.prototype.forEach.call(list.getElementsByTagName("tbody"),
+  function (b) { Array.prototype.forEach.call(b.rows, function (r) { v.push(r.cells[c].textContent); }); }); return v; }
+function size(t) { var m = t.match(/^([0-9.]+)([KM]?)$/); return m[1] * (m[2] == "M" ? 1e6 : m[2] == "K" ? 1e3 : 1); }
+function ordered(v, key, down) { for (var i = 1; i < v.length; i++) { var a = key(v[i - 1]), b = key(v[i]);
+  if (down ? a < b : a > b) return false; } return true; }
+var original = column(0).join(), wrong = [];
+heads[1].firstChild.click(); if (!ordered(column(1), Number, false)) wrong.push("In ascending");
+heads[1].firstChild.click(); if (!ordered(column(1), Number, true)) wrong.push("In descending");
+if (heads[1].getAttribute("aria-sort") !== "descending") wrong.push("aria-sort");
+heads[3].firstChild.click(); heads[3].firstChild.click(); if (!ordered(column(3), size, true)) wrong.push("Received descending");
+heads[0].firstChild.click(); if (column(0).join() !== original) wrong.push("Address ascending");
+console.log(wrong.length ? "sort wrong: " + wrong.join(", ") : "sort ok"); });</script></body>"""
+page = open(sys.argv[1], encoding="utf-8").read()
+open(sys.argv[2], "w", encoding="utf-8").write(page.replace("</body>", probe))
+PROBE
+browse sort --dump-dom "file://$work/sort.html" >/dev/null
+grep -q ':CONSOLE.*"sort ok"' "$work/sort.log" ||
+  fail "the node table's sort buttons: $(grep ':CONSOLE' "$work/sort.log" || echo 'no answer from the probe')"
+
+# 16,000 nodes over a week, a work window with a half hour.
+"$krel_log" synth --records 400000 --nodes 16000 --days 8 --end 1797933600 --seed 5 \
+  "$work/large.log"
+printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 8\nENDDAY 0\nWORKTIME 07:30-22:00\nCRASH 300\n' \
+  "$work/large.log" "$work/large.txt" "$source_dir/examples/report.tpl" >"$work/large.cfg"
+html_and_export large "$work/large.cfg" --title "Station 2:5020/10 & <friends>"
+check_page large 1200
+echo "headless Chromium loaded both pages without a console message"

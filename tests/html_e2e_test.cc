@@ -1,0 +1,186 @@
+// krel-log html against krel-log export of the same run: the page, read by
+// Python's html.parser (tests/support/check_html.py), holds the figures of
+// the JSON, refers to nothing outside itself, and tidy finds no error in
+// it. Then the title and the messages as text, a failing run, and the
+// files html refuses to write over.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+const char* const kNow = "2026-12-22 12:00:00";
+
+std::vector<std::string> zoneEnv(const std::string& tz) {
+  return {tz.empty() ? std::string("TZ") : "TZ=" + tz};
+}
+
+// Under a clock frozen at kNow, so that two runs make the same page.
+CommandResult runTool(const std::string& command, const std::vector<std::string>& args,
+                      const std::string& tz = "UTC") {
+  std::vector<std::string> argv = {"/usr/bin/faketime", "-f", kNow, krelLogBinary(), command};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runCommand(argv, zoneEnv(tz));
+}
+
+CommandResult python(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/usr/bin/python3"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runCommand(argv);
+}
+
+// tidy's findings on the page: empty when it is valid HTML5 without a
+// warning.
+std::string tidyFindings(const std::string& page) {
+  CommandResult tidy = runCommand({"/usr/bin/tidy", "-q", "-e", "--gnu-emacs", "yes", page});
+  EXPECT_NE(tidy.status, -1) << "tidy is not installed (scripts/test installs it)";
+  return tidy.err + tidy.out;
+}
+
+// The page and the JSON of one run, compared; the page is left in the
+// station's folder as page.html.
+void compareWithExport(StationFiles& station, const std::string& tz) {
+  const std::string page = station.dir.file("page.html");
+  const std::string json = station.dir.file("figures.json");
+  CommandResult html = runTool("html", {"--force", "--output", page, station.config}, tz);
+  ASSERT_EQ(html.status, 0) << html.err;
+  EXPECT_EQ(html.out, "");
+  CommandResult exported = runTool("export", {"--force", "--output", json, station.config}, tz);
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(html.err, exported.err);
+  CommandResult checked = python({sourceDir() + "/tests/support/check_html.py", "page", page, json});
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  EXPECT_EQ(tidyFindings(page), "");
+}
+
+}  // namespace
+
+TEST(HtmlE2e, WeekFixtureHoldsTheFiguresOfExport) {
+  StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\nCRASH 300\n");
+  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
+             "Europe/Berlin");
+  compareWithExport(station, "Europe/Berlin");
+  // Standard output is the page itself, and the same page.
+  CommandResult html = runTool("html", {station.config}, "Europe/Berlin");
+  ASSERT_EQ(html.status, 0) << html.err;
+  EXPECT_EQ(html.out, readFile(station.dir.file("page.html")));
+}
+
+// 10 nodes in three windows (the whole day, one with a half hour and five
+// slots an hour, one across midnight with six), with TZ set and unset;
+// 16,000 nodes in one.
+TEST(HtmlE2e, SyntheticLogsHoldTheFiguresOfExport) {
+  struct Case {
+    int nodes;
+    const char* window;
+    const char* zone;
+  };
+  const Case cases[] = {{10, "CM", "Europe/Berlin"}, {10, "08:30-17:30", ""},
+                        {10, "22:00-06:00", "Europe/Berlin"}, {16000, "07:00-23:00", "Europe/Berlin"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nodes) + " nodes, " + c.window + ", TZ " +
+                 (*c.zone != '\0' ? c.zone : "unset"));
+    StationFiles station(std::string("STARTDAY 8\nENDDAY 0\nCRASH 300\nWORKTIME ") + c.window +
+                         "\n");
+    CommandResult synth = runCommand(
+        {krelLogBinary(), "synth", "--records", c.nodes > 10 ? "150000" : "20000", "--nodes",
+         std::to_string(c.nodes), "--days", "7", "--end",
+         std::to_string(utc(2026, 12, 22, 10, 0)), "--seed", "7", station.log});
+    ASSERT_EQ(synth.status, 0) << synth.err;
+    compareWithExport(station, c.zone);
+    if (c.nodes > 10) {
+      RecordProperty("page_bytes_16000_nodes",
+                     std::to_string(readFile(station.dir.file("page.html")).size()));
+    }
+  }
+}
+
+// No node and no day: a page of zeros, as valid as any.
+TEST(HtmlE2e, APeriodWithoutSessionsIsAPageOfZeros) {
+  StationFiles station("STARTDAY 1\nENDDAY 0\nWORKTIME 08:00-17:00\n");
+  composeLog("2026-12-22 09:00:00 +0000 Dial 30\n", station.log);
+  compareWithExport(station, "UTC");
+  const std::string page = readFile(station.dir.file("page.html"));
+  EXPECT_NE(page.find("0 nodes called or called in."), std::string::npos);
+}
+
+// The title is text, whatever it holds: markup stands as its characters,
+// and a byte that is no UTF-8 is taken as code page 437.
+TEST(HtmlE2e, TheTitleIsEscapedText) {
+  StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
+  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
+             "Europe/Berlin");
+  const std::string page = station.dir.file("page.html");
+  const std::string title = "<script>alert('x')</script> & \"Gr\xC3\xBC\xC3\x9F" "e\" \x9A\x01";
+  CommandResult html = runTool("html", {"--title", title, "--output", page, station.config});
+  ASSERT_EQ(html.status, 0) << html.err;
+  const std::string script =
+      "import sys\n"
+      "sys.path.insert(0, sys.argv[1])\n"
+      "import check_html\n"
+      "t = check_html.parse(sys.argv[2])\n"
+      "want = \"<script>alert('x')</script> & \\\"Gr\\u00fc\\u00dfe\\\" \\u00dc\\ufffd\"\n"
+      "got = [t.root.find_all('title')[0].text(), t.root.find_all('h1')[0].text()]\n"
+      "assert got == [want, want], got\n"
+      "assert len(t.root.find_all('script')) == 1\n";
+  CommandResult checked = python({"-c", script, sourceDir() + "/tests/support", page});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(tidyFindings(page), "");
+  // The default title.
+  html = runTool("html", {station.config});
+  EXPECT_NE(html.out.find("<title>Mail station statistics</title>"), std::string::npos);
+}
+
+// The node table takes 16,382 nodes; the sessions of further nodes print
+// "Too many nodes...", on standard error and in a note that the header
+// links to.
+TEST(HtmlE2e, TheRunsMessagesStandInANote) {
+  StationFiles station("STARTDAY 1\nENDDAY 0\nWORKTIME CM\n");
+  std::string text;
+  for (int i = 0; i < 16382 + 2; ++i) {
+    text += "2026-12-22 09:00:00 +0000 Incoming 10 2:" + std::to_string(1 + i / 1000) + "/" +
+            std::to_string(i % 1000) + ".0 1 1 1 1 1 1\n";
+  }
+  composeLog(text, station.log);
+  compareWithExport(station, "UTC");
+  const std::string page = readFile(station.dir.file("page.html"));
+  EXPECT_NE(page.find("<a href=\"#messages\">The run printed messages</a>"), std::string::npos);
+  EXPECT_NE(page.find("<li>ERROR: Too many nodes...</li>"), std::string::npos);
+}
+
+TEST(HtmlE2e, AFailedRunIsKrelsMessageAndNoPage) {
+  StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
+  const std::string page = station.dir.file("page.html");
+  CommandResult html = runTool("html", {"--output", page, station.config});
+  EXPECT_EQ(html.status, 1);
+  EXPECT_EQ(html.out, "");
+  EXPECT_NE(html.err.find("ERROR: "), std::string::npos) << html.err;
+  EXPECT_FALSE(fileExists(page));
+
+  html = runTool("html", {});
+  EXPECT_EQ(html.status, 2);
+  EXPECT_EQ(html.out, "");
+  EXPECT_NE(html.err.find("Try 'krel-log html --help'"), std::string::npos) << html.err;
+}
+
+// The page never replaces the configuration, the log, the template or the
+// statfile, nor a page that is there, unless --force says so.
+TEST(HtmlE2e, ThePageReplacesNoInputAndNoPageUnlessForced) {
+  StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
+  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
+             "Europe/Berlin");
+  writeFile(station.templ, "#TotalIns#\n");
+  const std::string config = readFile(station.config);
+  const std::string log = readFile(station.log);
+  for (const std::string& input : {station.config, station.log, station.templ}) {
+    CommandResult html = runTool("html", {"--force", "--output", input, station.config});
+    EXPECT_EQ(html.status, 1) << input;
+    EXPECT_NE(html.err.find("krel-log html: "), std::string::npos) << html.err;
+  }
+  EXPECT_EQ(readFile(station.config), config);
+  EXPECT_EQ(readFile(station.log), log);
+  EXPECT_EQ(readFile(station.templ), "#TotalIns#\n");
+}

@@ -1,0 +1,44 @@
+// The page's text: what a title or a message may hold stands as text, in
+// UTF-8, whatever its bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "html_charts.h"
+
+namespace {
+
+std::string html(const std::string& text, TextBytes bytes = TextBytes::kUtf8) {
+  std::string out;
+  appendHtmlText(out, text, bytes);
+  return out;
+}
+
+}  // namespace
+
+TEST(HtmlText, MarkupStandsAsItsCharacters) {
+  EXPECT_EQ(html("<b class=\"x\">Tom & Jerry's</b>"),
+            "&lt;b class=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/b&gt;");
+  EXPECT_EQ(html("a\tb\nc"), "a\tb\nc");
+  // Other control characters may not stand in a page.
+  EXPECT_EQ(html(std::string("a\x01" "b\x7F" "c\0d", 7)),
+            "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD" "d");
+}
+
+TEST(HtmlText, WellFormedUtf8IsKeptAndAnyOtherByteIsCodePage437) {
+  EXPECT_EQ(html("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x93\xAC"),
+            "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x93\xAC");
+  // 0x9A is U with diaeresis, 0xB0 light shade.
+  EXPECT_EQ(html("\x9A\xB0"), "\xC3\x9C\xE2\x96\x91");
+  // An overlong form, a surrogate, a code point past U+10FFFF and a cut
+  // sequence are no UTF-8: each of their bytes is a character of its own.
+  EXPECT_EQ(html("\xC0\xAF"), "\xE2\x94\x94\xC2\xBB");
+  EXPECT_EQ(html("\xED\xA0\x80"), "\xCF\x86\xC3\xA1\xC3\x87");
+  EXPECT_EQ(html("\xF4\x90\x80\x80"), "\xE2\x8C\xA0\xC3\x89\xC3\x87\xC3\x87");
+  EXPECT_EQ(html("x\xE2\x82"), "x\xCE\x93\xC3\xA9");
+}
+
+TEST(HtmlText, MessagesAreCodePage437Throughout) {
+  EXPECT_EQ(html("\xC3\xBC", TextBytes::kCp437), "\xE2\x94\x9C\xE2\x95\x9D");
+  EXPECT_EQ(html("<\x9A>", TextBytes::kCp437), "&lt;\xC3\x9C&gt;");
+}

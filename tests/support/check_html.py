@@ -1,0 +1,391 @@
+#!/usr/bin/env python3
+"""Reads krel-log html's page with Python's html.parser and compares it with
+krel-log export's JSON of the same run.
+
+  check_html.py page PAGE JSON   the figures in the page's tables and charts
+                                 equal the JSON's, and the page refers to
+                                 nothing outside itself
+  check_html.py dom DOM JSON     what a browser made of the page (its
+                                 --dump-dom): the seven series of the chart,
+                                 one time-line strip per node, and the sort
+                                 buttons that the page's script adds
+
+Prints each difference and exits 1 when there is one. The page's figures
+are texts as the report writes them; the formats and the sums of the
+example template are worked out here once more, apart from the code.
+"""
+import json
+import re
+import sys
+from html.parser import HTMLParser
+
+SERIES = ["answer", "dial", "terminal", "bbs", "external", "incoming", "outgoing"]
+VOID = {"meta", "col", "br", "img", "input", "link", "hr", "wbr", "source", "area", "base"}
+# Elements whose start closes an open element of the same table level.
+TABLE_LEVEL = {"td": {"td", "th"}, "th": {"td", "th"}, "tr": {"td", "th", "tr"},
+               "tbody": {"td", "th", "tr", "tbody", "thead"},
+               "thead": {"td", "th", "tr", "tbody", "thead"}}
+
+
+class Element:
+    def __init__(self, tag, attrs, parent):
+        self.tag, self.attrs, self.parent = tag, dict(attrs), parent
+        self.children, self.texts = [], []
+
+    def text(self):
+        return "".join(t if isinstance(t, str) else t.text() for t in self.texts)
+
+    def classes(self):
+        return self.attrs.get("class", "").split()
+
+    def walk(self):
+        stack = [self]
+        while stack:
+            element = stack.pop()
+            yield element
+            stack.extend(reversed(element.children))
+
+    def find_all(self, tag=None, cls=None):
+        return [e for e in self.walk() if (tag is None or e.tag == tag) and
+                (cls is None or cls in e.classes())]
+
+    def by_id(self, name):
+        for e in self.walk():
+            if e.attrs.get("id") == name:
+                return e
+        return None
+
+
+class Tree(HTMLParser):
+    """A small DOM, with the end tags that HTML lets a page leave out."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.root = Element("#document", [], None)
+        self.open = self.root
+        self.style_text = []
+        self.script_text = []
+        self.tags = []
+
+    def handle_starttag(self, tag, attrs):
+        self.tags.append((tag, dict(attrs)))
+        if tag in TABLE_LEVEL:
+            closing = TABLE_LEVEL[tag]
+            node = self.open
+            while node is not None and node.tag not in ("table",) and node.tag not in closing:
+                node = node.parent
+            if node is not None and node.tag in closing:
+                self.open = node.parent
+        element = Element(tag, attrs, self.open)
+        self.open.children.append(element)
+        self.open.texts.append(element)
+        if tag not in VOID:
+            self.open = element
+
+    def handle_startendtag(self, tag, attrs):
+        self.tags.append((tag, dict(attrs)))
+        element = Element(tag, attrs, self.open)
+        self.open.children.append(element)
+        self.open.texts.append(element)
+
+    def handle_endtag(self, tag):
+        node = self.open
+        while node is not None and node.tag != tag:
+            node = node.parent
+        if node is not None:
+            self.open = node.parent
+
+    def handle_data(self, data):
+        self.open.texts.append(data)
+        if self.open.tag == "style":
+            self.style_text.append(data)
+        if self.open.tag == "script":
+            self.script_text.append(data)
+
+
+def parse(path):
+    tree = Tree()
+    with open(path, encoding="utf-8") as f:
+        tree.feed(f.read())
+    tree.close()
+    return tree
+
+
+def w32(v):
+    return (v + 2**31) % 2**32 - 2**31
+
+
+def div32(a, b):
+    if b == 0:
+        return 0
+    q = abs(a) // abs(b)
+    return w32(q if (a < 0) == (b < 0) else -q)
+
+
+def time_text(v):
+    s = v % 2**32
+    head = "%02d:" % (s // 3600) if s >= 3600 else "00:"
+    s %= 3600
+    return head + "%02d:%02d" % (s // 60, s % 60)
+
+
+def size_text(v):
+    b = v % 2**32
+    if b >= 100000000:
+        return "%dM" % (b // 1000000)
+    if b >= 1000000:
+        whole, tenths, unit = b // 1000000, b // 100000 % 10, "M"
+    elif b >= 100000:
+        return "%dK" % (b // 1000)
+    elif b >= 1000:
+        whole, tenths, unit = b // 1000, b // 100 % 10, "K"
+    else:
+        return str(b)
+    return "%d%s%s" % (whole, ".%d" % tenths if tenths else "", unit)
+
+
+FORMATS = {"int": str, "time": time_text, "size": size_text, "percent": lambda v: "%d%%" % v}
+
+
+def node_columns(n):
+    """In, Out, Received, Sent, On line of a node or a sum, as the page shows them."""
+    return [str(n["ins"]), str(n["outs"]),
+            size_text(w32(n["recv_mail"] + n["recv_echo"] + n["recv_files"])),
+            size_text(w32(n["sent_mail"] + n["sent_echo"] + n["sent_files"])),
+            time_text(w32(n["in_elapsed"] + n["out_elapsed"]))]
+
+
+def strip_marks(svg, problems, where):
+    """The time line that a strip draws: one mark name per slot."""
+    width = int(svg.attrs["viewbox"].split()[2])
+    marks = ["none"] * (width // 2)
+    for path in svg.find_all("path"):
+        kind = path.classes()[0]
+        for x, _, w in re.findall(r"M(\d+) ([\d.]+)h(\d+)", path.attrs.get("d", "")):
+            x, w = int(x), int(w)
+            if kind == "h":
+                marks[x // 2] = "first" if x % 2 == 0 else "last"
+            else:
+                for slot in range(x // 2, (x + w) // 2):
+                    marks[slot] = {"f": "full", "x": "crash"}[kind]
+    return marks
+
+
+def merge_marks(lines):
+    """The merged line of several nodes, as TotalGraph merges them."""
+    cells = {"none": " ", "first": "L", "last": "R", "full": "F", "crash": "X"}
+    merged = [" "] * len(lines[0]) if lines else []
+    for line in lines:
+        for i, mark in enumerate(line):
+            d, s = merged[i], cells[mark]
+            if d == "F":
+                continue
+            if s == "X" or s == "F":
+                merged[i] = "F"
+            elif d == " ":
+                merged[i] = s
+            elif s != " " and s != d:
+                merged[i] = "F"
+    names = {" ": "none", "L": "first", "R": "last", "F": "full"}
+    return [names[c] for c in merged]
+
+
+def check_references(tree, problems):
+    for tag, attrs in tree.tags:
+        if tag in ("img", "iframe", "object", "embed", "link", "base", "frame", "audio",
+                   "video", "source", "track", "form", "image", "use", "feImage"):
+            problems.append("element <%s> may load another file" % tag)
+        for name, value in attrs.items():
+            value = value or ""
+            if name in ("src", "srcset", "action", "formaction", "poster", "data",
+                        "background", "xlink:href", "ping", "manifest"):
+                problems.append("<%s %s=%r> refers outside the page" % (tag, name, value))
+            if name == "href" and not value.startswith("#"):
+                problems.append("<%s href=%r> refers outside the page" % (tag, value))
+            if name == "http-equiv" and value.lower() == "refresh":
+                problems.append("a refresh refers elsewhere")
+            if re.search(r"url\((?!#)|@import|https?:|//", value) and name != "content":
+                problems.append("<%s %s=%r> refers outside the page" % (tag, name, value))
+    style = "".join(tree.style_text)
+    for found in re.findall(r"url\((?!#)[^)]*\)|@import|https?:|@font-face", style):
+        problems.append("the style sheet refers outside the page: %s" % found)
+    script = "".join(tree.script_text)
+    for found in re.findall(r"fetch\(|XMLHttpRequest|import\(|https?:|\.src\b|WebSocket", script):
+        problems.append("the script may load something: %s" % found)
+
+
+def row_cells(row):
+    return [c for c in row.children if c.tag in ("td", "th")]
+
+
+def check_page(page_path, data, problems):
+    tree = parse(page_path)
+    doc = tree.root
+    check_references(tree, problems)
+    t = data["totals"]
+    expect = {
+        "Numbers dialled": [("int", t["dials"])],
+        "Calls answered": [("int", t["answers"])],
+        "Line busy": [("time", t["busy_seconds"])],
+        "On line": [("time", t["online_seconds"])],
+        "Answered share": [("percent", div32(w32(t["answers"] * 100),
+                                             w32(t["answers"] + t["dials"])))],
+        "On-line share": [("percent", div32(t["online_seconds"], div32(t["busy_seconds"], 100)))],
+        "Sessions": [("int", t["ins"]), ("int", t["outs"]), ("int", w32(t["ins"] + t["outs"]))],
+        "Time on line": [("time", t["in_elapsed"]), ("time", t["out_elapsed"]),
+                         ("time", w32(t["in_elapsed"] + t["out_elapsed"]))],
+    }
+    for label, kind in (("Mail", "mail"), ("Echo mail", "echo"), ("Files", "files")):
+        r, s = t["recv_" + kind], t["sent_" + kind]
+        expect[label] = [("size", r), ("size", s), ("size", w32(r + s))]
+    r = w32(t["recv_mail"] + t["recv_echo"] + t["recv_files"])
+    s = w32(t["sent_mail"] + t["sent_echo"] + t["sent_files"])
+    expect["All"] = [("size", r), ("size", s), ("size", w32(r + s))]
+    figures = doc.by_id("figures")
+    seen = set()
+    for row in figures.find_all("tr"):
+        cells = row_cells(row)
+        if not cells or cells[0].tag != "th" or cells[0].text() not in expect:
+            continue
+        label = cells[0].text()
+        seen.add(label)
+        got = [(c.attrs.get("data-value"), c.text()) for c in cells[1:]]
+        want = [(str(v), FORMATS[f](v)) for f, v in expect[label]]
+        if got != want:
+            problems.append("%s: page %s, export %s" % (label, got, want))
+    for label in expect:
+        if label not in seen:
+            problems.append("no row %r among the global figures" % label)
+
+    # Header: the period as export gives it.
+    times = [e.attrs.get("datetime") for e in doc.find_all("header")[0].find_all("time")]
+    if times[:2] != [data["period"]["start"], data["period"]["end"]]:
+        problems.append("period %s, export %s" % (times[:2], data["period"]))
+    facts = [e.text() for e in doc.find_all("dd")]
+    if facts[1] != str(data["period"]["days"]):
+        problems.append("days %s, export %s" % (facts[1], data["period"]["days"]))
+    win = data["window"]
+    want_window = "the whole day" if win["whole_day"] else "%s to %s" % (win["start"], win["end"])
+    if facts[2] != "%s, %d slots an hour" % (want_window, win["slots_per_hour"]):
+        problems.append("window %r, export %s" % (facts[2], win))
+
+    # The chart's figures as text: one row per slot.
+    table = doc.by_id("slot-table")
+    heads = [c.attrs.get("data-series") for c in row_cells(table.find_all("tr")[0])]
+    rows = table.find_all("tbody")[0].find_all("tr")
+    slots = len(data["bad_answers"])
+    if len(rows) != slots:
+        problems.append("%d slot rows, export %d slots" % (len(rows), slots))
+    for slot, row in enumerate(rows[:slots]):
+        cells = [c.text() for c in row_cells(row)]
+        for head, text in zip(heads[1:-1], cells[1:-1]):
+            if text != str(data["series"][head][slot]):
+                problems.append("slot %d %s: page %s, export %s" %
+                                (slot, head, text, data["series"][head][slot]))
+        if cells[-1] != str(data["bad_answers"][slot]):
+            problems.append("slot %d bad answers: page %s, export %s" %
+                            (slot, cells[-1], data["bad_answers"][slot]))
+    if sorted(h for h in heads if h) != sorted(SERIES):
+        problems.append("slot table series %s" % heads)
+    groups = {e.classes()[1] for e in doc.find_all("g", "series")}
+    if groups != {"s-" + s for s in SERIES}:
+        problems.append("chart series %s" % sorted(groups))
+
+    # Nodes: every row of the node list in report order; no list without.
+    nodes = data["nodes"]
+    node_list = doc.by_id("node-list")
+    if not nodes and node_list is None and doc.by_id("total-table") is None:
+        return check_messages(doc, data, problems)
+    node_rows = [r for b in node_list.find_all("tbody") for r in b.find_all("tr")]
+    if len(node_rows) != len(nodes):
+        problems.append("%d node rows, export %d nodes" % (len(node_rows), len(nodes)))
+    for row, node in zip(node_rows, nodes):
+        cells = row_cells(row)
+        got = [c.text() for c in cells[:6]]
+        want = [node["address"]] + node_columns(node)
+        if got != want:
+            problems.append("node %s: page %s, export %s" % (node["address"], got, want))
+        marks = strip_marks(cells[6].find_all("svg")[0], problems, node["address"])
+        if marks != node["timeline"]:
+            problems.append("node %s time line: page %s, export %s" %
+                            (node["address"], marks, node["timeline"]))
+        if len(problems) > 20:
+            return
+
+    # Totals: points, each zone in order, all nodes.
+    groups = []
+    points = [n for n in nodes if n["point"] != 0]
+    if points:
+        groups.append(("Points", points))
+    for zone in sorted({n["zone"] for n in nodes}):
+        groups.append(("Zone %d" % zone, [n for n in nodes if n["zone"] == zone]))
+    if nodes:
+        groups.append(("All nodes", nodes))
+    total_rows = doc.by_id("total-table").find_all("tbody")[0].find_all("tr")
+    got = []
+    for row in total_rows:
+        cells = row_cells(row)
+        got.append([c.text() for c in cells[:7]] +
+                   [strip_marks(cells[7].find_all("svg")[0], problems, "total")])
+    want = []
+    for label, members in groups:
+        summed = {k: w32(sum(n[k] for n in members)) for k in
+                  ("ins", "outs", "recv_mail", "recv_echo", "recv_files", "sent_mail",
+                   "sent_echo", "sent_files", "in_elapsed", "out_elapsed")}
+        want.append([label, str(len(members))] + node_columns(summed) +
+                    [merge_marks([n["timeline"] for n in members])])
+    if got != want:
+        problems.append("totals: page %s, export %s" % (got, want))
+    check_messages(doc, data, problems)
+
+
+def check_messages(doc, data, problems):
+    """The run's messages in a note."""
+    note = doc.by_id("messages")
+    shown = [li.text() for li in note.find_all("li")] if note else []
+    if shown != data["messages"]:
+        problems.append("messages: page %s, export %s" % (shown[:3], data["messages"][:3]))
+
+
+def check_dom(dom_path, data, problems):
+    doc = parse(dom_path).root
+    chart = [e for e in doc.find_all("svg", "busy")]
+    if len(chart) != 1:
+        problems.append("%d busy charts" % len(chart))
+        return
+    series = chart[0].find_all("g", "series")
+    names = [e.classes()[1][2:] for e in series]
+    if sorted(names) != sorted(SERIES):
+        problems.append("the chart's series: %s" % names)
+    for group in series:
+        titles = group.find_all("title")
+        if len(titles) != 1 or not titles[0].text() or len(group.find_all("path")) != 1:
+            problems.append("series %s lacks its title or path" % group.classes())
+    if not chart[0].find_all("title"):
+        problems.append("the chart has no title")
+    strips = doc.by_id("node-list").find_all("svg", "tl")
+    if len(strips) != len(data["nodes"]):
+        problems.append("%d time-line strips, export %d nodes" % (len(strips), len(data["nodes"])))
+    if len(doc.find_all("svg", "bad")) != 1:
+        problems.append("no bad-answer strip")
+    heads = doc.by_id("node-list").find_all("thead")[0].find_all("th")
+    buttons = [h for h in heads if h.find_all("button")]
+    if len(buttons) != 6:
+        problems.append("the script gave %d of the 6 sortable heads a button" % len(buttons))
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in ("page", "dom"):
+        print(__doc__)
+        return 2
+    with open(sys.argv[3], encoding="utf-8") as f:
+        data = json.load(f)
+    problems = []
+    (check_page if sys.argv[1] == "page" else check_dom)(sys.argv[2], data, problems)
+    for p in problems[:40]:
+        print(p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

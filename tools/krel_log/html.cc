@@ -1,0 +1,61 @@
+// krel-log html [--output FILE|-] [--title TEXT] CONFIG: the figures of
+// Krel's run as one self-contained web page.
+#include <ctime>
+#include <iterator>
+#include <memory>
+
+#include "app/messages.h"
+#include "commands.h"
+#include "figure_run.h"
+#include "html_page.h"
+#include "output.h"
+
+namespace {
+
+int htmlCommand(const Invocation& call) {
+  const char* config = call.operands[0];
+  auto run = std::make_unique<RunState>();
+  if (runForFigures(config, *run) != 0) return 1;
+  HtmlPage page;
+  page.title = optionText(call, "--title", page.title.c_str());
+  page.generator = "krel-log " KREL_VERSION;
+  page.madeAt = clampMoment(static_cast<int64_t>(std::time(nullptr)));
+  page.messages = keptMessageLines();
+  page.messagesNotKept = messageLinesNotKept();
+  OutputRules rules = figureRunInputs(config, *run);
+  rules.force = optionGiven(call, "--force");
+  OutputFile file;
+  int status = 1;
+  if (openOutput("html", optionText(call, "--output", "-"), rules, &file)) {
+    writeHtmlPage(*run, page, file.stream);
+    status = commitOutput(&file) ? 0 : 1;
+  }
+  releaseRunState(*run);
+  return status;
+}
+
+const OptionSpec kHtmlOptions[] = {
+    {"--output", "FILE", "write to FILE instead of standard output (- is standard output)"},
+    {"--title", "TEXT", "the page's title (default \"Mail station statistics\")"},
+    {"--force", nullptr, "replace an existing FILE"},
+};
+
+}  // namespace
+
+const CommandSpec kHtmlCommand = {
+    "html",
+    "[OPTIONS] CONFIG",
+    1,
+    1,
+    "write the figures of Krel's run as one web page",
+    "Runs Krel's phases for the configuration file CONFIG, as export does, and\n"
+    "writes the run's figures as one HTML5 page in UTF-8 that holds its style,\n"
+    "charts and script and refers to no other file: the global figures, the\n"
+    "activity by time of day with the bad answers, and every node with its time\n"
+    "line and the totals by zone. Krel's messages go to standard error and\n"
+    "into a note on the page. FILE may not be CONFIG, the log, the template or\n"
+    "the statfile.\n",
+    kHtmlOptions,
+    std::size(kHtmlOptions),
+    htmlCommand,
+};

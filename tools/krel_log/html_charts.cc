@@ -1,0 +1,349 @@
+#include "html_charts.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "cp437.h"
+#include "report/figures.h"
+
+namespace {
+
+constexpr const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// Length of the well-formed UTF-8 sequence at `p` of a multi-byte character,
+// or 0 when the bytes there are no such sequence.
+size_t utf8Length(const unsigned char* p, size_t left) {
+  const unsigned char c = p[0];
+  size_t length = 0;
+  uint32_t code = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2, code = c & 0x1Fu;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3, code = c & 0x0Fu;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4, code = c & 0x07u;
+  } else {
+    return 0;
+  }
+  if (left < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    code = code << 6 | (p[i] & 0x3Fu);
+  }
+  // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
+  const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+  return length;
+}
+
+// A number with at most two decimals, trailing zeros dropped.
+void appendNumber(std::string& out, double value) {
+  if (value < 0) {
+    out += '-';
+    value = -value;
+  }
+  const long hundredths = std::lround(value * 100);
+  char text[32];
+  out.append(text, std::to_chars(text, text + sizeof text, hundredths / 100).ptr);
+  const long rest = hundredths % 100;
+  if (rest != 0) {
+    out += '.';
+    out += static_cast<char>('0' + rest / 10);
+    if (rest % 10 != 0) out += static_cast<char>('0' + rest % 10);
+  }
+}
+
+void appendInt(std::string& out, long value) {
+  char text[24];
+  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+constexpr const char* kSeriesNames[kSeriesFigures] = {"Answer",   "Dial",     "Terminal", "BBS",
+                                                       "External", "Incoming", "Outgoing"};
+
+// Busy chart geometry, in the units of its viewBox.
+constexpr int kChartWidth = 760;
+constexpr int kPlotLeft = 52;
+constexpr int kPlotWidth = 700;
+constexpr int kPlotTop = 8;
+constexpr int kPlotHeight = 200;
+constexpr int kChartHeight = kPlotTop + kPlotHeight + 22;
+constexpr int kStripHeight = 18;
+
+double slotX(int slot, int slots) {
+  return kPlotLeft + static_cast<double>(kPlotWidth) * slot / slots;
+}
+
+// A closed path of a box from x to x + width and from top to bottom.
+void appendBox(std::string& out, double x, double top, double width, double bottom) {
+  out += 'M';
+  appendNumber(out, x);
+  out += ' ';
+  appendNumber(out, top);
+  out += 'h';
+  appendNumber(out, width);
+  out += 'V';
+  appendNumber(out, bottom);
+  out += 'H';
+  appendNumber(out, x);
+  out += 'z';
+}
+
+void appendHourTicks(std::string& out, int top, int bottom, bool labels) {
+  out += "<path class=\"tick\" d=\"";
+  for (int hour = 0; hour <= 24; ++hour) {
+    out += 'M';
+    appendNumber(out, slotX(hour, 24));
+    out += ' ';
+    appendInt(out, top);
+    out += 'V';
+    appendInt(out, bottom);
+  }
+  out += "\"/>";
+  if (!labels) return;
+  out += "<g class=\"label hours\">";
+  for (int hour = 0; hour < 24; ++hour) {
+    out += "<text x=\"";
+    appendNumber(out, (slotX(hour, 24) + slotX(hour + 1, 24)) / 2);
+    out += "\" y=\"";
+    appendInt(out, bottom + 14);
+    out += "\">";
+    appendInt(out, hour);
+    out += "</text>";
+  }
+  out += "</g>";
+}
+
+// The shaded work window between `top` and `bottom`: one span, or two
+// where it crosses midnight.
+void appendWindow(std::string& out, const DayAxis& axis, int top, int bottom) {
+  if (axis.wholeDay) return;
+  out += "<path class=\"window\" d=\"";
+  auto span = [&](int from, int to) {
+    if (to <= from) return;
+    const double x = kPlotLeft + kPlotWidth * from / 1440.0;
+    appendBox(out, x, top, kPlotLeft + kPlotWidth * to / 1440.0 - x, bottom);
+  };
+  if (axis.windowStart < axis.windowEnd) {
+    span(axis.windowStart, axis.windowEnd);
+  } else {
+    span(axis.windowStart, 1440);
+    span(0, axis.windowEnd);
+  }
+  out += "\"/>";
+}
+
+// The scale's top: the first of 4, 8, 12, 20, 40, 60, 80 and 100 percent,
+// then of the hundreds, at or above the highest bar; its quarters are whole.
+int chartTop(const RunState& run, int slots) {
+  int64_t highest = 0;
+  for (int slot = 0; slot < slots; ++slot) {
+    int64_t sum = 0;
+    for (int k = 0; k < kSeriesFigures; ++k) sum += std::max(seriesPercent(run, k, slot), 0);
+    highest = std::max(highest, sum);
+  }
+  for (int top : {4, 8, 12, 20, 40, 60, 80, 100}) {
+    if (highest <= top) return top;
+  }
+  return static_cast<int>(std::min<int64_t>((highest + 99) / 100 * 100, 1000000000));
+}
+
+}  // namespace
+
+const int kSeriesStack[kSeriesFigures] = {4, 2, 3, 0, 1, 5, 6};
+
+const char* seriesName(int index) { return kSeriesNames[index]; }
+
+void appendHtmlText(std::string& out, std::string_view text, TextBytes bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  for (size_t i = 0; i < size;) {
+    const unsigned char c = p[i];
+    if (c >= 0x80) {
+      const size_t length = bytes == TextBytes::kUtf8 ? utf8Length(p + i, size - i) : 0;
+      if (length != 0) {
+        out.append(text.data() + i, length);
+        i += length;
+      } else {
+        out += cp437ToUtf8(c);
+        ++i;
+      }
+      continue;
+    }
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      case '\t': case '\n': out += static_cast<char>(c); break;
+      default:
+        // Other control characters may not stand in an HTML page.
+        if (c < 0x20 || c == 0x7F) {
+          out += kReplacement;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+    ++i;
+  }
+}
+
+void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis) {
+  const int slots = figureSlots(run);
+  const int top = chartTop(run, slots);
+  const int bottom = kPlotTop + kPlotHeight;
+  out += "<svg class=\"chart busy\" viewBox=\"0 0 ";
+  appendInt(out, kChartWidth);
+  out += ' ';
+  appendInt(out, kChartHeight);
+  out += "\" role=\"img\"><title>"
+         "Share of each slot of the day taken by each kind of line activity, stacked"
+         "</title>";
+  appendWindow(out, axis, kPlotTop, bottom);
+  // The percentage grid, a line every quarter of the scale.
+  out += "<path class=\"grid\" d=\"";
+  for (int q = 0; q <= 4; ++q) {
+    out += 'M';
+    appendInt(out, kPlotLeft);
+    out += ' ';
+    appendNumber(out, bottom - kPlotHeight * q / 4.0);
+    out += 'h';
+    appendInt(out, kPlotWidth);
+  }
+  out += "\"/><g class=\"label percent\">";
+  for (int q = 0; q <= 4; ++q) {
+    out += "<text x=\"";
+    appendInt(out, kPlotLeft - 4);
+    out += "\" y=\"";
+    appendNumber(out, bottom - kPlotHeight * q / 4.0 + 4);
+    out += "\">";
+    appendInt(out, static_cast<long>(top) * q / 4);
+    out += "%</text>";
+  }
+  out += "</g>";
+
+  // One path per series: a rectangle for each slot where it is not 0.
+  const double gap = static_cast<double>(kPlotWidth) / slots * 0.15;
+  std::array<int64_t, 145> base{};
+  for (const int series : kSeriesStack) {
+    out += "<g class=\"series s-";
+    out += seriesKey(series);
+    out += "\"><title>";
+    out += kSeriesNames[series];
+    out += "</title><path d=\"";
+    for (int slot = 0; slot < slots; ++slot) {
+      const int32_t value = seriesPercent(run, series, slot);
+      if (value <= 0) continue;
+      const double y0 = bottom - static_cast<double>(kPlotHeight) * base[slot] / top;
+      base[slot] += value;
+      const double y1 = bottom - static_cast<double>(kPlotHeight) * base[slot] / top;
+      appendBox(out, slotX(slot, slots) + gap / 2, y1,
+                slotX(slot + 1, slots) - slotX(slot, slots) - gap, y0);
+    }
+    out += "\"/></g>";
+  }
+  appendHourTicks(out, bottom, bottom + 4, true);
+  out += "</svg>";
+}
+
+void appendSwatch(std::string& out, const char* fill, const char* label) {
+  out += "<li><svg class=\"swatch\" viewBox=\"0 0 12 12\" aria-hidden=\"true\"><rect class=\"";
+  out += fill;
+  out += "\" width=\"12\" height=\"12\"/></svg>";
+  out += label;
+  out += "</li>";
+}
+
+void appendBusyLegend(std::string& out, const DayAxis& axis) {
+  out += "<ul class=\"legend\">";
+  for (int k = kSeriesFigures - 1; k >= 0; --k) {
+    const int series = kSeriesStack[k];
+    appendSwatch(out, (std::string("s-") + seriesKey(series)).c_str(), kSeriesNames[series]);
+  }
+  if (!axis.wholeDay) appendSwatch(out, "window", "Work window");
+  out += "</ul>";
+}
+
+void appendBadStrip(std::string& out, const RunState& run) {
+  const int slots = figureSlots(run);
+  out += "<svg class=\"chart bad\" viewBox=\"0 0 ";
+  appendInt(out, kChartWidth);
+  out += ' ';
+  appendInt(out, kStripHeight + 20);
+  out += "\" role=\"img\"><title>"
+         "Answered calls that led to no session, by slot: darker for more</title>";
+  out += "<path class=\"bad0\" d=\"";
+  appendBox(out, kPlotLeft, 0, kPlotWidth, kStripHeight);
+  out += "\"/>";
+  for (int level = 1; level <= 4; ++level) {
+    out += "<path class=\"bad";
+    appendInt(out, level);
+    out += "\" d=\"";
+    for (int slot = 0; slot < slots; ++slot) {
+      if (badAnswerLevel(run, slot) != level) continue;
+      const double x = slotX(slot, slots);
+      appendBox(out, x, 0, slotX(slot + 1, slots) - x, kStripHeight);
+    }
+    out += "\"/>";
+  }
+  appendHourTicks(out, kStripHeight, kStripHeight + 4, true);
+  out += "</svg>";
+}
+
+void appendLineStrip(std::string& out, const NodeStats& node, int slots) {
+  // Two units a slot, so that each half cell is one unit; each mark is a
+  // stroke along the strip's middle, a run of cells of one kind one stroke.
+  out += "<svg class=\"tl\" viewBox=\"0 0 ";
+  appendInt(out, 2 * slots);
+  out += " 4\" preserveAspectRatio=\"none\" aria-hidden=\"true\">";
+  // Half cells share one path: first halves on the left, last on the right.
+  struct Mark { const char* open; bool half; TimelineMark kind; };
+  constexpr Mark kMarks[] = {{"<path class=\"h\" d=\"", true, TimelineMark::kFirst},
+                             {"<path class=\"f\" d=\"", false, TimelineMark::kFull},
+                             {"<path class=\"x\" d=\"", false, TimelineMark::kCrash}};
+  for (const Mark& mark : kMarks) {
+    bool opened = false;
+    for (int slot = 0; slot < slots;) {
+      const TimelineMark kind = timelineMark(node, slot);
+      const bool matches = mark.half ? kind == TimelineMark::kFirst || kind == TimelineMark::kLast
+                                     : kind == mark.kind;
+      if (!matches) {
+        ++slot;
+        continue;
+      }
+      int x = 2 * slot, width = 1;
+      if (mark.half) {
+        if (kind == TimelineMark::kLast) ++x;
+        ++slot;
+      } else {
+        int end = slot + 1;
+        while (end < slots && timelineMark(node, end) == mark.kind) ++end;
+        width = 2 * (end - slot);
+        slot = end;
+      }
+      if (!opened) {
+        out += mark.open;
+        opened = true;
+      }
+      out += 'M';
+      appendInt(out, x);
+      out += mark.kind == TimelineMark::kCrash ? " 2h" : " 2.5h";
+      appendInt(out, width);
+    }
+    if (opened) out += "\"/>";
+  }
+  out += "</svg>";
+}
+
+void appendLineAxis(std::string& out) {
+  out += "<span class=\"tl-axis\" aria-hidden=\"true\">";
+  for (int hour = 0; hour < 24; hour += 3) {
+    out += "<span>";
+    appendInt(out, hour);
+    out += "</span>";
+  }
+  out += "</span>";
+}

@@ -1,0 +1,56 @@
+// The pieces of the statistics page: HTML text and the SVG charts over the
+// slots of the day, each appended to a string. Every chart spans the whole
+// day, 24 x slotsPerHour slots, so that they line up one under another.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/run_state.h"
+
+// The text with &, <, >, " and ' written as character references, so that
+// it stands as text in an element or an attribute value, and other control
+// characters than tab and line feed as U+FFFD. Bytes from 0x80 on are code
+// page 437 (the station's own character set, as in Krel's messages), or
+// with kUtf8 (a command line's text) those of well-formed UTF-8 are kept
+// and only the others are taken as code page 437.
+enum class TextBytes { kCp437, kUtf8 };
+void appendHtmlText(std::string& out, std::string_view text,
+                    TextBytes bytes = TextBytes::kUtf8);
+
+struct DayAxis {
+  int slotsPerHour = 2;      // 2..6
+  bool wholeDay = true;      // no window to shade
+  int windowStart = 0;       // minutes after midnight
+  int windowEnd = 0;         // minutes; before windowStart past midnight
+};
+
+// The seven busy series (seriesPercent) as stacked bars per slot, one
+// colour and pattern per series with its name as <title>, hour ticks, the
+// percentage grid and the work window shaded.
+void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis);
+
+// A legend item: a square of the style class `fill` and its label.
+void appendSwatch(std::string& out, const char* fill, const char* label);
+
+// The legend of the busy chart: each series' swatch and name, in the order
+// the bars stack them from the top, and the work window's swatch.
+void appendBusyLegend(std::string& out, const DayAxis& axis);
+
+// One cell per slot, darker for more answered calls without a session
+// (badAnswerLevel). Lines up with the busy chart.
+void appendBadStrip(std::string& out, const RunState& run);
+
+// A node's time line (timelineMark) over `slots` (figureSlots) as one small
+// SVG: half cells for the first and last part of a slot, whole cells for
+// full ones, taller cells for CRASH marks.
+void appendLineStrip(std::string& out, const NodeStats& node, int slots);
+
+// Every third hour of the day, as HTML over a column of line strips.
+void appendLineAxis(std::string& out);
+
+// The series (seriesKey indices) from the bottom of a bar to its top, as
+// BusyGraph stacks them, and their names as its legend gives them.
+extern const int kSeriesStack[7];
+const char* seriesName(int index);

@@ -1,0 +1,26 @@
+// The statistics of a run as one self-contained HTML5 page in UTF-8: its
+// style, charts and the few lines of script that sort the node table are
+// all inline, and it refers to no other file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/run_state.h"
+
+struct HtmlPage {
+  std::string title = "Mail station statistics";  // UTF-8, or CP437 bytes
+  std::string generator;                            // "krel-log 2.3"
+  Moment madeAt = 0;                                // when the page was made
+  std::vector<std::string> messages;                // printed by the run
+  uint64_t messagesNotKept = 0;                     // lines printed after those
+};
+
+// Writes the page of a post-processed run (runForFigures) to `out`; the
+// stream's error state tells whether all of it arrived. The figures are the
+// report's: each evaluated as the value tag of the example template that
+// shows it, with currentNode on each node in turn, and written in its
+// formats (timeText, sizeText).
+void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out);

@@ -53,12 +53,13 @@ struct CommandSpec {
   int (*run)(const Invocation& call);  // returns the exit status
 };
 
-// A parsed command line: the operands in order and the value of each option
-// of the spec (nullptr when not given, "" for a flag that was given).
+// A parsed command line: the operands in order and the value of each entry
+// of the command's option table (nullptr when not given, "" for a flag that
+// was given).
 struct Invocation {
   const CommandSpec* command = nullptr;
   std::vector<const char*> operands;
-  std::vector<const char*> values;  // one per spec option
+  std::vector<const char*> values;  // one per entry of the option table
 };
 
 // Runs krel-log with its whole argv: dispatches to the command named by

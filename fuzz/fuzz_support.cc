@@ -41,6 +41,20 @@ void configure(RunState& run, const char* line) {
   fuzzCheck(interpretConfigLine(run, text) == 0, line);
 }
 
+void configureLogRun(RunState& run, uint8_t choice, const std::string& path) {
+  static const char* const kWindows[] = {"WORKTIME CM", "WORKTIME 08:00-20:00",
+                                         "WORKTIME 22:00-06:00"};
+  run.settings.logPath = path;
+  run.settings.statPath = "/dev/null";
+  run.settings.templatePath = "/dev/null";
+  configure(run, (choice / 6) % 2 ? "STARTDAY 30" : "STARTDAY 7");
+  configure(run, "ENDDAY 0");
+  configure(run, kWindows[choice % 3]);
+  if ((choice / 3) % 2) configure(run, "CRASH 300");
+}
+
+Moment fuzzNowOf(uint8_t choice) { return (choice / 12) % 2 ? kFuzzAutumnNow : kFuzzNow; }
+
 void fuzzCheck(bool condition, const char* what) {
   if (condition) return;
   std::fprintf(stderr, "fuzz check failed: %s\n", what);

@@ -36,6 +36,13 @@ class InputFile {
 // must always be valid.
 void configure(RunState& run, const char* line);
 
+// The settings of an event-log target's run, chosen by the input's first
+// byte: the window shape (whole day, a day window, one across midnight),
+// CRASH marks on or off, the length of the period; the log at `path`.
+void configureLogRun(RunState& run, uint8_t choice, const std::string& path);
+// Today for that run: in December, or in the week after the autumn change.
+Moment fuzzNowOf(uint8_t choice);
+
 // Aborts with a message on standard error when `condition` is false; a
 // broken invariant is a finding like a crash.
 void fuzzCheck(bool condition, const char* what);

@@ -67,12 +67,6 @@ constexpr std::array<TypeRole, 256> makeTypeRoles() {
 
 constexpr std::array<TypeRole, 256> kTypeRoles = makeTypeRoles();
 
-// The busy series an event type books to; null for types without one.
-BusySeries* seriesOf(RunState& run, uint8_t type) {
-  const int series = kTypeRoles[type].series;
-  return series < 0 ? nullptr : &run.busy[series];
-}
-
 const SlotGeometry& geometryOf(int slotsPerHour) { return kSlotGeometry[slotsPerHour]; }
 
 // slotIndex of a moment whose local time is already known.
@@ -99,24 +93,81 @@ void chainAnswer(RunState& run, Moment& pendingAnswer, uint8_t type, Moment star
   pendingAnswer = type == Answer ? start : 0;
 }
 
-// Global counters and the bad-answer chain. True when the event is a
-// session, whose node's counters come next.
-bool countGlobal(RunState& run, uint8_t type, Moment start, uint32_t duration) {
-  addWrapped(run.answerCount, type == Answer);
-  addWrapped(run.dialCount, type == Dial);
-  if (!kTypeRoles[type].counted) return false;
-  chainAnswer(run, run.pendingAnswer, type, start);
-  addWrapped(run.busySeconds, duration);
-  if (!isSession(type)) return false;
-  addWrapped(run.onlineSeconds, duration);
-  return true;
+uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
+  return geometry.halfOfMinute[local.hour * 60 + local.minute];
 }
 
-// Global counters, the bad-answer chain and the node's traffic counters.
-// `record` is the event's, or null when the table refused the address.
-void countEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
-                const SessionInfo& info, NodeStats* record) {
-  if (!countGlobal(run, type, start, duration)) return;
+// The pieces of an event split at slot boundaries, in the general case:
+// book(slot, half, piece) for each. Only the slot within the day is
+// compared, so an event that ends in the same slot of a later day books the
+// rest of its time to that slot.
+template <typename Book>
+[[gnu::noinline]] void splitPieces(RunState& run, const SlotGeometry& geometry, Moment start,
+                                   uint32_t duration, Book& book) {
+  const int64_t slotLength = geometry.slotLength;
+  const int sph = slotsPerHourOf(run);
+  const int endSlot = slotIndex(run.clock, start + duration, sph);
+  for (;;) {
+    int slot;
+    uint8_t half;
+    int64_t slotStart;
+    const int32_t second = plainSecondOfDay(run.clock, start);
+    if (second >= 0) {
+      // A day without an offset change: its slots start at whole multiples
+      // of the slot length from the day's start.
+      const uint32_t minuteOfDay = static_cast<uint32_t>(second) / 60;
+      slot = geometry.slotOfMinute[minuteOfDay];
+      half = geometry.halfOfMinute[minuteOfDay];
+      slotStart = int64_t{start} - second + slot * slotLength;
+    } else {
+      const LocalDateTime local = toLocalTime(run.clock, start);
+      slot = slotOfLocal(local, sph);
+      half = halfOfLocal(geometry, local);
+      LocalDateTime first = local;
+      first.minute = geometry.startMinute[geometry.slotInHour[local.minute]];
+      first.second = 0;
+      slotStart = slot == endSlot ? 0 : fromLocalTime(run.clock, first);
+    }
+    if (slot == endSlot) {
+      book(slot, half, duration);
+      return;
+    }
+    const int64_t piece = slotStart + slotLength - start;
+    // However the zone resolves a changed hour, the loop must move forward
+    // and never book more than the event has left.
+    if (piece <= 0 || piece > static_cast<int64_t>(duration)) {
+      book(slot, half, duration);
+      return;
+    }
+    const uint32_t length = static_cast<uint32_t>(piece);
+    book(slot, half, length);
+    duration -= length;
+    start += length;
+  }
+}
+
+// Splits the event at slot boundaries and calls book(slot, half, piece) for
+// each piece in order, `half` being the half block of where in the slot the
+// piece starts. The series and the node lines are booked by this one split.
+template <typename Book>
+inline void forEachPiece(RunState& run, const SlotGeometry& geometry, Moment start,
+                         uint32_t duration, Book book) {
+  const int32_t second = plainSecondOfDay(run.clock, start);
+  if (second >= 0) {
+    // Most events end in the slot they start in, on a plain day: one piece.
+    const uint32_t minuteOfDay = static_cast<uint32_t>(second) / 60;
+    if (uint64_t{static_cast<uint32_t>(second)} + duration < geometry.slotEndOfMinute[minuteOfDay]) {
+      book(geometry.slotOfMinute[minuteOfDay], geometry.halfOfMinute[minuteOfDay], duration);
+      return;
+    }
+  }
+  splitPieces(run, geometry, start, duration, book);
+}
+
+// The node's traffic counters of one session; `record` is null when the
+// table refused the address.
+void countTraffic(RunState& run, uint8_t type, uint32_t duration, const SessionInfo& info,
+                  NodeStats* record) {
   if (record == nullptr) {
     reportTooManyNodes(run);
     return;
@@ -147,17 +198,9 @@ void countEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
   }
 }
 
-// The slot of a moment whose plain second of the day (or -1) is known.
-int slotAt(RunState& run, const SlotGeometry& geometry, Moment moment, int32_t second) {
-  if (second >= 0) return geometry.slotOfMinute[static_cast<uint32_t>(second) / 60];
-  return slotIndex(run.clock, moment, slotsPerHourOf(run));
-}
-
 // 'X' in the start slot of an incoming session that follows the node's
-// previous one within crashSeconds. `second` is the start's plain second of
-// the day, or -1.
-void markCrash(RunState& run, const SlotGeometry& geometry, uint8_t type, Moment start,
-               int32_t second, uint32_t duration, NodeStats* record) {
+// previous one within crashSeconds.
+void markCrash(RunState& run, uint8_t type, Moment start, uint32_t duration, NodeStats* record) {
   if (type != Incoming || run.settings.crashSeconds < 0) return;
   if (record == nullptr) {
     reportTooManyNodes(run);
@@ -168,17 +211,15 @@ void markCrash(RunState& run, const SlotGeometry& geometry, uint8_t type, Moment
   // a huge gap and is not marked.
   const uint32_t gap = start - record->lastEnd;
   if (gap < static_cast<uint32_t>(run.settings.crashSeconds) && record->line) {
-    (*record->line)[slotAt(run, geometry, start, second)] = kCrashMark;
+    (*record->line)[slotIndex(run.clock, start, slotsPerHourOf(run))] = kCrashMark;
   }
   record->lastEnd = start + duration;
 }
 
 // Marks the piece's slot on the node's line with a full block, or with
-// `half` (the half block of where in the slot the piece starts) when the
-// piece is short.
-void markNodeLine(RunState& run, const SlotGeometry& geometry, uint8_t type, uint8_t half, int slot,
+// `half` when the piece is short.
+void markNodeLine(RunState& run, const SlotGeometry& geometry, uint8_t half, int slot,
                   uint32_t piece, NodeStats* record) {
-  if (!isSession(type)) return;
   if (record == nullptr) {
     reportTooManyNodes(run);
     return;
@@ -193,160 +234,46 @@ void markNodeLine(RunState& run, const SlotGeometry& geometry, uint8_t type, uin
   cell = mark;
 }
 
-// addBusy and markNodeLine of one piece.
-void bookPiece(RunState& run, const SlotGeometry& geometry, uint8_t type, BusySeries& series,
-               uint8_t half, int slot, uint32_t piece, NodeStats* record) {
-  addWrapped(series[slot], piece);
-  markNodeLine(run, geometry, type, half, slot, piece, record);
-}
-
-uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
-  return geometry.halfOfMinute[local.hour * 60 + local.minute];
-}
-
-// Splits the event at slot boundaries and books each piece, in the general
-// case. Only the slot within the day is compared, so an event that ends in
-// the same slot of a later day books the rest of its time to that slot.
-[[gnu::noinline]] void splitPieces(RunState& run, const SlotGeometry& geometry, uint8_t type,
-                                   BusySeries* series, Moment start, uint32_t duration,
-                                   NodeStats* record) {
-  const int64_t slotLength = geometry.slotLength;
-  const int sph = slotsPerHourOf(run);
-  const int endSlot = slotIndex(run.clock, start + duration, sph);
-  for (;;) {
-    int slot;
-    uint8_t half;
-    int64_t slotStart;
-    const int32_t second = plainSecondOfDay(run.clock, start);
-    if (second >= 0) {
-      // A day without an offset change: its slots start at whole multiples
-      // of the slot length from the day's start.
-      const uint32_t minuteOfDay = static_cast<uint32_t>(second) / 60;
-      slot = geometry.slotOfMinute[minuteOfDay];
-      half = geometry.halfOfMinute[minuteOfDay];
-      slotStart = int64_t{start} - second + slot * slotLength;
-    } else {
-      const LocalDateTime local = toLocalTime(run.clock, start);
-      slot = slotOfLocal(local, sph);
-      half = halfOfLocal(geometry, local);
-      LocalDateTime first = local;
-      first.minute = geometry.startMinute[geometry.slotInHour[local.minute]];
-      first.second = 0;
-      slotStart = slot == endSlot ? 0 : fromLocalTime(run.clock, first);
-    }
-    if (slot == endSlot) {
-      bookPiece(run, geometry, type, *series, half, slot, duration, record);
-      return;
-    }
-    const int64_t piece = slotStart + slotLength - start;
-    // However the zone resolves a changed hour, the loop must move forward
-    // and never book more than the event has left.
-    if (piece <= 0 || piece > static_cast<int64_t>(duration)) {
-      bookPiece(run, geometry, type, *series, half, slot, duration, record);
-      return;
-    }
-    const uint32_t length = static_cast<uint32_t>(piece);
-    bookPiece(run, geometry, type, *series, half, slot, length, record);
-    duration -= length;
-    start += length;
-  }
-}
-
-// Books the event to the busy series and the node's line. `second` is the
-// start's plain second of the day, or -1.
-void splitAndBook(RunState& run, const SlotGeometry& geometry, uint8_t type, Moment start,
-                  int32_t second, uint32_t duration, NodeStats* record) {
-  BusySeries* series = seriesOf(run, type);
-  if (series == nullptr) return;  // nothing to book, nothing to mark
-  if (second >= 0) {
-    // Most events end in the slot they start in, on a plain day: one piece.
-    const uint32_t intoDay = static_cast<uint32_t>(second);
-    const uint32_t minuteOfDay = intoDay / 60;
-    if (uint64_t{intoDay} + duration < geometry.slotEndOfMinute[minuteOfDay]) {
-      const int slot = geometry.slotOfMinute[minuteOfDay];
-      bookPiece(run, geometry, type, *series, geometry.halfOfMinute[minuteOfDay], slot, duration,
-                record);
-      return;
-    }
-  }
-  splitPieces(run, geometry, type, series, start, duration, record);
-}
-
 }  // namespace
 
-void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
-                 const SessionInfo* info) {
+void countInOrder(RunState& run, uint8_t type, Moment start) {
   openDay(run.dayAnchor, run.dayCount, start);
+  if (kTypeRoles[type].counted) chainAnswer(run, run.pendingAnswer, type, start);
+}
+
+void countSums(RunState& run, uint8_t type, Moment start, uint32_t duration) {
+  const TypeRole role = kTypeRoles[type];
+  addWrapped(run.answerCount, type == Answer);
+  addWrapped(run.dialCount, type == Dial);
+  addWrapped(run.busySeconds, role.counted ? duration : 0);
+  addWrapped(run.onlineSeconds, isSession(type) ? duration : 0);
+  if (role.series < 0) return;  // nothing to book
+  BusySeries& series = run.busy[role.series];
+  forEachPiece(run, geometryOf(slotsPerHourOf(run)), start, duration,
+               [&series](int slot, uint8_t, uint32_t piece) { addWrapped(series[slot], piece); });
+}
+
+void countNode(RunState& run, uint8_t type, Moment start, uint32_t duration,
+               const SessionInfo* info) {
+  if (!isSession(type)) return;
   const SessionInfo& session = info != nullptr ? *info : kEmptySession;
   // One lookup serves every step; each step that would have looked the
   // address up reports a refused one itself.
-  const int32_t node = isSession(type) ? findOrAddNode(run, sessionAddress(session)) : kNoNode;
+  const int32_t node = findOrAddNode(run, sessionAddress(session));
   NodeStats* record = node == kNoNode ? nullptr : &run.nodeTable[node];
-  countEvent(run, type, start, duration, session, record);
+  countTraffic(run, type, duration, session, record);
+  markCrash(run, type, start, duration, record);
   const SlotGeometry& geometry = geometryOf(slotsPerHourOf(run));
-  const int32_t second = plainSecondOfDay(run.clock, start);
-  markCrash(run, geometry, type, start, second, duration, record);
-  splitAndBook(run, geometry, type, start, second, duration, record);
+  forEachPiece(run, geometry, start, duration, [&](int slot, uint8_t half, uint32_t piece) {
+    markNodeLine(run, geometry, half, slot, piece, record);
+  });
 }
 
-namespace {
-
-// Calls `pair` with each count of the run and its place in `counts`.
-template <typename Run, typename Counts, typename Pair>
-void eachStationCount(Run& run, Counts& counts, Pair pair) {
-  pair(run.busySeconds, counts.busySeconds);
-  pair(run.pendingAnswer, counts.pendingAnswer);
-  pair(run.dayAnchor, counts.dayAnchor);
-  pair(run.dayCount, counts.dayCount);
-}
-
-}  // namespace
-
-StationCounts takeStationCounts(const RunState& run) {
-  StationCounts counts;
-  eachStationCount(run, counts, [](const auto& from, auto& to) { to = from; });
-  return counts;
-}
-
-void putStationCounts(RunState& run, const StationCounts& counts) {
-  eachStationCount(run, counts, [](auto& to, const auto& from) { to = from; });
-}
-
-// openDay and the bad-answer chain on the counts apart, and the busy time
-// of the counted types that book to no series: the other sums go with the
-// booking (countUnorderedEvent).
-uint32_t stationBusySeconds(uint8_t type, uint32_t duration) {
-  const TypeRole role = kTypeRoles[type];
-  return role.counted && role.series < 0 ? duration : 0;
-}
-
-void countStationOrder(RunState& run, StationCounts& c, uint8_t type, Moment start) {
-  openDay(c.dayAnchor, c.dayCount, start);
-  if (kTypeRoles[type].counted) chainAnswer(run, c.pendingAnswer, type, start);
-}
-
-void countStationEvent(RunState& run, StationCounts& c, uint8_t type, Moment start,
-                       uint32_t duration) {
-  countStationOrder(run, c, type, start);
-  addWrapped(c.busySeconds, stationBusySeconds(type, duration));
-}
-
-void countUnorderedEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
-  const TypeRole role = kTypeRoles[type];
-  if (isSession(type) || role.series < 0) return;
-  addWrapped(run.answerCount, type == Answer);
-  addWrapped(run.dialCount, type == Dial);
-  if (role.counted) addWrapped(run.busySeconds, duration);
-  const SlotGeometry& geometry = geometryOf(slotsPerHourOf(run));
-  splitAndBook(run, geometry, type, start, plainSecondOfDay(run.clock, start), duration, nullptr);
-}
-
-void clearCounts(RunState& run) {
-  run.answerCount = run.dialCount = run.busySeconds = run.onlineSeconds = 0;
-  run.pendingAnswer = run.dayAnchor = 0;
-  run.dayCount = 0;
-  for (BusySeries& series : run.busy) series.fill(0);
-  run.badLine.reset();
+void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
+                 const SessionInfo* info) {
+  countInOrder(run, type, start);
+  countSums(run, type, start, duration);
+  countNode(run, type, start, duration, info);
 }
 
 int32_t findNodeLinear(const RunState& run, const NodeAddress& address) {
@@ -362,7 +289,7 @@ namespace {
 // Appends the address's record; -1 when the table is full.
 [[gnu::noinline]] int32_t addNode(RunState& run, const NodeAddress& address, uint64_t key,
                                   bool indexed) {
-  if (run.nodeCount >= std::min(run.nodeLimit, kNodeLimit)) return kNoNode;
+  if (run.nodeCount >= kNodeLimit) return kNoNode;
   const int32_t position = run.nodeCount;
   // A table reserved rather than sized grows into its reserve.
   if (static_cast<size_t>(position) >= run.nodeTable.size()) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "log/record.h"
 #include "log_text.h"
 
 namespace {
@@ -53,11 +54,12 @@ int dumpCommand(int argc, char** argv) {
       used += n;
       ended = n == 0 || std::feof(file) || std::ferror(file);
     }
-    size_t pos = 0;
-    while (ok && used - pos >= kHeaderSize && used - pos >= recordSize(buffer[pos + 4])) {
-      ok = put(formatRecord(clock, buffer.get() + pos));
-      pos += recordSize(buffer[pos + 4]);
-    }
+    const uint8_t* rest = walkRecords(buffer.get(), buffer.get() + used,
+                                      [&](const LogRecord&, const uint8_t* record) {
+                                        ok = put(formatRecord(clock, record));
+                                        return ok;
+                                      });
+    const size_t pos = static_cast<size_t>(rest - buffer.get());
     std::memmove(buffer.get(), buffer.get() + pos, used - pos);
     used -= pos;
     offset += pos;

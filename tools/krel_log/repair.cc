@@ -13,6 +13,7 @@
 #include <string>
 
 #include "commands.h"
+#include "log/record.h"
 #include "log_text.h"
 
 namespace {
@@ -42,10 +43,9 @@ bool findLogEnd(int fd, LogEnd* end) {
     if (n < 0) return false;
     if (n == 0) break;
     used += static_cast<size_t>(n);
-    size_t pos = 0;
-    while (used - pos >= kHeaderSize && used - pos >= recordSize(buffer[pos + 4])) {
-      pos += recordSize(buffer[pos + 4]);
-    }
+    const uint8_t* rest = walkRecords(buffer.get(), buffer.get() + used,
+                                      [](const LogRecord&, const uint8_t*) { return true; });
+    const size_t pos = static_cast<size_t>(rest - buffer.get());
     std::memmove(buffer.get(), buffer.get() + pos, used - pos);
     used -= pos;
     end->wholeSize += pos;

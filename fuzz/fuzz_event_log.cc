@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto run = std::make_unique<RunState>();
   configureLogRun(*run, choice, path);
-  allocateRunState(*run);
+  static SpareTables spare;
+  spare.allocate(*run);
   const int status = readEventLogAt(*run, fuzzNowOf(choice), ReadAhead::kOff);
   checkAccumulated(*run);
   if (status == 0 && run->nodeCount != 0 && run->dayCount != 0) {
@@ -105,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkSorted(*run);
     drawReport(*run);
   }
-  releaseRunState(*run);
+  spare.release(*run);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,24 @@ const std::string& InputFile::write(const uint8_t* data, size_t size) {
     done += static_cast<size_t>(n);
   }
   return path_;
+}
+
+void SpareTables::allocate(RunState& run) {
+  if (table_.size() != static_cast<size_t>(kNodeTableCapacity)) {
+    allocateRunState(run);
+    return;
+  }
+  run.nodeTable = std::move(table_);
+  run.nodeIndex.slots = std::move(index_);
+  std::fill(run.nodeIndex.slots.begin(), run.nodeIndex.slots.end(), -1);
+}
+
+void SpareTables::release(RunState& run) {
+  const int32_t used = std::clamp<int32_t>(run.nodeCount, 0, static_cast<int32_t>(run.nodeTable.size()));
+  for (int32_t i = 0; i < used; ++i) run.nodeTable[static_cast<size_t>(i)] = NodeStats{};
+  table_ = std::move(run.nodeTable);
+  index_ = std::move(run.nodeIndex.slots);
+  releaseRunState(run);
 }
 
 void configure(RunState& run, const char* line) {

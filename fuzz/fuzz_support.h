@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/run_state.h"
 
@@ -29,6 +30,23 @@ class InputFile {
  private:
   int fd_ = -1;
   std::string path_;
+};
+
+// The node table and index of one input kept for the next: allocating
+// 16384 fresh records costs most of a small input's time under the
+// sanitizers. The accumulation writes no record at or after nodeCount, so
+// clearing the records in use returns the table to how allocateRunState
+// leaves it.
+class SpareTables {
+ public:
+  // allocateRunState for a freshly constructed `run`, with the tables kept.
+  void allocate(RunState& run);
+  // Keeps the tables of `run` and releases it (releaseRunState).
+  void release(RunState& run);
+
+ private:
+  std::vector<NodeStats> table_;
+  std::vector<int32_t> index_;
 };
 
 // Feeds one configuration line, as written in a file, to the reader's line

@@ -53,27 +53,39 @@ static_assert(kSessDuration + 4 <= kSessionSize && kSessPoint + 2 <= kSessionSiz
 
 }  // namespace record_detail
 
+namespace record_detail {
+
+// decodeRecord of a record with kLongestRecord bytes in reach: every read
+// lies within them.
+inline const uint8_t* decodeInReach(const uint8_t* p, LogRecord* record) {
+  const uint8_t type = p[4];
+  const uint8_t* payload = p + kHeaderSize;
+  const TypeLayout layout = kLayouts[type];
+  record->type = type;
+  record->start = readU32(p);
+  record->payload = payload;
+  record->duration = readU32(payload + layout.durationOffset) & layout.durationMask;
+  record->key = readSessionKey(payload) & layout.keyMask;
+  return payload + payloadSize(type);
+}
+
+}  // namespace record_detail
+
 // Decodes the record at `p` when it lies wholly before `limit`; returns the
 // byte after it, or nullptr when fewer bytes than the record's size are
 // left (a cut record, or none at all). Reads no byte at or after `limit`.
 inline const uint8_t* decodeRecord(const uint8_t* p, const uint8_t* limit, LogRecord* record) {
   const size_t left = static_cast<size_t>(limit - p);
+  if (left >= kLongestRecord) return record_detail::decodeInReach(p, record);
   if (left < kHeaderSize) return nullptr;
   const uint8_t type = p[4];
   const size_t size = kHeaderSize + payloadSize(type);
+  if (left < size) return nullptr;
   const uint8_t* payload = p + kHeaderSize;
+  const bool session = type == Incoming || type == Outgoing;
   record->type = type;
   record->start = readU32(p);
   record->payload = payload;
-  if (left >= kLongestRecord) {
-    // Every read below lies within the longest record from `p`.
-    const record_detail::TypeLayout layout = record_detail::kLayouts[type];
-    record->duration = readU32(payload + layout.durationOffset) & layout.durationMask;
-    record->key = readSessionKey(payload) & layout.keyMask;
-    return p + size;
-  }
-  if (left < size) return nullptr;
-  const bool session = type == Incoming || type == Outgoing;
   record->duration = type == Mark || type == ByteMark ? 0
                      : session ? readU32(payload + kSessDuration)
                                : readU32(payload);
@@ -88,6 +100,16 @@ inline const uint8_t* decodeRecord(const uint8_t* p, const uint8_t* limit, LogRe
 template <typename Visit>
 inline const uint8_t* walkRecords(const uint8_t* p, const uint8_t* limit, Visit visit) {
   LogRecord record;
+  // While the longest record fits, as decodeRecord would, without its tests.
+  if (limit - p >= static_cast<ptrdiff_t>(kLongestRecord)) {
+    const uint8_t* const reach = limit - kLongestRecord;
+    while (p <= reach) {
+      const uint8_t* next = record_detail::decodeInReach(p, &record);
+      const bool more = visit(record, p);
+      p = next;
+      if (!more) return p;
+    }
+  }
   for (;;) {
     const uint8_t* next = decodeRecord(p, limit, &record);
     if (next == nullptr) return p;

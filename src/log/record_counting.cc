@@ -18,10 +18,11 @@ bool isSession(uint8_t type) { return type == Incoming || type == Outgoing; }
 void prefetchAhead(const RunState& run, const uint8_t* p, const uint8_t* limit) {
   NodeAddress addresses[kPrefetchBatch];
   int count = 0;
+  int records = 0;
   walkRecords(p, limit, [&](const LogRecord& record, const uint8_t*) {
     if (isSession(record.type)) addresses[count] = addressOfKey(record.key);
     count += isSession(record.type);
-    return count < kPrefetchBatch;
+    return ++records < kPrefetchBatch;
   });
   prefetchSessions(run, addresses, count);
 }
@@ -45,9 +46,15 @@ inline void countRecord(RunState& run, const LogRecord& record) {
 __attribute__((flatten))
 #endif
 const uint8_t* countRecords(RunState& run, const uint8_t* p, const uint8_t* limit) {
+  if (run.nodeCount < kPrefetchFromNodes) {
+    return walkRecords(p, limit, [&](const LogRecord& record, const uint8_t*) {
+      countRecord(run, record);
+      return true;
+    });
+  }
   for (;;) {
-    // In batches, each prefetched first when there are many nodes.
-    if (run.nodeCount >= kPrefetchFromNodes) prefetchAhead(run, p, limit);
+    // In batches, each prefetched first.
+    prefetchAhead(run, p, limit);
     int left = kPrefetchBatch;
     p = walkRecords(p, limit, [&](const LogRecord& record, const uint8_t*) {
       countRecord(run, record);

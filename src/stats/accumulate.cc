@@ -146,22 +146,18 @@ template <typename Book>
   }
 }
 
-// Splits the event at slot boundaries and calls book(slot, half, piece) for
-// each piece in order, `half` being the half block of where in the slot the
-// piece starts. The series and the node lines are booked by this one split.
+// Calls book(slot, half, piece) for each piece of the event split at slot
+// boundaries, in order, `half` being the half block of where in the slot
+// the piece starts. The series and the node lines are booked by this one
+// split.
 template <typename Book>
-inline void forEachPiece(RunState& run, const SlotGeometry& geometry, Moment start,
-                         uint32_t duration, Book book) {
-  const int32_t second = plainSecondOfDay(run.clock, start);
-  if (second >= 0) {
-    // Most events end in the slot they start in, on a plain day: one piece.
-    const uint32_t minuteOfDay = static_cast<uint32_t>(second) / 60;
-    if (uint64_t{static_cast<uint32_t>(second)} + duration < geometry.slotEndOfMinute[minuteOfDay]) {
-      book(geometry.slotOfMinute[minuteOfDay], geometry.halfOfMinute[minuteOfDay], duration);
-      return;
-    }
+inline void forEachPiece(RunState& run, const SlotPlace& place, Moment start, uint32_t duration,
+                         Book book) {
+  if (place.slot >= 0) {
+    book(place.slot, place.half, duration);
+    return;
   }
-  splitPieces(run, geometry, start, duration, book);
+  splitPieces(run, *place.geometry, start, duration, book);
 }
 
 // The node's traffic counters of one session; `record` is null when the
@@ -200,7 +196,8 @@ void countTraffic(RunState& run, uint8_t type, uint32_t duration, const SessionI
 
 // 'X' in the start slot of an incoming session that follows the node's
 // previous one within crashSeconds.
-void markCrash(RunState& run, uint8_t type, Moment start, uint32_t duration, NodeStats* record) {
+void markCrash(RunState& run, const SlotPlace& place, uint8_t type, Moment start,
+               uint32_t duration, NodeStats* record) {
   if (type != Incoming || run.settings.crashSeconds < 0) return;
   if (record == nullptr) {
     reportTooManyNodes(run);
@@ -211,7 +208,10 @@ void markCrash(RunState& run, uint8_t type, Moment start, uint32_t duration, Nod
   // a huge gap and is not marked.
   const uint32_t gap = start - record->lastEnd;
   if (gap < static_cast<uint32_t>(run.settings.crashSeconds) && record->line) {
-    (*record->line)[slotIndex(run.clock, start, slotsPerHourOf(run))] = kCrashMark;
+    const int slot = place.second >= 0
+                         ? place.geometry->slotOfMinute[static_cast<uint32_t>(place.second) / 60]
+                         : slotIndex(run.clock, start, slotsPerHourOf(run));
+    (*record->line)[slot] = kCrashMark;
   }
   record->lastEnd = start + duration;
 }
@@ -241,7 +241,24 @@ void countInOrder(RunState& run, uint8_t type, Moment start) {
   if (kTypeRoles[type].counted) chainAnswer(run, run.pendingAnswer, type, start);
 }
 
-void countSums(RunState& run, uint8_t type, Moment start, uint32_t duration) {
+SlotPlace placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
+  if (kTypeRoles[type].series < 0) return SlotPlace{nullptr, -1, -1, 0};  // books nothing
+  const SlotGeometry& geometry = geometryOf(slotsPerHourOf(run));
+  const int32_t second = plainSecondOfDay(run.clock, start);
+  if (second >= 0) {
+    // Most events end in the slot they start in, on a plain day: one piece.
+    const uint32_t intoDay = static_cast<uint32_t>(second);
+    const uint32_t minuteOfDay = intoDay / 60;
+    if (uint64_t{intoDay} + duration < geometry.slotEndOfMinute[minuteOfDay]) {
+      return SlotPlace{&geometry, second, geometry.slotOfMinute[minuteOfDay],
+                       geometry.halfOfMinute[minuteOfDay]};
+    }
+  }
+  return SlotPlace{&geometry, second, -1, 0};
+}
+
+void countSums(RunState& run, const SlotPlace& place, uint8_t type, Moment start,
+               uint32_t duration) {
   const TypeRole role = kTypeRoles[type];
   addWrapped(run.answerCount, type == Answer);
   addWrapped(run.dialCount, type == Dial);
@@ -249,12 +266,12 @@ void countSums(RunState& run, uint8_t type, Moment start, uint32_t duration) {
   addWrapped(run.onlineSeconds, isSession(type) ? duration : 0);
   if (role.series < 0) return;  // nothing to book
   BusySeries& series = run.busy[role.series];
-  forEachPiece(run, geometryOf(slotsPerHourOf(run)), start, duration,
+  forEachPiece(run, place, start, duration,
                [&series](int slot, uint8_t, uint32_t piece) { addWrapped(series[slot], piece); });
 }
 
-void countNode(RunState& run, uint8_t type, Moment start, uint32_t duration,
-               const SessionInfo* info) {
+void countNode(RunState& run, const SlotPlace& place, uint8_t type, Moment start,
+               uint32_t duration, const SessionInfo* info) {
   if (!isSession(type)) return;
   const SessionInfo& session = info != nullptr ? *info : kEmptySession;
   // One lookup serves every step; each step that would have looked the
@@ -262,18 +279,18 @@ void countNode(RunState& run, uint8_t type, Moment start, uint32_t duration,
   const int32_t node = findOrAddNode(run, sessionAddress(session));
   NodeStats* record = node == kNoNode ? nullptr : &run.nodeTable[node];
   countTraffic(run, type, duration, session, record);
-  markCrash(run, type, start, duration, record);
-  const SlotGeometry& geometry = geometryOf(slotsPerHourOf(run));
-  forEachPiece(run, geometry, start, duration, [&](int slot, uint8_t half, uint32_t piece) {
-    markNodeLine(run, geometry, half, slot, piece, record);
+  markCrash(run, place, type, start, duration, record);
+  forEachPiece(run, place, start, duration, [&](int slot, uint8_t half, uint32_t piece) {
+    markNodeLine(run, *place.geometry, half, slot, piece, record);
   });
 }
 
 void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
                  const SessionInfo* info) {
   countInOrder(run, type, start);
-  countSums(run, type, start, duration);
-  countNode(run, type, start, duration, info);
+  const SlotPlace place = placeEvent(run, type, start, duration);  // for the next two
+  countSums(run, place, type, start, duration);
+  countNode(run, place, type, start, duration, info);
 }
 
 int32_t findNodeLinear(const RunState& run, const NodeAddress& address) {

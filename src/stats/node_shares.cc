@@ -20,9 +20,10 @@ void prepareNodeShare(NodeShare& share, const RunState& run) {
 
 void countInShare(NodeShare& share, uint64_t ordinal, uint8_t type, Moment start,
                   uint32_t duration, const SessionInfo* info) {
-  countSums(share.run, type, start, duration);
+  const SlotPlace place = placeEvent(share.run, type, start, duration);
+  countSums(share.run, place, type, start, duration);
   const int32_t before = share.run.nodeCount;
-  countNode(share.run, type, start, duration, info);
+  countNode(share.run, place, type, start, duration, info);
   if (share.run.nodeCount != before) share.firstSeen.push_back(ordinal);
 }
 

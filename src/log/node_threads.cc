@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "log/log_format.h"
+#include "log/record.h"
 #include "stats/accumulate.h"
 
 namespace {
@@ -10,6 +11,19 @@ namespace {
 // A share with this many nodes has them beyond the processor's nearest
 // caches: their memory is prefetched.
 constexpr int32_t kPrefetchFromShareNodes = 512;
+
+// Hints the memory of the listed records [first, last).
+void prefetchRecords(const uint8_t* base, const ListEntry* list, size_t first, size_t last) {
+  for (size_t i = first; i < last; ++i) {
+    const uint8_t* record = base + list[i].offset;
+#if defined(__GNUC__)
+    __builtin_prefetch(record);
+    __builtin_prefetch(record + kLongestRecord - 1);
+#else
+    (void)record;
+#endif
+  }
+}
 
 void countEntry(NodeShare& share, const uint8_t* base, const ListEntry& entry, uint64_t block) {
   const uint8_t* header = base + entry.offset;
@@ -35,8 +49,12 @@ void* countShare(void* argument) {
   size_t count = 0;
   uint64_t block = 0;
   while (takeListedBlock(self.ring, self.share, &base, &list, &count, &block)) {
+    prefetchRecords(base, list, 0, std::min<size_t>(count, kPrefetchBatch));
     for (size_t first = 0; first < count; first += kPrefetchBatch) {
       const size_t last = std::min(count, first + kPrefetchBatch);
+      // The records of the next batch are asked for while this one is
+      // counted: they were written on other processors.
+      prefetchRecords(base, list, last, std::min(count, last + kPrefetchBatch));
       // With many nodes, the memory of a batch's nodes is asked for at
       // once, so that it arrives together.
       if (share.run.nodeCount >= kPrefetchFromShareNodes) {

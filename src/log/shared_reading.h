@@ -3,6 +3,12 @@
 // counts what follows log order, and node threads, when there are any,
 // count the sums and the nodes of the records it lists for them. The
 // thread that calls readShared is the counting thread.
+//
+// What the threads share: the run state is the counting thread's alone
+// (the node threads never touch it); each NodeShare is its node thread's
+// from its start (pthread_create orders the preparation before it) to its
+// join (which orders its counts before the merge); the blocks and lists
+// pass between them through the ring, as block_ring.h states.
 #pragma once
 
 #include <cstddef>

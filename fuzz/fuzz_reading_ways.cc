@@ -23,9 +23,11 @@ struct Way {
   ReadTuning tuning;
 };
 
+// Reading alone first, the reference. The inputs are short: blocks of
+// 4 KiB hold them whole, as 256 KiB would, with less memory to set up.
 const Way kWays[] = {
-    {ReadAhead::kOff, {}},       {ReadAhead::kOn, {}},         {ReadAhead::kOn, {7, 0}},
-    {ReadAhead::kShared, {0, 1}}, {ReadAhead::kShared, {7, 2}}, {ReadAhead::kShared, {300, 3}},
+    {ReadAhead::kOff, {}},          {ReadAhead::kOn, {4096, 0}},    {ReadAhead::kOn, {7, 0}},
+    {ReadAhead::kShared, {4096, 1}}, {ReadAhead::kShared, {7, 2}},   {ReadAhead::kShared, {300, 3}},
     {ReadAhead::kShared, {64, 6}},
 };
 

@@ -2,13 +2,56 @@
 include(GNUInstallDirs)
 
 install(TARGETS krel krel-log RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/krel.1 man/krel-log.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES examples/krel.cfg examples/report.tpl
+install(PROGRAMS tools/krel-run DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The maintainer of the package, also named in its changelog: Debian's
+# DEBFULLNAME and DEBEMAIL when they are set at the first configure.
+if(DEFINED ENV{DEBEMAIL})
+  if(DEFINED ENV{DEBFULLNAME})
+    set(KREL_DEFAULT_MAINTAINER "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+  else()
+    set(KREL_DEFAULT_MAINTAINER "Krel maintainers <$ENV{DEBEMAIL}>")
+  endif()
+else()
+  set(KREL_DEFAULT_MAINTAINER "The Krel authors <krel@example.org>")
+endif()
+# A build folder of an older version holds its default, which names no
+# mail host: it gives way to the new one.
+if(KREL_PACKAGE_MAINTAINER STREQUAL "Krel maintainers <krel@localhost>")
+  unset(KREL_PACKAGE_MAINTAINER CACHE)
+endif()
+set(KREL_PACKAGE_MAINTAINER "${KREL_DEFAULT_MAINTAINER}"
+    CACHE STRING "Maintainer field of the Debian package, as: Name <address>")
+
+# Man pages and the changelog are installed compressed, without the time
+# of compression in them (gzip -n), so the same sources give the same files.
+find_program(KREL_GZIP gzip REQUIRED)
+configure_file(packaging/changelog.in changelog @ONLY)
+set(KREL_GZIPPED)
+foreach(source man/krel.1 man/krel-log.1 man/krel-run.1 ${CMAKE_CURRENT_BINARY_DIR}/changelog)
+  get_filename_component(name ${source} NAME)
+  set(gzipped ${CMAKE_CURRENT_BINARY_DIR}/gz/${name}.gz)
+  add_custom_command(OUTPUT ${gzipped}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/gz
+    COMMAND ${KREL_GZIP} -9 -n -c ${source} > ${gzipped}
+    DEPENDS ${source}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    VERBATIM)
+  list(APPEND KREL_GZIPPED ${gzipped})
+endforeach()
+add_custom_target(krel_gzipped ALL DEPENDS ${KREL_GZIPPED})
+set(KREL_GZ ${CMAKE_CURRENT_BINARY_DIR}/gz)
+install(FILES ${KREL_GZ}/krel.1.gz ${KREL_GZ}/krel-log.1.gz ${KREL_GZ}/krel-run.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${KREL_GZ}/changelog.gz packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Each override stands below the comment that explains it.
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME krel)
+install(FILES examples/krel.cfg examples/report.tpl examples/krel.service examples/krel.timer
+              examples/krel.cron
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # cpack -G DEB in the build folder writes krel_<version>_<arch>.deb.
-set(KREL_PACKAGE_MAINTAINER "Krel maintainers <krel@localhost>"
-    CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME krel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -40,8 +83,20 @@ if(KREL_TESTS)
                    ${CMAKE_INSTALL_MANDIR} ${CMAKE_INSTALL_DOCDIR})
   add_test(NAME Install.ManPagesHaveNoWarnings
            COMMAND bash ${KREL_INSTALL_TESTS}/man_pages_test.sh
-                   ${CMAKE_CURRENT_SOURCE_DIR}/man/krel.1 ${CMAKE_CURRENT_SOURCE_DIR}/man/krel-log.1)
+                   ${CMAKE_CURRENT_SOURCE_DIR}/man/krel.1 ${CMAKE_CURRENT_SOURCE_DIR}/man/krel-log.1
+                   ${CMAKE_CURRENT_SOURCE_DIR}/man/krel-run.1)
   add_test(NAME Install.DebPackageHoldsEverything
            COMMAND bash ${KREL_INSTALL_TESTS}/package_test.sh ${CMAKE_CPACK_COMMAND}
                    ${CMAKE_BINARY_DIR} $<BOOL:${KREL_SANITIZE}>)
+  add_test(NAME Install.DebPackagePassesLintian
+           COMMAND bash ${KREL_INSTALL_TESTS}/lintian_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
+                   ${CMAKE_CURRENT_SOURCE_DIR}/packaging/lintian-overrides)
+  set_tests_properties(Install.DebPackagePassesLintian PROPERTIES SKIP_RETURN_CODE 77)
+  add_test(NAME Install.KrelRunFailsWhereKrelWroteNoReport
+           COMMAND bash ${KREL_INSTALL_TESTS}/krel_run_test.sh $<TARGET_FILE:krel>
+                   $<TARGET_FILE:krel-log> ${CMAKE_CURRENT_SOURCE_DIR}/tools/krel-run)
+  # A whole build of its own: the other tests go on beside it.
+  add_test(NAME Install.BuildsWithoutGoogleTest
+           COMMAND bash ${KREL_INSTALL_TESTS}/bare_build_test.sh ${CMAKE_COMMAND}
+                   ${CMAKE_CURRENT_SOURCE_DIR})
 endif()

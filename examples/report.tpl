@@ -24,7 +24,7 @@ TRAFFIC                    Received          Sent         Total
 
 LINE ACTIVITY BY TIME OF DAY (share of each slot over the period)
 
-#BusyGraph,, 50%#
+#BusyGraph,ðþÛ²ú±°, 50%#
                 #Scale#
                 #TimeLine#
 

@@ -2,12 +2,14 @@
 // logs longer than one read block, the refusals, and krel reporting from a
 // repaired log again.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -147,18 +149,31 @@ TEST(KrelLogRepair, RefusesAndChangesNothing) {
       EXPECT_EQ(readFile(log + ".cut"), *c.cutContent);
     }
   }
-  CommandResult r = repair({dir.path()});
+  // LOG.cut is made only as a new regular file: not through a link, even
+  // one to nothing.
+  std::remove(log.c_str());
+  writeFile(log, whole + whole.substr(0, 20));
+  ASSERT_EQ(symlink("elsewhere", (log + ".cut").c_str()), 0);
+  CommandResult r = repair({log});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "krel-log repair: " + log + ".cut exists already; move it away first\n");
+  EXPECT_FALSE(fileExists(dir.file("elsewhere")));
+  EXPECT_TRUE(readFile(log) == whole + whole.substr(0, 20));
+  std::remove((log + ".cut").c_str());
+
+  r = repair({dir.path()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "krel-log repair: cannot open " + dir.path() + ": Is a directory\n");
-  const std::string usage =
-      "usage: krel-log repair LOG\n"
-      "  Moves the cut record at the end of LOG into LOG.cut and truncates LOG\n"
-      "  after its last whole record. Stop the mailer first.\n";
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {log, log}}) {
+  const std::string tryHelp = "\nTry 'krel-log repair --help' for more information.\n";
+  const std::pair<std::vector<std::string>, std::string> usages[] = {
+      {{}, "krel-log repair: missing LOG" + tryHelp},
+      {{log, log}, "krel-log repair: unexpected argument '" + log + "'" + tryHelp},
+  };
+  for (const auto& [args, message] : usages) {
     r = repair(args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, usage);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, message);
   }
 }
 

@@ -40,7 +40,7 @@ std::string zeros(int count) { return std::string(2 * static_cast<size_t>(count)
 // The bytes that compose makes of `text`, as hex; fails on a compose error.
 std::string composed(const TempDir& dir, const std::string& text, const std::string& tz) {
   writeFile(dir.file("in.txt"), text);
-  CommandResult r = krelLog({"compose", dir.file("in.txt"), dir.file("out.log")}, tz);
+  CommandResult r = krelLog({"compose", "--force", dir.file("in.txt"), dir.file("out.log")}, tz);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   return hexOf(readFile(dir.file("out.log")));
@@ -199,7 +199,7 @@ TEST(KrelLogCompose, BadLinesAreNamedAndNothingIsWritten) {
     writeFile(dir.file("in.txt"), "@0 Mark\n# a comment\n" + c.line + "\n@1 Mark\n");
     CommandResult r = krelLog({"compose", dir.file("in.txt"), dir.file("out.log")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "line 3: " + c.reason + "\n");
+    EXPECT_EQ(r.err, "krel-log: " + dir.file("in.txt") + ":3: " + c.reason + "\n");
     EXPECT_EQ(readFile(dir.file("out.log")), "old log");
   }
   // Every bad line is named; no temporary file stays behind.
@@ -207,7 +207,9 @@ TEST(KrelLogCompose, BadLinesAreNamedAndNothingIsWritten) {
   std::remove(dir.file("out.log").c_str());
   CommandResult r = krelLog({"compose", dir.file("in.txt"), dir.file("out.log")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "line 1: unknown event type 'Fax'\nline 3: bad hex byte 'zz' (two hex digits expected)\n");
+  const std::string in = "krel-log: " + dir.file("in.txt");
+  EXPECT_EQ(r.err, in + ":1: unknown event type 'Fax'\n" + in +
+                       ":3: bad hex byte 'zz' (two hex digits expected)\n");
   EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"in.txt"});
 }
 
@@ -220,7 +222,8 @@ TEST(KrelLogCompose, CannotReadOrWrite) {
   writeFile(dir.file("in.txt"), "@0 Mark\n");
   r = krelLog({"compose", dir.file("in.txt"), dir.file("no/such/dir/out.log")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot create"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "krel-log compose: cannot create " + dir.file("no/such/dir/out.log") +
+                       ": No such file or directory\n");
 }
 
 TEST(KrelLogDump, PrintsTheTextForm) {
@@ -236,7 +239,12 @@ TEST(KrelLogDump, PrintsTheTextForm) {
       dir.file("a.log"));
   CommandResult r = krelLog({"dump", dir.file("a.log")}, "Europe/Berlin");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  // Times of 1970 and 2106 between those of 2026: every record is printed,
+  // with a warning.
+  EXPECT_EQ(r.err, "krel-log dump: warning: " + dir.file("a.log") +
+                       " does not look like an event log (record at byte 131, of 1970-01-01 "
+                       "00:00:00 UTC, lies more than a year from the one before; such jumps: 3 "
+                       "of 6)\n");
   EXPECT_EQ(r.out,
             "2026-12-21 08:00:30 +0100 Incoming 600 2:5020/10.0 1 2 3 4 5 6\n"
             "2026-12-21 08:00:30 +0100 Outgoing 60 2:5020/10.0 0 0 0 0 0 0 "
@@ -266,12 +274,15 @@ TEST(KrelLogDump, ComposeOfDumpIsTheIdentity) {
     SCOPED_TRACE(zone);
     CommandResult dump = krelLog({"dump", dir.file("all.log")}, zone);
     ASSERT_EQ(dump.status, 0) << dump.err;
-    EXPECT_EQ(dump.err, "");
+    // Every code once is no mailer's log, but every record is printed.
+    EXPECT_EQ(dump.err, "krel-log dump: warning: " + dir.file("all.log") +
+                            " does not look like an event log (record at byte 172 has type code "
+                            "8; records of unnamed types: 247 of 290)\n");
     EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), 256 + 8 * 4 + 2);
     writeFile(dir.file("all.txt"), dump.out);
     // The offsets decide the moments, whatever the zone of compose.
     CommandResult compose =
-        krelLog({"compose", dir.file("all.txt"), dir.file("again.log")}, "Asia/Tokyo");
+        krelLog({"compose", "--force", dir.file("all.txt"), dir.file("again.log")}, "Asia/Tokyo");
     ASSERT_EQ(compose.status, 0) << compose.err;
     EXPECT_TRUE(readFile(dir.file("again.log")) == log);
   }
@@ -327,33 +338,8 @@ TEST(KrelLogDump, CutLogAtEveryLength) {
     EXPECT_EQ(r.out, expected);
     // The dump of a cut log composes back into the same bytes.
     writeFile(dir.file("cut.txt"), r.out);
-    CommandResult again = krelLog({"compose", dir.file("cut.txt"), dir.file("again.log")});
+    CommandResult again = krelLog({"compose", "--force", dir.file("cut.txt"), dir.file("again.log")});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(readFile(dir.file("again.log")) == cut);
   }
-}
-
-TEST(KrelLogUsage, NoOrUnknownSubcommand) {
-  const std::string usage =
-      "usage: krel-log <command> [arguments]\ncommands:\n"
-      "  dump LOG           print every record of LOG as a line of text\n"
-      "  compose TEXT OUT   write the log that the text form TEXT describes to OUT\n"
-      "  synth [--records N] [--nodes N] [--days N] [--end EPOCH|now] [--seed N] OUT\n"
-      "                     write a synthetic log of a busy station to OUT\n"
-      "  repair LOG         move the cut record at the end of LOG into LOG.cut\n"
-      "                     and truncate LOG after its last whole record\n"
-      "                     (stop the mailer first)\n";
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"frob"}, {"--help"}}) {
-    CommandResult r = krelLog(args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, usage);
-    EXPECT_EQ(r.err, "");
-  }
-  CommandResult r = krelLog({"dump"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "usage: krel-log dump LOG\n");
-  r = krelLog({"compose", "a"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "usage: krel-log compose TEXT OUT\n");
 }

@@ -4,7 +4,9 @@
 // failing template leaves behind.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -94,6 +96,89 @@ TEST(ReportE2e, PeriodAndClippingThroughTheDriver) {
   }
 }
 
+namespace {
+
+// The line of a node over a whole day of 2 slots an hour: its address cell,
+// then every slot blank but for `cells` (column -> byte), with the hour
+// ticks in the blank hour columns.
+std::string wholeDayNodeLine(const std::string& address, const std::map<int, char>& cells) {
+  std::string line = address + std::string(16 - address.size(), ' ');
+  for (int column = 0; column < 48; ++column) {
+    const auto it = cells.find(column);
+    line += it != cells.end() ? it->second : column % 2 == 0 ? '\xB3' : ' ';
+  }
+  return line + "\n";
+}
+
+// #BusyGraph,1234567# over a whole day of 2 slots an hour where only
+// incoming sessions were counted, with their percentage in each column.
+std::string wholeDayIncomingGraph(const std::vector<int>& percents) {
+  const std::string border = " " + std::string(14, '\xC4') + "\xB4";
+  const std::string heads[11] = {border, "  Legend:      \xB3", border,
+                                 " 1 External    \xB3", " 2 Terminal    \xB3",
+                                 " 3 BBS         \xC3", " 4 Answer      \xB3",
+                                 " 5 Dial        \xB3", " 6 Incoming    \xB3",
+                                 " 7 Outgoing    \xB3", border};
+  std::string graph;
+  for (int row = 0; row <= 10; ++row) {
+    graph += heads[row];
+    for (int percent : percents) graph += percent >= 96 - 9 * row ? '6' : row == 5 ? '\xC4' : ' ';
+    graph += "\n";
+  }
+  return graph;
+}
+
+}  // namespace
+
+// One session each, under the zone and clock of its day: the pieces its
+// node line and the busy series show.
+TEST(ReportE2e, SlotPiecesOfASessionInTheNodeLineAndTheBusyGraph) {
+  std::vector<int> repeated(48, 0);
+  repeated[4] = 75 * 2 / 36;
+  repeated[5] = 253 * 2 / 36;
+  std::vector<int> roundTheClock(48, 100);
+  roundTheClock[21] = 47357519;  // 2,999,919,000 seconds, wrapped at 32 bits
+  roundTheClock[22] = roundTheClock[23] = 0;
+  struct Case {
+    const char* name;
+    const char* zone;
+    const char* now;
+    const char* log;
+    std::string report;
+  };
+  const Case cases[] = {
+      // 02:28:45 to 02:34:13 CEST, in the hour repeated that night: 75 s in
+      // the slot that began at 02:00 CEST, 253 s in the next.
+      {"across a slot boundary in the repeated hour", "Europe/Berlin", "2026-10-25 12:00:00",
+       "2026-10-25 02:28:45 +0200 Incoming 328 1:598/704.0 0 0 0 0 0 0\n",
+       wholeDayNodeLine("1:598/704.0", {{4, '\xDE'}, {5, '\xDD'}}) +
+           wholeDayIncomingGraph(repeated)},
+      // Slot by slot round the clock to 10:30 the next day, where the
+      // rest, 2,999,919,000 seconds, is negative as a signed number and
+      // gives a half block.
+      {"a last piece of 2^31 seconds or more", "UTC", "2026-06-10 18:00:00",
+       "2026-06-10 12:00:00 +0000 Incoming 3000000000 2:5020/1.0 0 0 0 0 0 0\n",
+       wholeDayNodeLine("2:5020/1.0", [] {
+         std::map<int, char> cells;
+         for (int column = 0; column < 48; ++column) {
+           if (column != 22 && column != 23) cells[column] = '\xDB';
+         }
+         cells[21] = '\xDD';
+         return cells;
+       }()) + wholeDayIncomingGraph(roundTheClock)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Station station("STARTDAY 1\nENDDAY 0\nWORKTIME CM\n",
+                    "#NodeCycle,*:*/*.*##NodeGraph#\n#BusyGraph,1234567#\n");
+    composeLog(c.log, station.log, c.zone);
+    CommandResult r = runKrel({station.config}, c.now, c.zone);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kBanner);
+    EXPECT_EQ(readFile(station.report), c.report);
+  }
+}
+
 TEST(ReportE2e, StartDayEqualToEndDayWritesNoReport) {
   Station station("STARTDAY 0\nENDDAY 0\nWORKTIME CM\n", "#TotalIns#\n");
   composeLog("2026-12-22 10:00:00 Incoming 60 2:5020/1\n", station.log, "UTC");
@@ -145,10 +230,18 @@ TEST(ReportE2e, TemplateAndReportOpenFailures) {
 }
 
 TEST(ReportE2e, AReportOnAFullDiskIsNotSilent) {
-  Station station("STARTDAY 1\nENDDAY 0\nWORKTIME CM\n", "#TotalIns#\n");
+  // About 1,200 bytes of report against a file-size limit of one block
+  // (512 or 1,024 bytes by the shell), with SIGXFSZ ignored: the writes past the limit fail as on a
+  // full disk. (libfaketime itself needs a little room.)
+  const std::string filler = std::string(300, 'x') + "\n";
+  Station station("STARTDAY 1\nENDDAY 0\nWORKTIME CM\n",
+                  filler + filler + filler + filler + "#TotalIns#\n");
   composeLog("2026-12-22 10:00:00 Incoming 60 2:5020/1\n", station.log, "UTC");
-  writeFile(station.config, replaceAll(readFile(station.config), station.report, "/dev/full"));
-  CommandResult r = runKrel({station.config}, kNow, "UTC");
+  CommandResult r = runCommand({"/usr/bin/faketime", kNow, "/bin/sh", "-c",
+                                "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$1\"", krelBinary(),
+                                station.config},
+                               {"TZ=UTC"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not write statfile /dev/full\n");
+  EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not write statfile " + station.report +
+                       "\n");
 }

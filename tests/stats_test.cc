@@ -86,6 +86,34 @@ class AccumulateTest : public testing::Test {
 
 // --- Slot splitting -------------------------------------------------------
 
+// Feeds one event to a fresh run and checks every cell of the series and,
+// for a session, of its node's line against the cells given.
+void bookOne(RunState& run, uint8_t type, Moment start, uint32_t duration,
+             const std::map<int, int32_t>& series, const std::map<int, uint8_t>& line) {
+  if (type == Incoming || type == Outgoing) {
+    feed(run, type, start, duration, session(2, 5020, 1, 0, duration));
+  } else {
+    feed(run, type, start, duration);
+  }
+  for (int kind = 0; kind < kBusyKinds; ++kind) {
+    for (int i = 0; i < kLineCells; ++i) {
+      auto it = series.find(i);
+      const int32_t want = kind == kindOf(type) && it != series.end() ? it->second : 0;
+      EXPECT_EQ(run.busy[kind][i], want) << "series " << kind << " cell " << i;
+    }
+  }
+  if (type == Incoming || type == Outgoing) {
+    ASSERT_EQ(run.nodeCount, 1);
+    const LineCells& cells = *run.nodeTable[0].line;
+    for (int i = 0; i < kLineCells; ++i) {
+      auto it = line.find(i);
+      EXPECT_EQ(cells[i], it != line.end() ? it->second : kBlank) << "line cell " << i;
+    }
+  } else {
+    EXPECT_EQ(run.nodeCount, 0);
+  }
+}
+
 struct SplitCase {
   const char* name;
   int slotsPerHour;
@@ -131,29 +159,7 @@ TEST_F(AccumulateTest, SplitsEventsAtSlotBoundaries) {
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto run = newRun(c.slotsPerHour);
-    const Moment start = at(c.hour, c.minute, c.second);
-    if (c.type == Incoming || c.type == Outgoing) {
-      feed(*run, c.type, start, c.duration, session(2, 5020, 1, 0, c.duration));
-    } else {
-      feed(*run, c.type, start, c.duration);
-    }
-    for (int kind = 0; kind < kBusyKinds; ++kind) {
-      for (int i = 0; i < kLineCells; ++i) {
-        auto it = c.series.find(i);
-        const int32_t want = kind == kindOf(c.type) && it != c.series.end() ? it->second : 0;
-        EXPECT_EQ(run->busy[kind][i], want) << "series " << kind << " cell " << i;
-      }
-    }
-    if (c.type == Incoming || c.type == Outgoing) {
-      ASSERT_EQ(run->nodeCount, 1);
-      const LineCells& line = *run->nodeTable[0].line;
-      for (int i = 0; i < kLineCells; ++i) {
-        auto it = c.line.find(i);
-        EXPECT_EQ(line[i], it != c.line.end() ? it->second : kBlank) << "line cell " << i;
-      }
-    } else {
-      EXPECT_EQ(run->nodeCount, 0);
-    }
+    bookOne(*run, c.type, at(c.hour, c.minute, c.second), c.duration, c.series, c.line);
   }
 }
 
@@ -173,6 +179,8 @@ TEST_F(AccumulateTest, LineCellsCombine) {
       {"just full", {{0, 1621}}, kFullBlock},
       // Whole days end in the start slot: one piece of 2^31 seconds or more.
       {"thousands of days", {{0, 86400u * 24855u}}, kFullBlock},
+      // From 2^31 seconds on a piece is negative as a signed number.
+      {"a piece of 2^31 seconds or more", {{0, 86400u * 24856u}}, kLeftHalf},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -626,37 +634,60 @@ TEST(AccumulateZoneTest, LongSessionsAcrossDaylightSavingChanges) {
   }
 }
 
-TEST(AccumulateZoneTest, SpringGapSkipsItsSlots) {
-  // In Berlin 02:00 to 03:00 does not exist on 2024-03-31: an hour from
-  // 01:30 books 1800 s to slot 3 and 1800 s to slot 6 (03:00).
-  ZoneScope scope("Europe/Berlin");
-  auto run = newRun(2);
-  feed(*run, Incoming, utc(2024, 3, 31, 0, 30, 0), 3600, session(1, 1, 1, 0, 3600));
-  EXPECT_EQ(run->busy[kBusyIncoming][3], 1800);
-  EXPECT_EQ(run->busy[kBusyIncoming][4], 0);
-  EXPECT_EQ(run->busy[kBusyIncoming][5], 0);
-  EXPECT_EQ(run->busy[kBusyIncoming][6], 1800);
-  const LineCells& line = *run->nodeTable[0].line;
-  EXPECT_EQ(line[3], kFullBlock);
-  EXPECT_EQ(line[6], kFullBlock);
-  EXPECT_EQ(line[7], kLeftHalf);  // the zero-length piece at 03:30
+TEST(AccumulateZoneTest, PiecesWhereTheClockIsSet) {
+  struct Case {
+    const char* name;
+    const char* zone;
+    uint8_t type;
+    Moment start;
+    uint32_t duration;
+    std::map<int, int32_t> series;
+    std::map<int, uint8_t> line;
+  };
+  const std::vector<Case> cases = {
+      // In Berlin 02:00 to 03:00 does not exist on 2024-03-31: an hour from
+      // 01:30 books 1800 s to slot 3 and 1800 s to slot 6 (03:00), and the
+      // piece of length 0 marks 03:30.
+      {"the skipped hour", "Europe/Berlin", Incoming, utc(2024, 3, 31, 0, 30, 0), 3600,
+       {{3, 1800}, {6, 1800}}, {{3, kFullBlock}, {6, kFullBlock}, {7, kLeftHalf}}},
+      // 02:10 CEST on 2024-10-27, the first of the two 02:10s: its slot
+      // began at 02:00 CEST and ends at 02:30 CEST.
+      {"the repeated hour", "Europe/Berlin", Incoming, utc(2024, 10, 27, 0, 10, 0), 1800,
+       {{4, 1200}, {5, 600}}, {{4, kLeftHalf}, {5, kLeftHalf}}},
+      // An hour from there ends at 02:10 CET, in the start's slot of the
+      // day, which takes it whole.
+      {"the repeated hour, to the same slot", "Europe/Berlin", Outgoing,
+       utc(2024, 10, 27, 0, 10, 0), 3600, {{4, 3600}}, {{4, kFullBlock}}},
+      // St. John's set its clock back at 00:01 NDT on 1987-10-25, to 23:01
+      // NST of the day before. Two minutes from 00:00:30 NDT end at
+      // 23:02:30, in slot 46: the piece of slot 0 would run to 00:30, so it
+      // is cut to the session, and slot 46 gets the piece of length 0.
+      {"set inside a slot", "America/St_Johns", Incoming, utc(1987, 10, 25, 2, 30, 30), 120,
+       {{0, 120}}, {{0, kLeftHalf}, {46, kLeftHalf}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZoneScope scope(c.zone);
+    auto run = newRun(2);
+    bookOne(*run, c.type, c.start, c.duration, c.series, c.line);
+  }
 }
 
-TEST(AccumulateZoneTest, RepeatedHourNeverBooksMoreThanTheSession) {
-  // 02:10 CEST on 2024-10-27: the slot's start 02:00 resolves to its later
-  // occurrence (CET), so the computed piece would outlast the session; the
-  // whole session goes to the start slot.
-  ZoneScope scope("Europe/Berlin");
-  auto run = newRun(2);
-  feed(*run, Incoming, utc(2024, 10, 27, 0, 10, 0), 1800, session(1, 1, 1, 0, 1800));
-  EXPECT_EQ(run->busy[kBusyIncoming][4], 1800);
-  EXPECT_EQ(run->busy[kBusyIncoming][5], 0);
-  const LineCells& line = *run->nodeTable[0].line;
-  EXPECT_EQ(line[4], kFullBlock);
-  EXPECT_EQ(line[5], kBlank);
-  // An hour from the same moment ends in the same slot (02:10 CET).
-  feed(*run, Outgoing, utc(2024, 10, 27, 0, 10, 0), 3600, session(1, 1, 2, 0, 3600));
-  EXPECT_EQ(run->busy[kBusyOutgoing][4], 3600);
+TEST(AccumulateZoneTest, ALeapSecondIsTheLastSecondOfItsSlot) {
+  // Under the zones that count leap seconds, 2016-12-31 23:59:60 is shown;
+  // the slot 23:50 to midnight then has 601 seconds.
+  if (!fileExists("/usr/share/zoneinfo/right/UTC")) GTEST_SKIP() << "no right/UTC zone";
+  ZoneScope scope("right/UTC");
+  Moment leap = utc(2016, 12, 31, 23, 59, 0);
+  for (struct tm tm; leap < utc(2016, 12, 31, 23, 59, 0) + 120; ++leap) {
+    const time_t t = leap;
+    if (localtime_r(&t, &tm) != nullptr && tm.tm_sec == 60) break;
+  }
+  ASSERT_LT(leap, utc(2016, 12, 31, 23, 59, 0) + 120);
+  auto run = newRun(6);
+  feed(*run, Incoming, leap - 30, 90, session(1, 1, 1, 0, 90));
+  EXPECT_EQ(run->busy[kBusyIncoming][143], 31);
+  EXPECT_EQ(run->busy[kBusyIncoming][0], 59);
 }
 
 }  // namespace

@@ -167,17 +167,24 @@ TEST_F(TemplateTest, OpenFailures) {
 TEST_F(TemplateTest, WriteFailureIsReportedOnceWhenTheReportCloses) {
   std::string big;
   for (int i = 0; i < 300; ++i) big += repeat('x', 1000) + "\n";
-  for (const std::string& templ : {std::string("x\n"), big}) {
+  // A report that fails only when it is closed, and one that fails while
+  // it is written.
+  for (const std::string& templ : {repeat('x', 1000) + "\n", big}) {
     writeFile(dir.file("report.tpl"), templ);
-    run.settings.statPath = "/dev/full";
+    const std::string report = dir.file("report.txt");
+    run.settings.statPath = report;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(writeReport(run), 0);
-    // The settings may already be released when the report is closed.
-    run.settings.statPath.reset();
-    closeReport(run);
-    closeReport(run);
+    {
+      // The report does not fit, as on a full disk; the message does.
+      FileSizeLimit full(512);
+      EXPECT_EQ(writeReport(run), 0);
+      // The settings may already be released when the report is closed.
+      run.settings.statPath.reset();
+      closeReport(run);
+      closeReport(run);
+    }
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\nERROR: Can not write statfile /dev/full\n");
+              "\nERROR: Can not write statfile " + report + "\n");
     EXPECT_EQ(run.reportStream, nullptr);
   }
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/run_state.h"
+#include "app/statfile_check.h"
 #include "config/config.h"
 #include "log/event_log.h"
 #include "report/template.h"
@@ -24,7 +25,8 @@ int runKrel(int argc, char** argv) {
   }
 
   auto run = std::make_unique<RunState>();
-  if (readConfig(*run, argv[1]) != 0 || checkRequiredKeywords(*run) != 0) {
+  if (readConfig(*run, argv[1]) != 0 || checkRequiredKeywords(*run) != 0 ||
+      checkStatFile(*run, argv[1]) != 0) {
     std::fflush(stdout);
     return kStopStatus;
   }

@@ -1,6 +1,8 @@
 #include "report/template.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -74,6 +76,25 @@ constexpr TagKeyword kTagKeywords[] = {
     {"EndTime", 7, handleEndTime},
 };
 
+// Opens the report for writing, emptied, or gives null. Only a regular
+// file (or a new one) is a report: a folder cannot be written, a FIFO
+// would wait for a reader for ever and a disk device would lose what it
+// holds, so what is not a regular file is never opened, and what is
+// opened is looked at again before it is emptied.
+FILE* openStatFile(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return nullptr;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(fd, 0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* report = fdopen(fd, "w");
+  if (report == nullptr) close(fd);
+  return report;
+}
+
 }  // namespace
 
 int writeReport(RunState& run) {
@@ -92,7 +113,7 @@ int writeReport(RunState& run) {
   }
 
   const std::string statPath = run.settings.statPath.value_or("");
-  FILE* report = std::fopen(statPath.c_str(), "w");
+  FILE* report = openStatFile(statPath);
   if (report == nullptr) {
     std::printf("\nERROR: Can not open statfile %s\n", statPath.c_str());
     std::fclose(templ);

@@ -97,6 +97,38 @@ uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
   return geometry.halfOfMinute[local.hour * 60 + local.minute];
 }
 
+// Where a moment lies in its slot: the slot, the half cell of a short piece
+// that starts there, and the local seconds that have passed since the slot
+// began (0 to slotLength - 1).
+struct SlotPlace {
+  int slot;
+  uint8_t half;
+  uint32_t intoSlot;
+};
+
+// The place of a moment by its local time, in the UTC offset in force at
+// the moment itself: its slot began that many seconds earlier and ends a
+// slot's length after that, in a repeated hour too. No local time is
+// turned back into a moment.
+SlotPlace placeOf(RunState& run, const SlotGeometry& geometry, Moment moment) {
+  const int32_t second = plainSecondOfDay(run.clock, moment);
+  if (second >= 0) {
+    // A day without an offset change: its slots start at whole multiples
+    // of the slot length from the day's start.
+    const uint32_t intoDay = static_cast<uint32_t>(second);
+    const uint32_t minuteOfDay = intoDay / 60;
+    const int slot = geometry.slotOfMinute[minuteOfDay];
+    return {slot, geometry.halfOfMinute[minuteOfDay],
+            intoDay - static_cast<uint32_t>(slot * geometry.slotLength)};
+  }
+  const LocalDateTime local = toLocalTime(run.clock, moment);
+  const int inHour = geometry.slotInHour[local.minute];
+  const int intoSlot = (local.minute - geometry.startMinute[inHour]) * 60 + local.second;
+  // A leap second (second 60) is the last second of its slot.
+  return {slotOfLocal(local, slotsPerHourOf(run)), halfOfLocal(geometry, local),
+          static_cast<uint32_t>(std::min(intoSlot, geometry.slotLength - 1))};
+}
+
 // The pieces of an event split at slot boundaries, in the general case:
 // book(slot, half, piece) for each. Only the slot within the day is
 // compared, so an event that ends in the same slot of a later day books the
@@ -104,45 +136,22 @@ uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
 template <typename Book>
 [[gnu::noinline]] void splitPieces(RunState& run, const SlotGeometry& geometry, Moment start,
                                    uint32_t duration, Book& book) {
-  const int64_t slotLength = geometry.slotLength;
-  const int sph = slotsPerHourOf(run);
-  const int endSlot = slotIndex(run.clock, start + duration, sph);
+  const int endSlot = slotIndex(run.clock, start + duration, slotsPerHourOf(run));
   for (;;) {
-    int slot;
-    uint8_t half;
-    int64_t slotStart;
-    const int32_t second = plainSecondOfDay(run.clock, start);
-    if (second >= 0) {
-      // A day without an offset change: its slots start at whole multiples
-      // of the slot length from the day's start.
-      const uint32_t minuteOfDay = static_cast<uint32_t>(second) / 60;
-      slot = geometry.slotOfMinute[minuteOfDay];
-      half = geometry.halfOfMinute[minuteOfDay];
-      slotStart = int64_t{start} - second + slot * slotLength;
-    } else {
-      const LocalDateTime local = toLocalTime(run.clock, start);
-      slot = slotOfLocal(local, sph);
-      half = halfOfLocal(geometry, local);
-      LocalDateTime first = local;
-      first.minute = geometry.startMinute[geometry.slotInHour[local.minute]];
-      first.second = 0;
-      slotStart = slot == endSlot ? 0 : fromLocalTime(run.clock, first);
-    }
-    if (slot == endSlot) {
-      book(slot, half, duration);
+    const SlotPlace place = placeOf(run, geometry, start);
+    if (place.slot == endSlot) {
+      book(place.slot, place.half, duration);
       return;
     }
-    const int64_t piece = slotStart + slotLength - start;
-    // However the zone resolves a changed hour, the loop must move forward
-    // and never book more than the event has left.
-    if (piece <= 0 || piece > static_cast<int64_t>(duration)) {
-      book(slot, half, duration);
-      return;
-    }
-    const uint32_t length = static_cast<uint32_t>(piece);
-    book(slot, half, length);
-    duration -= length;
-    start += length;
+    // Every piece is at least a second long, so the loop moves forward. It
+    // is cut to what the event has left where the clock is set inside a
+    // slot and the end's slot comes sooner; the end's slot then gets its
+    // piece of length 0.
+    const uint32_t piece =
+        std::min(static_cast<uint32_t>(geometry.slotLength) - place.intoSlot, duration);
+    book(place.slot, place.half, piece);
+    duration -= piece;
+    start += piece;
   }
 }
 
@@ -151,7 +160,7 @@ template <typename Book>
 // the piece starts. The series and the node lines are booked by this one
 // split.
 template <typename Book>
-inline void forEachPiece(RunState& run, const SlotPlace& place, Moment start, uint32_t duration,
+inline void forEachPiece(RunState& run, const EventSlot& place, Moment start, uint32_t duration,
                          Book book) {
   if (place.slot >= 0) {
     book(place.slot, place.half, duration);
@@ -196,7 +205,7 @@ void countTraffic(RunState& run, uint8_t type, uint32_t duration, const SessionI
 
 // 'X' in the start slot of an incoming session that follows the node's
 // previous one within crashSeconds.
-void markCrash(RunState& run, const SlotPlace& place, uint8_t type, Moment start,
+void markCrash(RunState& run, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration, NodeStats* record) {
   if (type != Incoming || run.settings.crashSeconds < 0) return;
   if (record == nullptr) {
@@ -227,7 +236,12 @@ void markNodeLine(RunState& run, const SlotGeometry& geometry, uint8_t half, int
   ++record->lookups;
   if (!record->line) return;
 
-  uint8_t mark = piece > geometry.longPiece ? kFullBlock : half;
+  // Full when slotLength - piece < fullMargin, in signed 32-bit arithmetic
+  // that wraps: a piece of 2^31 seconds or more (only a damaged log has
+  // one) counts as negative, and is full only where the difference wraps.
+  const int32_t shortOfSlot =
+      static_cast<int32_t>(static_cast<uint32_t>(geometry.slotLength) - piece);
+  uint8_t mark = shortOfSlot < geometry.fullMargin ? kFullBlock : half;
   uint8_t& cell = (*record->line)[slot];
   if (cell != kBlank && cell != mark) mark = kFullBlock;
   if (cell == kCrashMark) mark = kCrashMark;
@@ -241,8 +255,8 @@ void countInOrder(RunState& run, uint8_t type, Moment start) {
   if (kTypeRoles[type].counted) chainAnswer(run, run.pendingAnswer, type, start);
 }
 
-SlotPlace placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
-  if (kTypeRoles[type].series < 0) return SlotPlace{nullptr, -1, -1, 0};  // books nothing
+EventSlot placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
+  if (kTypeRoles[type].series < 0) return EventSlot{nullptr, -1, -1, 0};  // books nothing
   const SlotGeometry& geometry = geometryOf(slotsPerHourOf(run));
   const int32_t second = plainSecondOfDay(run.clock, start);
   if (second >= 0) {
@@ -250,14 +264,14 @@ SlotPlace placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duratio
     const uint32_t intoDay = static_cast<uint32_t>(second);
     const uint32_t minuteOfDay = intoDay / 60;
     if (uint64_t{intoDay} + duration < geometry.slotEndOfMinute[minuteOfDay]) {
-      return SlotPlace{&geometry, second, geometry.slotOfMinute[minuteOfDay],
+      return EventSlot{&geometry, second, geometry.slotOfMinute[minuteOfDay],
                        geometry.halfOfMinute[minuteOfDay]};
     }
   }
-  return SlotPlace{&geometry, second, -1, 0};
+  return EventSlot{&geometry, second, -1, 0};
 }
 
-void countSums(RunState& run, const SlotPlace& place, uint8_t type, Moment start,
+void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration) {
   const TypeRole role = kTypeRoles[type];
   addWrapped(run.answerCount, type == Answer);
@@ -270,7 +284,7 @@ void countSums(RunState& run, const SlotPlace& place, uint8_t type, Moment start
                [&series](int slot, uint8_t, uint32_t piece) { addWrapped(series[slot], piece); });
 }
 
-void countNode(RunState& run, const SlotPlace& place, uint8_t type, Moment start,
+void countNode(RunState& run, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration, const SessionInfo* info) {
   if (!isSession(type)) return;
   const SessionInfo& session = info != nullptr ? *info : kEmptySession;
@@ -288,7 +302,7 @@ void countNode(RunState& run, const SlotPlace& place, uint8_t type, Moment start
 void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
                  const SessionInfo* info) {
   countInOrder(run, type, start);
-  const SlotPlace place = placeEvent(run, type, start, duration);  // for the next two
+  const EventSlot place = placeEvent(run, type, start, duration);  // for the next two
   countSums(run, place, type, start, duration);
   countNode(run, place, type, start, duration, info);
 }

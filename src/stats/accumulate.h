@@ -36,22 +36,22 @@ void countInOrder(RunState& run, uint8_t type, Moment start);
 // the event's countSums and countNode (placeEvent, on the counting run's
 // clock).
 struct SlotGeometry;
-struct SlotPlace {
+struct EventSlot {
   const SlotGeometry* geometry;  // of the grid; null for a type that books nothing
   int32_t second;                // plain second of the day of the start; -1 on a day with a change
   int32_t slot;                  // the slot of an event that lies in one, or -1: split it
   uint8_t half;                  // with `slot`: the half block of where in it the event starts
 };
-SlotPlace placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duration);
+EventSlot placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duration);
 
 // The sums and the series of one event: any subset of the events, in any
 // order, adds up to the same.
-void countSums(RunState& run, const SlotPlace& place, uint8_t type, Moment start,
+void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration);
 // The node of a session (nothing for other types): must see all sessions
 // of the node, in log order. Prints (or, with deferTooManyNodes, counts)
 // "Too many nodes..." at each lookup the full table refuses.
-void countNode(RunState& run, const SlotPlace& place, uint8_t type, Moment start,
+void countNode(RunState& run, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration, const SessionInfo* info);
 
 // Index of the address's record, appended when new; -1 when the address is

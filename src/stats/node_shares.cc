@@ -20,7 +20,7 @@ void prepareNodeShare(NodeShare& share, const RunState& run) {
 
 void countInShare(NodeShare& share, uint64_t ordinal, uint8_t type, Moment start,
                   uint32_t duration, const SessionInfo* info) {
-  const SlotPlace place = placeEvent(share.run, type, start, duration);
+  const EventSlot place = placeEvent(share.run, type, start, duration);
   countSums(share.run, place, type, start, duration);
   const int32_t before = share.run.nodeCount;
   countNode(share.run, place, type, start, duration, info);

@@ -11,9 +11,8 @@ constexpr int kMinutesPerDay = 1440;
 
 struct SlotGeometry {
   int32_t slotLength = 0;          // 3600 / slotsPerHour seconds
-  int32_t fullMargin = 0;          // 360 / slotsPerHour: a piece this close to a slot is full
+  int32_t fullMargin = 0;          // 360 / slotsPerHour: a piece closer to a slot is full
   int32_t halfMinutes = 0;         // 30 / slotsPerHour: left half when it starts this early
-  uint32_t longPiece = 0;          // slotLength - fullMargin: a longer piece is full
   std::array<uint8_t, 60> slotInHour{};   // minute * slotsPerHour / 60
   std::array<uint8_t, 6> startMinute{};   // slot k of an hour starts at k * 60 / slotsPerHour
   // By minute of the day: its slot, the second of the day at which that
@@ -29,7 +28,6 @@ constexpr SlotGeometry makeSlotGeometry(int slotsPerHour) {
   g.slotLength = 3600 / slotsPerHour;
   g.fullMargin = 360 / slotsPerHour;
   g.halfMinutes = 30 / slotsPerHour;
-  g.longPiece = static_cast<uint32_t>(g.slotLength - g.fullMargin);
   for (int m = 0; m < 60; ++m) g.slotInHour[m] = static_cast<uint8_t>(m * slotsPerHour / 60);
   for (int k = 0; k < slotsPerHour; ++k) g.startMinute[k] = static_cast<uint8_t>(k * 60 / slotsPerHour);
   for (int m = 0; m < kMinutesPerDay; ++m) {

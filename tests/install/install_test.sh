@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# cmake --install into a temporary prefix: exactly the binaries, the man
-# pages and the examples land in their places, and the installed krel writes
+# cmake --install into a temporary prefix: exactly the binaries, the
+# compressed man pages, the copyright and changelog, and the examples with
+# the scheduler's units land in their places, and the installed krel writes
 # a report from the installed example template and a composed log.
 # Arguments: CMAKE BUILD_DIR SOURCE_DIR BINDIR MANDIR DOCDIR (the last three
 # relative to the prefix, as GNUInstallDirs gives them).
@@ -17,19 +18,25 @@ prefix=$tmp/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.out" ||
   fail "cmake --install failed: $(cat "$tmp/install.out")"
 
-expected=$(printf '%s\n' "$bindir/krel" "$bindir/krel-log" \
-  "$mandir/man1/krel.1" "$mandir/man1/krel-log.1" \
-  "$docdir/examples/krel.cfg" "$docdir/examples/report.tpl" | LC_ALL=C sort)
+examples=(krel.cfg report.tpl krel.service krel.timer krel.cron)
+expected=$(printf '%s\n' "$bindir/krel" "$bindir/krel-log" "$bindir/krel-run" \
+  "$mandir/man1/krel.1.gz" "$mandir/man1/krel-log.1.gz" "$mandir/man1/krel-run.1.gz" \
+  "$docdir/copyright" "$docdir/changelog.gz" "${mandir%/man}/lintian/overrides/krel" \
+  "${examples[@]/#/$docdir/examples/}" | LC_ALL=C sort)
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [ "$installed" = "$expected" ] ||
   fail "installed files differ from the expected ones:"$'\n'"$(diff <(echo "$expected") <(echo "$installed"))"
-for f in "$bindir/krel" "$bindir/krel-log"; do
+for f in "$bindir/krel" "$bindir/krel-log" "$bindir/krel-run"; do
   [ -x "$prefix/$f" ] || fail "$f is not executable"
 done
-cmp -s "$prefix/$mandir/man1/krel.1" "$source/man/krel.1" || fail "krel.1 differs from its source"
-cmp -s "$prefix/$mandir/man1/krel-log.1" "$source/man/krel-log.1" || fail "krel-log.1 differs from its source"
-cmp -s "$prefix/$docdir/examples/report.tpl" "$source/examples/report.tpl" || fail "report.tpl differs"
-cmp -s "$prefix/$docdir/examples/krel.cfg" "$source/examples/krel.cfg" || fail "krel.cfg differs"
+for page in krel krel-log krel-run; do
+  gzip -dc "$prefix/$mandir/man1/$page.1.gz" | cmp -s - "$source/man/$page.1" ||
+    fail "$page.1.gz differs from its source"
+done
+for f in "${examples[@]}"; do
+  cmp -s "$prefix/$docdir/examples/$f" "$source/examples/$f" || fail "$f differs"
+done
+cmp -s "$prefix/$docdir/copyright" "$source/packaging/copyright" || fail "copyright differs"
 
 # A small week of a station, composed by the installed krel-log.
 cat >"$tmp/station.txt" <<'LOG'
@@ -63,13 +70,25 @@ for line in "Period         16 Dec 2026, 00:00 to 22 Dec 2026, 23:59" \
   grep -qF -- "$line" <<<"$report" || fail "the report lacks '$line':"$'\n'"$report"
 done
 
-# The installed example configuration is accepted (status 0, not 255): here
-# its relative log path names no file.
+# The installed example configuration is accepted (status 0, not 255): its
+# paths are absolute, the same from any folder; here its log does not exist.
 mkdir "$tmp/run"
 status=0
 out=$(cd "$tmp/run" && TZ=UTC faketime '2026-12-22 12:00:00' "$prefix/$bindir/krel" \
   "$prefix/$docdir/examples/krel.cfg") || status=$?
 [ "$status" = 0 ] || fail "the installed example configuration was refused ($status): $out"
-[ "$out" = $'\nKrel v 2.3 - mail station statistics\n\n\nERROR: Can not open file build/demo/station.log' ] ||
+[ "$out" = $'\nKrel v 2.3 - mail station statistics\n\n\nERROR: Can not open file /var/log/mailer/station.log' ] ||
   fail "unexpected output for the example configuration: $out"
+# The installed units are valid systemd units, their ExecStart pointed at
+# the installed krel-run (systemd-analyze checks that it exists).
+if command -v systemd-analyze >/dev/null; then
+  mkdir "$tmp/units"
+  cp "$prefix/$docdir/examples/krel.timer" "$tmp/units/"
+  sed "s|/usr/bin/krel-run|$prefix/$bindir/krel-run|" "$prefix/$docdir/examples/krel.service" \
+    >"$tmp/units/krel.service"
+  systemd-analyze verify --man=no "$tmp/units/krel.timer" "$tmp/units/krel.service" \
+    >"$tmp/verify.out" 2>&1 || fail "systemd-analyze verify:"$'\n'"$(cat "$tmp/verify.out")"
+else
+  echo "systemd-analyze is missing: the units were not verified"
+fi
 echo "installed krel ran on the installed example"

@@ -1,32 +1,32 @@
 #!/usr/bin/env bash
-# cpack -G DEB builds the package; its file list holds the binaries, the man
-# pages and the examples and nothing of the tests, its control fields are
-# set, and the binaries need no symbol versions newer than its Depends line
-# promises. Arguments: CPACK BUILD_DIR SANITIZE (1 in a sanitizer build,
-# whose binaries also need the sanitizer runtimes).
+# cpack -G DEB builds the package; its file list holds the binaries, the
+# compressed man pages, the copyright and changelog, and the examples with
+# the scheduler's units, and nothing of the tests; its control fields are
+# set; the binaries need no symbol versions newer than its Depends line
+# promises; and dpkg -i installs it into an empty root and removes it
+# again. Arguments: CPACK BUILD_DIR SANITIZE (1 in a sanitizer build, whose
+# binaries also need the sanitizer runtimes).
 set -euo pipefail
 cpack=$1 build=$2 sanitize=${3:-0}
-fail() { echo "FAIL: $*"; exit 1; }
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/krel-package-XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
-
-(cd "$build" && "$cpack" -G DEB -B "$tmp" >"$tmp/cpack.out" 2>&1) ||
-  fail "cpack failed: $(cat "$tmp/cpack.out")"
-debs=("$tmp"/krel_*.deb)
-[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "no single krel_*.deb in $(ls "$tmp")"
-deb=${debs[0]}
+source "$(dirname "$0")/deb_support.sh"
+build_deb "$cpack" "$build"
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | LC_ALL=C sort)
-expected=$(printf '%s\n' ./usr/bin/krel ./usr/bin/krel-log \
-  ./usr/share/doc/krel/examples/krel.cfg ./usr/share/doc/krel/examples/report.tpl \
-  ./usr/share/man/man1/krel-log.1 ./usr/share/man/man1/krel.1 | LC_ALL=C sort)
+examples=./usr/share/doc/krel/examples
+expected=$(printf '%s\n' ./usr/bin/krel ./usr/bin/krel-log ./usr/bin/krel-run \
+  ./usr/share/doc/krel/copyright ./usr/share/doc/krel/changelog.gz \
+  $examples/krel.cfg $examples/report.tpl $examples/krel.service $examples/krel.timer \
+  $examples/krel.cron \
+  ./usr/share/man/man1/krel-log.1.gz ./usr/share/man/man1/krel.1.gz \
+  ./usr/share/man/man1/krel-run.1.gz ./usr/share/lintian/overrides/krel | LC_ALL=C sort)
 [ "$files" = "$expected" ] ||
   fail "package files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$files"))"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = krel ] || fail "Package: $(field Package)"
 [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\.[^@\>]+\>$ ]] ||
+  fail "Maintainer is not 'Name <user@host.domain>': $(field Maintainer)"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 [[ $depends == *"libc6 (>= "* && $depends == *"libstdc++6 (>= "* ]] || fail "Depends: $depends"
@@ -52,4 +52,30 @@ for binary in "$tmp/root/usr/bin/krel" "$tmp/root/usr/bin/krel-log"; do
   [ -z "$glibcxx" ] || [ "$(printf '%s\n' "$glibcxx" 3.4.30 | sort -V | tail -n 1)" = 3.4.30 ] ||
     fail "$binary needs GLIBCXX_$glibcxx; raise the libstdc++6 version of Depends"
 done
+for f in krel krel-log krel-run; do
+  [ -x "$tmp/root/usr/bin/$f" ] || fail "/usr/bin/$f is not executable"
+done
+for page in krel krel-log krel-run; do
+  gzip -t "$tmp/root/usr/share/man/man1/$page.1.gz" || fail "$page.1.gz is no gzip file"
+done
+
+# dpkg -i into an empty root (its database only): the examples and units are
+# where the documentation says, and dpkg -r takes everything away again.
+root=$tmp/dpkg-root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: >"$root/var/lib/dpkg/status"
+force=--force-depends
+[ "$(id -u)" = 0 ] || force=$force,not-root
+export PATH=$PATH:/usr/sbin:/sbin  # dpkg wants ldconfig on it, as for root
+dpkg --root="$root" --log=/dev/null "$force" -i "$deb" >"$tmp/dpkg.out" 2>&1 ||
+  fail "dpkg -i failed: $(cat "$tmp/dpkg.out")"
+for f in usr/bin/krel-run $examples/krel.service $examples/krel.timer $examples/krel.cron \
+         $examples/krel.cfg $examples/report.tpl; do
+  [ -f "$root/$f" ] || fail "dpkg -i did not install $f"
+done
+dpkg --root="$root" --log=/dev/null "$force" -r krel >"$tmp/dpkg.out" 2>&1 ||
+  fail "dpkg -r failed: $(cat "$tmp/dpkg.out")"
+left=$(cd "$root" && find . ! -path './var/lib/dpkg*' ! -path . ! -path ./var ! -path ./var/lib)
+[ -z "$left" ] || fail "dpkg -r left: $left"
+
 echo "package $(basename "$deb") holds the binaries, the man pages and the examples"

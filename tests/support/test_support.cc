@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -55,6 +57,23 @@ ZoneScope::~ZoneScope() {
     unsetenv("TZ");
   }
   tzset();
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+  savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  savedCurrent_ = limit.rlim_cur;
+  limit.rlim_cur = bytes;
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = savedCurrent_;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, savedHandler_);
 }
 
 void writeFile(const std::string& path, const std::string& content) {
@@ -158,7 +177,7 @@ void composeLog(const std::string& text, const std::string& out, const std::stri
   std::string textPath = out + ".txt";
   writeFile(textPath, text);
   CommandResult result =
-      runCommand({krelLogBinary(), "compose", textPath, out}, {"TZ=" + tz});
+      runCommand({krelLogBinary(), "compose", "--force", textPath, out}, {"TZ=" + tz});
   ASSERT_EQ(result.status, 0) << result.out << result.err;
 }
 

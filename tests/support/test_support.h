@@ -35,6 +35,21 @@ class ZoneScope {
   std::optional<std::string> saved_;
 };
 
+// Limits the size of the files this process writes to `bytes` (with
+// SIGXFSZ ignored, so a write past it fails with EFBIG as on a full disk);
+// the old limit and signal action come back at the end of the scope.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long savedCurrent_ = 0;
+  void (*savedHandler_)(int) = nullptr;
+};
+
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
@@ -66,7 +81,8 @@ CommandResult runKrel(const std::vector<std::string>& args,
                       const std::string& tz = "UTC");
 
 // Composes the binary log `out` from its text form with krel-log compose,
-// under TZ=`tz`. Fails the test when compose fails.
+// under TZ=`tz`, replacing an earlier `out`. Fails the test when compose
+// fails.
 void composeLog(const std::string& text, const std::string& out,
                 const std::string& tz = "UTC");
 

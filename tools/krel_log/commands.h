@@ -1,11 +1,17 @@
-// The subcommands of krel-log. Each takes its own argv with argv[0] the
-// subcommand's name and returns the exit status: 0 success, 1 failure,
-// 2 bad usage.
+// The commands of krel-log, each defined in its own file (see options.h for
+// how a command joins the tool). A command returns the exit status:
+// 0 success, 1 failure, 2 bad usage.
 #pragma once
 
-int dumpCommand(int argc, char** argv);
-int composeCommand(int argc, char** argv);
-int synthCommand(int argc, char** argv);
-// Moves a cut last record of a log into LOG.cut and truncates the log after
-// its last whole record; refuses a whole log and an existing LOG.cut.
-int repairCommand(int argc, char** argv);
+#include "options.h"
+
+// dump LOG: every record as a line of text.
+extern const CommandSpec kDumpCommand;
+// compose TEXT OUT: the log that the text form describes.
+extern const CommandSpec kComposeCommand;
+// synth [OPTIONS] OUT: a synthetic log of a busy station.
+extern const CommandSpec kSynthCommand;
+// repair LOG: moves a cut last record of a log into LOG.cut and truncates
+// the log after its last whole record; refuses a whole log and an existing
+// LOG.cut.
+extern const CommandSpec kRepairCommand;

@@ -1,59 +1,25 @@
 // krel-log compose TEXT OUT: the log that a text form describes.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "log_text.h"
+#include "output.h"
 
 namespace {
 
-// Writes the whole log beside `out` first and renames it into place, so
-// that a failure never leaves a half-written log at `out`.
-bool writeLog(const char* out, const std::vector<uint8_t>& bytes) {
-  std::string temp = std::string(out) + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    std::fprintf(stderr, "krel-log compose: cannot create %s: %s\n", temp.c_str(),
-                 std::strerror(errno));
-    return false;
-  }
-  // mkstemp gives 0600; a log should get the usual mode of a new file.
-  mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = close(fd) == 0 && ok;
-  ok = ok && std::rename(temp.c_str(), out) == 0;
-  if (!ok) {
-    std::fprintf(stderr, "krel-log compose: cannot write %s: %s\n", out, std::strerror(errno));
-    unlink(temp.c_str());
-  }
-  return ok;
-}
-
-}  // namespace
-
-int composeCommand(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: krel-log compose TEXT OUT\n", stdout);
-    return 2;
-  }
-  FILE* text = std::fopen(argv[1], "r");
+int composeCommand(const Invocation& call) {
+  const char* textPath = call.operands[0];
+  const char* outPath = call.operands[1];
+  const bool fromStdin = std::strcmp(textPath, "-") == 0;
+  FILE* text = fromStdin ? stdin : std::fopen(textPath, "r");
   if (text == nullptr) {
-    std::fprintf(stderr, "krel-log compose: cannot open %s: %s\n", argv[1],
+    std::fprintf(stderr, "krel-log compose: cannot open %s: %s\n", textPath,
                  std::strerror(errno));
     return 1;
   }
@@ -64,16 +30,47 @@ int composeCommand(int argc, char** argv) {
   size_t capacity = 0;
   for (long number = 1; getline(&line, &capacity, text) >= 0; ++number) {
     if (!parseLine(line, bytes, error)) {
-      std::fprintf(stderr, "line %ld: %s\n", number, error.c_str());
+      std::fprintf(stderr, "krel-log: %s:%ld: %s\n", textPath, number, error.c_str());
       ok = false;
     }
   }
   if (std::ferror(text)) {
-    std::fprintf(stderr, "krel-log compose: cannot read %s\n", argv[1]);
+    std::fprintf(stderr, "krel-log compose: cannot read %s\n", textPath);
     ok = false;
   }
   std::free(line);
-  std::fclose(text);
+  if (!fromStdin) std::fclose(text);
   if (!ok) return 1;
-  return writeLog(argv[2], bytes) ? 0 : 1;
+  OutputRules rules;
+  rules.force = optionGiven(call, "--force");
+  rules.inputs.push_back(textPath);
+  OutputFile out;
+  if (!openOutput("compose", outPath, rules, &out)) return 1;
+  // A short write leaves the stream's error set: commit reports it and
+  // removes the temporary file.
+  size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), out.stream);
+  return commitOutput(&out) && written == bytes.size() ? 0 : 1;
 }
+
+const OptionSpec kComposeOptions[] = {
+    {"--force", nullptr, "replace an existing OUT (a regular file)"},
+};
+
+}  // namespace
+
+const CommandSpec kComposeCommand = {
+    "compose",
+    "[OPTIONS] TEXT OUT",
+    2,
+    2,
+    "write the log that the text form TEXT describes to OUT",
+    "Writes the binary log that the text form in TEXT describes to OUT. TEXT -\n"
+    "reads standard input, OUT - writes standard output. Every wrong line is\n"
+    "reported as 'krel-log: TEXT:LINE: reason' and nothing is written. OUT is\n"
+    "written beside it first and renamed into place when it is whole. An OUT\n"
+    "that exists is replaced only with --force, and only when it is a regular\n"
+    "file other than TEXT.\n",
+    kComposeOptions,
+    std::size(kComposeOptions),
+    composeCommand,
+};

@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "log/record.h"
+#include "log_shape.h"
 #include "log_text.h"
 
 namespace {
@@ -30,20 +31,17 @@ std::string cutLine(unsigned long long offset, const uint8_t* bytes, size_t size
   return buffer;
 }
 
-}  // namespace
-
-int dumpCommand(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: krel-log dump LOG\n", stdout);
-    return 2;
-  }
-  FILE* file = std::fopen(argv[1], "rb");
+int dumpCommand(const Invocation& call) {
+  const char* path = call.operands[0];
+  const bool fromStdin = std::strcmp(path, "-") == 0;
+  FILE* file = fromStdin ? stdin : std::fopen(path, "rb");
   if (file == nullptr) {
-    std::fprintf(stderr, "krel-log dump: cannot open %s: %s\n", argv[1], std::strerror(errno));
+    std::fprintf(stderr, "krel-log dump: cannot open %s: %s\n", path, std::strerror(errno));
     return 1;
   }
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBlockSize]);
   LocalClock clock;
+  LogShape shape;
   size_t used = 0;               // bytes in the buffer, from a record start on
   unsigned long long offset = 0;  // log offset of buffer[0]
   bool ended = false;
@@ -56,6 +54,7 @@ int dumpCommand(int argc, char** argv) {
     }
     const uint8_t* rest = walkRecords(buffer.get(), buffer.get() + used,
                                       [&](const LogRecord&, const uint8_t* record) {
+                                        noteRecord(shape, offset + (record - buffer.get()), record);
                                         ok = put(formatRecord(clock, record));
                                         return ok;
                                       });
@@ -66,7 +65,13 @@ int dumpCommand(int argc, char** argv) {
     if (ended) break;
   }
   bool readFailed = std::ferror(file) != 0;
-  std::fclose(file);
+  if (!fromStdin) std::fclose(file);
+  noteTail(shape, offset, buffer.get(), used);
+  std::string reason;
+  if (ok && judgeLog(shape, &reason) == LogVerdict::NotLog) {
+    std::fprintf(stderr, "krel-log dump: warning: %s does not look like an event log (%s)\n",
+                 path, reason.c_str());
+  }
   int status = 0;
   if (ok && used != 0) {
     ok = put(cutLine(offset, buffer.get(), used)) && put(formatHex(buffer.get(), used));
@@ -77,8 +82,24 @@ int dumpCommand(int argc, char** argv) {
     return 1;
   }
   if (readFailed) {
-    std::fprintf(stderr, "krel-log dump: cannot read %s\n", argv[1]);
+    std::fprintf(stderr, "krel-log dump: cannot read %s\n", path);
     return 1;
   }
   return status;
 }
+
+}  // namespace
+
+const CommandSpec kDumpCommand = {
+    "dump",
+    "LOG",
+    1,
+    1,
+    "print every record of LOG as a line of text",
+    "Prints every record of LOG as a line of the text form that compose reads,\n"
+    "in the local time of TZ; LOG - reads standard input. A cut record at the\n"
+    "end is shown as a comment and a hex line, and the exit status is 1.\n",
+    nullptr,
+    0,
+    dumpCommand,
+};

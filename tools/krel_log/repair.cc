@@ -14,7 +14,9 @@
 
 #include "commands.h"
 #include "log/record.h"
+#include "log_shape.h"
 #include "log_text.h"
+#include "output.h"
 
 namespace {
 
@@ -34,7 +36,8 @@ int fail(const char* what, const std::string& path) {
 
 // Walks the records of `fd` from its start in large blocks. A cut record can
 // only be the last one: every record before it is whole by construction.
-bool findLogEnd(int fd, LogEnd* end) {
+// Notes every record, and the cut, in `shape`.
+bool findLogEnd(int fd, LogEnd* end, LogShape* shape) {
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBlockSize]);
   size_t used = 0;  // bytes in the buffer, from a record start on
   for (;;) {
@@ -44,7 +47,10 @@ bool findLogEnd(int fd, LogEnd* end) {
     if (n == 0) break;
     used += static_cast<size_t>(n);
     const uint8_t* rest = walkRecords(buffer.get(), buffer.get() + used,
-                                      [](const LogRecord&, const uint8_t*) { return true; });
+                                      [&](const LogRecord&, const uint8_t* record) {
+                                        noteRecord(*shape, end->wholeSize + (record - buffer.get()), record);
+                                        return true;
+                                      });
     const size_t pos = static_cast<size_t>(rest - buffer.get());
     std::memmove(buffer.get(), buffer.get() + pos, used - pos);
     used -= pos;
@@ -52,6 +58,7 @@ bool findLogEnd(int fd, LogEnd* end) {
   }
   std::memcpy(end->cut, buffer.get(), used);
   end->cutSize = used;
+  noteTail(*shape, end->wholeSize, buffer.get(), used);
   return true;
 }
 
@@ -70,18 +77,6 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
-}
-
-// Makes the new directory entry of `path` durable. Some file systems cannot
-// sync a directory (EINVAL); their entries are then as safe as they get.
-bool syncFolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = fsync(fd) == 0 || errno == EINVAL;
-  close(fd);
-  return ok;
 }
 
 // Writes the cut bytes into a new file `cutPath` (never over an existing
@@ -127,10 +122,19 @@ int repairLog(const std::string& path) {
     return 1;
   }
   LogEnd end;
-  if (!findLogEnd(fd, &end)) {
+  LogShape shape;
+  if (!findLogEnd(fd, &end, &shape)) {
     int status = fail("cannot read", path);
     close(fd);
     return status;
+  }
+  // Any file walks as records; only a log may be cut.
+  std::string reason;
+  if (judgeLog(shape, &reason) != LogVerdict::Log) {
+    std::fprintf(stderr, "krel-log repair: %s does not look like an event log (%s)\n",
+                 path.c_str(), reason.c_str());
+    close(fd);
+    return 1;
   }
   if (end.cutSize == 0) {
     std::fprintf(stderr, "krel-log repair: %s is whole, nothing to do\n", path.c_str());
@@ -176,16 +180,20 @@ int repairLog(const std::string& path) {
   return 0;
 }
 
+int repairCommand(const Invocation& call) { return repairLog(call.operands[0]); }
+
 }  // namespace
 
-int repairCommand(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs(
-        "usage: krel-log repair LOG\n"
-        "  Moves the cut record at the end of LOG into LOG.cut and truncates LOG\n"
-        "  after its last whole record. Stop the mailer first.\n",
-        stdout);
-    return 2;
-  }
-  return repairLog(argv[1]);
-}
+const CommandSpec kRepairCommand = {
+    "repair",
+    "LOG",
+    1,
+    1,
+    "mend a log whose last record is cut (stop the mailer first)",
+    "Moves the cut record at the end of LOG into the new file LOG.cut and\n"
+    "truncates LOG after its last whole record. Stop the mailer first. Refuses,\n"
+    "changing nothing, a whole log and an existing LOG.cut.\n",
+    nullptr,
+    0,
+    repairCommand,
+};

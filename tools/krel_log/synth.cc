@@ -1,15 +1,15 @@
-#include "commands.h"
-
-#include <cerrno>
-#include <charconv>
+// krel-log synth [OPTIONS] OUT: a synthetic log of a busy station.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "log/log_format.h"
+#include "output.h"
 
 namespace {
 
@@ -46,66 +46,26 @@ void addressOf(uint32_t i, uint16_t out[4]) {
   out[3] = static_cast<uint16_t>(i % 7 == 3 ? 1 + i % 13 : 0);
 }
 
-bool parseNumber(const char* text, uint64_t* value) {
-  const char* end = text + std::strlen(text);
-  auto [ptr, ec] = std::from_chars(text, end, *value);
-  return ec == std::errc() && ptr == end && ptr != text;
-}
-
-void usage() {
-  std::fputs(
-      "usage: krel-log synth [--records N] [--nodes N] [--days N]\n"
-      "                      [--end EPOCH|now] [--seed N] OUT\n"
-      "  Writes a synthetic log of N records (default 100000) over the N days\n"
-      "  (default 7) that end at EPOCH (default now), with N distinct nodes\n"
-      "  (default 50, at most 16382).\n",
-      stdout);
-}
-
-int parseOptions(int argc, char** argv, SynthOptions* options) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    uint64_t value = 0;
-    if (arg.rfind("--", 0) == 0) {
-      if (i + 1 >= argc) {
-        std::printf("krel-log synth: %s needs a value\n", arg.c_str());
-        return 2;
-      }
-      const char* text = argv[++i];
-      if (arg == "--end" && std::strcmp(text, "now") == 0) {
-        options->end = 0;
-        continue;
-      }
-      if (!parseNumber(text, &value)) {
-        std::printf("krel-log synth: %s needs a number, not '%s'\n", arg.c_str(), text);
-        return 2;
-      }
-      if (arg == "--records") {
-        options->records = value;
-      } else if (arg == "--nodes" && value >= 1 && value <= 16382) {
-        options->nodes = static_cast<uint32_t>(value);
-      } else if (arg == "--days" && value >= 1 && value <= 49000) {
-        options->days = static_cast<uint32_t>(value);
-      } else if (arg == "--end" && value <= UINT32_MAX) {
-        options->end = value;
-      } else if (arg == "--seed") {
-        options->seed = value;
-      } else {
-        std::printf("krel-log synth: bad option or value: %s %s\n", arg.c_str(), text);
-        return 2;
-      }
-    } else if (options->out == nullptr) {
-      options->out = argv[i];
-    } else {
-      usage();
-      return 2;
-    }
+// Reads the options into `options`; returns false after a usage error.
+bool readOptions(const Invocation& call, SynthOptions* options) {
+  uint64_t nodes = options->nodes;
+  uint64_t days = options->days;
+  const char* end = optionText(call, "--end", "now");
+  if (std::strcmp(end, "now") == 0) {
+    options->end = 0;
+  } else if (!optionNumber(call, "--end", 0, UINT32_MAX, &options->end)) {
+    return false;
   }
-  if (options->out == nullptr) {
-    usage();
-    return 2;
+  if (!optionNumber(call, "--records", 0, UINT64_MAX, &options->records) ||
+      !optionNumber(call, "--nodes", 1, 16382, &nodes) ||
+      !optionNumber(call, "--days", 1, 49000, &days) ||
+      !optionNumber(call, "--seed", 0, UINT64_MAX, &options->seed)) {
+    return false;
   }
-  return 0;
+  options->nodes = static_cast<uint32_t>(nodes);
+  options->days = static_cast<uint32_t>(days);
+  options->out = call.operands[0];
+  return true;
 }
 
 // Appends one record to the buffer.
@@ -164,11 +124,71 @@ void writeSession(Writer& w, Random& rng, const SynthOptions& o, uint32_t time,
   writeU32(s + kSessRecvFiles, rng.below(6) == 0 ? rng.below(scale * 4) : 0);
 }
 
-}  // namespace
+// The station's one line: every event that holds it (an answered call and
+// the session it leads to, a dial, a session, a terminal, BBS or external
+// period) starts after the one before it has ended, and a pause of a few
+// seconds (the modem hanging up) follows each. Where the records are too
+// dense for events of their natural lengths, lengths and pauses shrink in
+// proportion, so that the events fill about half of the span and never run
+// past its end.
+struct Event {
+  uint32_t start;
+  uint32_t duration;
+};
 
-int synthCommand(int argc, char** argv) {
+struct Line {
+  uint64_t free;   // when the line is free again, in 1/65536 seconds
+  uint64_t last;   // time of the last record written, in seconds
+  uint64_t end;    // end of the span, in seconds
+  uint64_t step;   // the records' mean distance, in 1/65536 seconds
+  bool owesPause = false;  // the last event is to be followed by a pause
+
+  // Mean natural length of the events per record, in seconds.
+  static constexpr uint64_t kMeanBusy = 150;
+
+  // `natural` seconds scaled down to the records' density.
+  uint64_t scaled(uint64_t natural, uint64_t unit) const {
+    const uint64_t room = step / 2;
+    const uint64_t full = kMeanBusy << 16;
+    return room >= full ? natural * unit : natural * unit * room / full;
+  }
+  // An event of `natural` seconds that starts at `clock` (1/65536 seconds)
+  // or, when the line is still taken then, as soon as it is free. Without
+  // `pause`, the next event follows at once (an answered call's session).
+  Event take(uint64_t clock, uint32_t natural, bool pause = true) {
+    uint64_t at = clock > free ? clock : free;
+    uint64_t t = at >> 16;
+    if (t < last) t = last;
+    if (t > end) t = end;
+    uint64_t duration = scaled(natural, 1);
+    if (duration == 0 && natural != 0 && t < end) duration = 1;
+    if (duration > end - t) duration = end - t;
+    free = (t + duration) << 16;
+    last = t;
+    owesPause = pause;
+    return {static_cast<uint32_t>(t), static_cast<uint32_t>(duration)};
+  }
+  // A mark, which does not hold the line, at `clock` or after the last
+  // record.
+  uint32_t mark(uint64_t clock) {
+    uint64_t t = clock >> 16;
+    if (t < last) t = last;
+    if (t > end) t = end;
+    last = t;
+    return static_cast<uint32_t>(t);
+  }
+  // The pause after an event, unless its follower comes at once.
+  void pause(Random& rng) {
+    if (!owesPause) return;
+    free += scaled(5 + rng.below(55), 1 << 16);
+    owesPause = false;
+  }
+};
+
+
+int synthCommand(const Invocation& call) {
   SynthOptions o;
-  if (int status = parseOptions(argc, argv, &o); status != 0) return status;
+  if (!readOptions(call, &o)) return 2;
   uint64_t end = o.end != 0 ? o.end : static_cast<uint64_t>(std::time(nullptr));
   uint64_t span = static_cast<uint64_t>(o.days) * 86400;
   uint64_t start = end > span ? end - span : 0;
@@ -176,64 +196,91 @@ int synthCommand(int argc, char** argv) {
 
   Writer w;
   w.buffer.resize(1 << 20);
-  w.file = std::fopen(o.out, "wb");
-  if (w.file == nullptr) {
-    std::printf("krel-log synth: cannot create %s: %s\n", o.out, std::strerror(errno));
-    return 1;
-  }
+  OutputFile out;
+  OutputRules rules;
+  rules.force = optionGiven(call, "--force");
+  if (!openOutput("synth", o.out, rules, &out)) return 1;
+  w.file = out.stream;
   Random rng{o.seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull};
   // Records are spread evenly over the span, with a little jitter, and keep
-  // increasing as a mailer writes them. Gaps are in 1/65536 seconds so that
-  // many records may share a second.
+  // increasing as a mailer writes them. Times are kept in 1/65536 seconds
+  // so that many records may share a second.
   uint64_t step = o.records == 0 ? 0 : (span << 16) / o.records;
   uint64_t clock = start << 16;
-  uint64_t last = start;
+  Line line{start << 16, start, end, step};
   for (uint64_t n = 0; n < o.records; ++n) {
     clock += step == 0 ? 0 : step / 2 + (rng.next() % (step + 1));
-    uint64_t t = clock >> 16;
-    if (t > end) t = end;
-    if (t < last) t = last;
-    last = t;
-    uint32_t time = static_cast<uint32_t>(t);
     uint32_t roll = rng.below(1000);
     if (roll < 380) {
-      writeSession(w, rng, o, time, Incoming, 20 + rng.below(280));
+      Event e = line.take(clock, 20 + rng.below(280));
+      writeSession(w, rng, o, e.start, Incoming, e.duration);
     } else if (roll < 700) {
-      writeSession(w, rng, o, time, Outgoing, 20 + rng.below(280));
+      Event e = line.take(clock, 20 + rng.below(280));
+      writeSession(w, rng, o, e.start, Outgoing, e.duration);
     } else if (roll < 820) {
       // Most answered calls turn into an incoming session right away.
-      uint32_t answer = 5 + rng.below(40);
-      writeDuration(w, time, Answer, answer);
-      if (rng.below(10) < 8 && n + 1 < o.records) {
+      bool session = rng.below(10) < 8 && n + 1 < o.records;
+      Event answer = line.take(clock, 5 + rng.below(40), !session);
+      writeDuration(w, answer.start, Answer, answer.duration);
+      if (session) {
         ++n;
         clock += step;  // the session takes the next record's place in time
-        last = t + answer > UINT32_MAX ? UINT32_MAX : t + answer;
-        writeSession(w, rng, o, static_cast<uint32_t>(last), Incoming, 20 + rng.below(280));
+        Event e = line.take(0, 20 + rng.below(280));
+        writeSession(w, rng, o, e.start, Incoming, e.duration);
       }
     } else if (roll < 940) {
-      writeDuration(w, time, Dial, 10 + rng.below(50));
+      Event e = line.take(clock, 10 + rng.below(50));
+      writeDuration(w, e.start, Dial, e.duration);
     } else if (roll < 955) {
-      writeDuration(w, time, Terminal, 60 + rng.below(600));
+      Event e = line.take(clock, 60 + rng.below(600));
+      writeDuration(w, e.start, Terminal, e.duration);
     } else if (roll < 970) {
-      writeDuration(w, time, BBS, 120 + rng.below(900));
+      Event e = line.take(clock, 120 + rng.below(900));
+      writeDuration(w, e.start, BBS, e.duration);
     } else if (roll < 985) {
-      writeDuration(w, time, External, 30 + rng.below(1200));
+      Event e = line.take(clock, 30 + rng.below(1200));
+      writeDuration(w, e.start, External, e.duration);
     } else if (roll < 993) {
       uint8_t* p = w.reserve(kHeaderSize);
-      writeU32(p, time);
+      writeU32(p, line.mark(clock));
       p[4] = Mark;
     } else {
       uint8_t* p = w.reserve(kHeaderSize + kByteMarkSize);
-      writeU32(p, time);
+      writeU32(p, line.mark(clock));
       p[4] = ByteMark;
       p[5] = static_cast<uint8_t>(rng.below(256));
     }
+    line.pause(rng);
   }
   w.flush();
-  if (std::fclose(w.file) != 0) w.failed = true;
-  if (w.failed) {
-    std::printf("krel-log synth: cannot write %s\n", o.out);
-    return 1;
-  }
-  return 0;
+  // A failed write leaves the stream's error set: commit reports it and
+  // removes the temporary file.
+  return commitOutput(&out) && !w.failed ? 0 : 1;
 }
+
+}  // namespace
+
+const OptionSpec kSynthOptions[] = {
+    {"--records", "N", "number of records (default 100000)"},
+    {"--nodes", "N", "distinct remote nodes, 1 to 16382 (default 50)"},
+    {"--days", "N", "length of the span in days, 1 to 49000 (default 7)"},
+    {"--end", "EPOCH|now", "end of the span, seconds since 1970 UTC (default now)"},
+    {"--seed", "N", "seed of the pseudo-random figures (default 1)"},
+    {"--force", nullptr, "replace an existing OUT (a regular file)"},
+};
+
+const CommandSpec kSynthCommand = {
+    "synth",
+    "[OPTIONS] OUT",
+    1,
+    1,
+    "write a synthetic log of a busy station to OUT",
+    "Writes a synthetic log of a busy station to OUT (OUT - is standard output):\n"
+    "sessions, answered calls, dials, terminal, BBS and external periods and\n"
+    "marks, in increasing time order over the span. The same options with a\n"
+    "fixed --end give the same log. OUT is written beside it first and renamed\n"
+    "into place when it is whole.\n",
+    kSynthOptions,
+    std::size(kSynthOptions),
+    synthCommand,
+};

@@ -1,0 +1,39 @@
+#include "app/statfile_check.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// True when `path` names an existing file that is `target` itself.
+bool isSameFile(const std::string& path, const struct stat& target) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && info.st_dev == target.st_dev &&
+         info.st_ino == target.st_ino;
+}
+
+}  // namespace
+
+int checkStatFile(const RunState& run, const char* configPath) {
+  const std::string statPath = run.settings.statPath.value_or("");
+  struct stat target;
+  // A report that does not exist yet is created; it cannot be an input.
+  if (stat(statPath.c_str(), &target) != 0) return 0;
+  const struct {
+    std::string path;
+    const char* name;
+  } inputs[] = {
+      {run.settings.logPath.value_or(""), "LOGFILE"},
+      {run.settings.templatePath.value_or(""), "TEMPLATE"},
+      {configPath, "the config file"},
+  };
+  for (const auto& input : inputs) {
+    if (isSameFile(input.path, target)) {
+      std::printf("\nERROR: STATFILE %s is the same file as %s\n", statPath.c_str(), input.name);
+      return -1;
+    }
+  }
+  return 0;
+}

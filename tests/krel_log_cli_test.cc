@@ -1,0 +1,178 @@
+// krel-log's command line end to end: help, version, usage errors with their
+// exit status and stream, both option spellings, and "-" for standard input
+// and output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+CommandResult krelLog(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {krelLogBinary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runCommand(argv, {"TZ=UTC"});
+}
+
+// Runs `krel-log ARGS < input` through the shell.
+CommandResult krelLogFrom(const std::string& input, const std::string& args) {
+  return runCommand({"/bin/sh", "-c", "exec \"$0\" " + args + " < \"$1\"", krelLogBinary(), input},
+                    {"TZ=UTC"});
+}
+
+std::string tryHelp(const std::string& command) {
+  return "\nTry 'krel-log " + command + "--help' for more information.\n";
+}
+
+const char* const kToolHelp =
+    "usage: krel-log COMMAND [ARGUMENTS]\n"
+    "       krel-log help [COMMAND] | --help | --version\n"
+    "Looks into, writes and repairs the mailer's event log.\n"
+    "\n"
+    "commands:\n"
+    "  dump LOG                     print every record of LOG as a line of text\n"
+    "  compose [OPTIONS] TEXT OUT   write the log that the text form TEXT describes to OUT\n"
+    "  synth [OPTIONS] OUT          write a synthetic log of a busy station to OUT\n"
+    "  repair LOG                   mend a log whose last record is cut (stop the mailer first)\n"
+    "\n"
+    "A file named - is standard input or output. 'krel-log help COMMAND' lists\n"
+    "a command's options. Exit status: 0 success, 1 failure, 2 bad usage.\n";
+
+}  // namespace
+
+TEST(KrelLogCli, StatusAndStreamOfEachUsage) {
+  TempDir dir;
+  const std::string out = dir.file("x.log");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // the whole standard output
+    std::string err;  // the whole standard error
+  } cases[] = {
+      {{"--help"}, 0, kToolHelp, ""},
+      {{"-h"}, 0, kToolHelp, ""},
+      {{"help"}, 0, kToolHelp, ""},
+      {{"--version"}, 0, std::string("krel-log ") + KREL_VERSION + "\n", ""},
+      {{}, 2, "", "krel-log: missing command" + tryHelp("")},
+      {{"frobnicate"}, 2, "", "krel-log: unknown command 'frobnicate'" + tryHelp("")},
+      {{"--frobnicate"}, 2, "", "krel-log: unknown option '--frobnicate'" + tryHelp("")},
+      {{"help", "frobnicate"}, 2, "", "krel-log: unknown command 'frobnicate'" + tryHelp("")},
+      {{"help", "dump", "x"}, 2, "", "krel-log: unexpected argument 'x'" + tryHelp("")},
+      {{"synth", "--bogus", out}, 2, "",
+       "krel-log synth: unknown option '--bogus'" + tryHelp("synth ")},
+      {{"synth", "-x", out}, 2, "", "krel-log synth: unknown option '-x'" + tryHelp("synth ")},
+      {{"synth", "--records"}, 2, "",
+       "krel-log synth: --records needs a value" + tryHelp("synth ")},
+      {{"synth", "--records", "ten", out}, 2, "",
+       "krel-log synth: --records needs a number from 0 to 18446744073709551615, not 'ten'" +
+           tryHelp("synth ")},
+      {{"synth", "--nodes=0", out}, 2, "",
+       "krel-log synth: --nodes needs a number from 1 to 16382, not '0'" + tryHelp("synth ")},
+      {{"synth", "--days=", out}, 2, "",
+       "krel-log synth: --days needs a number from 1 to 49000, not ''" + tryHelp("synth ")},
+      {{"synth", "--end", "4294967296", out}, 2, "",
+       "krel-log synth: --end needs a number from 0 to 4294967295, not '4294967296'" +
+           tryHelp("synth ")},
+      {{"synth"}, 2, "", "krel-log synth: missing OUT" + tryHelp("synth ")},
+      {{"synth", out, out}, 2, "",
+       "krel-log synth: unexpected argument '" + out + "'" + tryHelp("synth ")},
+      {{"dump"}, 2, "", "krel-log dump: missing LOG" + tryHelp("dump ")},
+      {{"dump", "a", "b"}, 2, "", "krel-log dump: unexpected argument 'b'" + tryHelp("dump ")},
+      {{"dump", "--records=1", "a"}, 2, "",
+       "krel-log dump: unknown option '--records'" + tryHelp("dump ")},
+      {{"compose", "a"}, 2, "", "krel-log compose: missing OUT" + tryHelp("compose ")},
+      {{"repair"}, 2, "", "krel-log repair: missing LOG" + tryHelp("repair ")},
+      {{"repair", "--", "-h", "b"}, 2, "",
+       "krel-log repair: unexpected argument 'b'" + tryHelp("repair ")},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += " " + arg;
+    SCOPED_TRACE("krel-log" + line);
+    CommandResult r = krelLog(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_FALSE(fileExists(out));
+}
+
+TEST(KrelLogCli, EachCommandsHelpListsItsOptions) {
+  CommandResult synth = krelLog({"synth", "--help"});
+  EXPECT_EQ(synth.status, 0);
+  EXPECT_EQ(synth.err, "");
+  EXPECT_EQ(synth.out,
+            "usage: krel-log synth [OPTIONS] OUT\n"
+            "Writes a synthetic log of a busy station to OUT (OUT - is standard output):\n"
+            "sessions, answered calls, dials, terminal, BBS and external periods and\n"
+            "marks, in increasing time order over the span. The same options with a\n"
+            "fixed --end give the same log. OUT is written beside it first and renamed\n"
+            "into place when it is whole.\n"
+            "\n"
+            "options:\n"
+            "  --records N          number of records (default 100000)\n"
+            "  --nodes N            distinct remote nodes, 1 to 16382 (default 50)\n"
+            "  --days N             length of the span in days, 1 to 49000 (default 7)\n"
+            "  --end EPOCH|now      end of the span, seconds since 1970 UTC (default now)\n"
+            "  --seed N             seed of the pseudo-random figures (default 1)\n"
+            "  --force              replace an existing OUT (a regular file)\n"
+            "  -h, --help           print this help and exit\n");
+  for (const char* command : {"dump", "compose", "synth", "repair"}) {
+    SCOPED_TRACE(command);
+    CommandResult help = krelLog({"help", command});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind(std::string("usage: krel-log ") + command + " ", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("\noptions:\n"), std::string::npos);
+    EXPECT_NE(help.out.find("  -h, --help "), std::string::npos);
+    // -h and --help, anywhere among the arguments, give the same text.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{command, "-h"},
+                                                 {command, "a", "--help"}}) {
+      CommandResult same = krelLog(args);
+      EXPECT_EQ(same.status, 0);
+      EXPECT_EQ(same.out, help.out);
+    }
+  }
+}
+
+TEST(KrelLogCli, BothOptionSpellingsAndDashForTheStandardStreams) {
+  TempDir dir;
+  // --opt N and --opt=N are the same option; - is standard output.
+  ASSERT_EQ(krelLog({"synth", "--records", "300", "--end", "1797836430", "--nodes", "9",
+                     dir.file("spaced.log")})
+                .status,
+            0);
+  CommandResult joined =
+      krelLog({"synth", "--records=300", "--end=1797836430", "--nodes=9", "-"});
+  EXPECT_EQ(joined.status, 0);
+  EXPECT_EQ(joined.err, "");
+  const std::string log = readFile(dir.file("spaced.log"));
+  EXPECT_EQ(log.size(), joined.out.size());
+  EXPECT_TRUE(joined.out == log);
+
+  // dump - reads standard input.
+  CommandResult dumped = krelLog({"dump", dir.file("spaced.log")});
+  ASSERT_EQ(dumped.status, 0);
+  CommandResult piped = krelLogFrom(dir.file("spaced.log"), "dump -");
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.out, dumped.out);
+
+  // compose - - from standard input to standard output.
+  writeFile(dir.file("spaced.txt"), dumped.out);
+  CommandResult composed = krelLogFrom(dir.file("spaced.txt"), "compose - -");
+  EXPECT_EQ(composed.status, 0);
+  EXPECT_EQ(composed.err, "");
+  EXPECT_TRUE(composed.out == log);
+
+  // A bad line names the program, the file and the line; standard input is -.
+  writeFile(dir.file("bad.txt"), "@0 Mark\n@1 Fax 30\n");
+  CommandResult bad = krelLogFrom(dir.file("bad.txt"), "compose - -");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "krel-log: -:2: unknown event type 'Fax'\n");
+  bad = krelLog({"compose", dir.file("bad.txt"), "-"});
+  EXPECT_EQ(bad.err, "krel-log: " + dir.file("bad.txt") + ":2: unknown event type 'Fax'\n");
+}

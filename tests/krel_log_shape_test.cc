@@ -1,0 +1,173 @@
+// repair and dump tell a log from something else: logs of every size, with a
+// cut at the end or a few unnamed codes, are repaired and dumped quietly;
+// text, archives, documents, random bytes and programs are refused by
+// repair, unchanged, and dumped with a warning.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+// The first 7 bytes of an incoming session of 2026-12-21: the mailer died
+// while writing it.
+const char* const kCut = "hex c0 14 29 6b 05 02 00\n";
+
+CommandResult krelLog(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {krelLogBinary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runCommand(argv, {"TZ=UTC"});
+}
+
+std::string synthLog(const TempDir& dir, int records, int nodes) {
+  const std::string path = dir.file("synth.log");
+  CommandResult r = krelLog({"synth", "--force", "--records=" + std::to_string(records),
+                             "--nodes=" + std::to_string(nodes), "--end=1797836430", path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return readFile(path);
+}
+
+std::string composed(const TempDir& dir, const std::string& text) {
+  composeLog(text, dir.file("composed.log"), "Europe/Berlin");
+  return readFile(dir.file("composed.log"));
+}
+
+// `named` Dial records and `unnamed` records of code 200, spread evenly,
+// all on 2026-12-21.
+std::string mixedText(int named, int unnamed) {
+  const int total = named + unnamed;
+  std::string text;
+  for (int i = 0; i < total; ++i) {
+    const bool isUnnamed = (i + 1) * unnamed / total > i * unnamed / total;
+    text += "@" + std::to_string(1797836430 + 60 * i) + (isUnnamed ? " code=200 30\n" : " Dial 30\n");
+  }
+  return text;
+}
+
+std::string randomBytes(size_t size) {
+  std::ifstream in("/dev/urandom", std::ios::binary);
+  std::string bytes(size, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  return bytes;
+}
+
+const char* const kPdf =
+    "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"
+    "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+    "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+    "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>\nendobj\n"
+    "4 0 obj\n<< /Length 44 >>\nstream\nBT /F1 24 Tf 72 700 Td (Station log) Tj ET\n"
+    "endstream\nendobj\n"
+    "xref\n0 5\n0000000000 65535 f \n0000000015 00000 n \n0000000064 00000 n \n"
+    "0000000121 00000 n \n0000000218 00000 n \n"
+    "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n312\n%%EOF\n";
+
+}  // namespace
+
+TEST(KrelLogShape, RepairAndDumpKnowALogFromSomethingElse) {
+  TempDir dir;
+  const std::string week = readFile(sourceDir() + "/tests/fixtures/week.log.txt");
+  struct Case {
+    std::string name;
+    std::string bytes;
+    bool isLog;
+    std::string reason;  // for a refusal, when the test names it exactly
+  };
+  const std::vector<Case> cases = {
+      {"the week fixture, cut", composed(dir, week + kCut), true, ""},
+      {"a synthetic log of 1 record, cut", synthLog(dir, 1, 1) + composed(dir, kCut), true, ""},
+      {"a synthetic log of 2 records, cut", synthLog(dir, 2, 1) + composed(dir, kCut), true, ""},
+      {"a synthetic log of 10 records, cut", synthLog(dir, 10, 3) + composed(dir, kCut), true,
+       ""},
+      {"a synthetic log of 2500 records, cut", synthLog(dir, 2500, 30) + composed(dir, kCut),
+       true, ""},
+      {"a synthetic log of 40000 records, cut",
+       synthLog(dir, 40000, 16000) + composed(dir, kCut), true, ""},
+      {"a log with a few unnamed codes, cut",
+       composed(dir, week + "@1797836430 code=8 30\n@1797836431 code=200 30\n" + kCut), true,
+       ""},
+      {"a quarter of unnamed codes, cut", composed(dir, mixedText(12, 4) + kCut), true, ""},
+      {"more than a quarter of unnamed codes", composed(dir, mixedText(11, 5)), false,
+       "record at byte 27 has type code 200; records of unnamed types: 5 of 16"},
+      {"times jumping by decades",
+       composed(dir, "@1797836430 Dial 30\n@631152000 Dial 30\n@1797836490 Dial 30\n"
+                     "@631152060 Dial 30\n" + std::string(kCut)),
+       false,
+       "record at byte 9, of 1990-01-01 00:00:00 UTC, lies more than a year from the one "
+       "before; such jumps: 4 of 4"},
+      {"two lines of text", "hello\nworld\n", false,
+       "record at byte 0 has type code 111; records of unnamed types: 1 of 1"},
+      {"a word", "hello", false,
+       "record at byte 0 has type code 111; records of unnamed types: 1 of 1"},
+      {"the README", readFile(sourceDir() + "/README.md"), false, ""},
+      {"the README, gzipped",
+       runCommand({"/bin/gzip", "-9", "-c", sourceDir() + "/README.md"}).out, false, ""},
+      {"a PDF", kPdf, false, ""},
+      {"64 KiB of /dev/urandom", randomBytes(65536), false, ""},
+      {"a program (krel)", readFile(krelBinary()), false, ""},
+  };
+  const std::string path = dir.file("station.log");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty());
+    writeFile(path, c.bytes);
+    std::remove((path + ".cut").c_str());
+    const std::string notALog = path + " does not look like an event log (";
+
+    CommandResult dump = krelLog({"dump", path});
+    EXPECT_FALSE(dump.out.empty());
+    if (c.isLog) {
+      EXPECT_EQ(dump.err, "");
+    } else if (!c.reason.empty()) {
+      EXPECT_EQ(dump.err, "krel-log dump: warning: " + notALog + c.reason + ")\n");
+    } else {
+      EXPECT_EQ(dump.err.rfind("krel-log dump: warning: " + notALog, 0), 0u) << dump.err;
+    }
+
+    CommandResult repair = krelLog({"repair", path});
+    if (c.isLog) {
+      EXPECT_EQ(repair.status, 0) << repair.err;
+      EXPECT_EQ(repair.err, "");
+      EXPECT_EQ(readFile(path).size() + 7, c.bytes.size());
+      EXPECT_EQ(readFile(path + ".cut").size(), 7u);
+    } else {
+      EXPECT_EQ(repair.status, 1);
+      EXPECT_EQ(repair.out, "");
+      if (!c.reason.empty()) {
+        EXPECT_EQ(repair.err, "krel-log repair: " + notALog + c.reason + ")\n");
+      } else {
+        EXPECT_EQ(repair.err.rfind("krel-log repair: " + notALog, 0), 0u) << repair.err;
+      }
+      EXPECT_TRUE(readFile(path) == c.bytes);
+      EXPECT_FALSE(fileExists(path + ".cut"));
+    }
+  }
+}
+
+TEST(KrelLogShape, AnEmptyFileIsAnEmptyLog) {
+  TempDir dir;
+  const std::string path = dir.file("station.log");
+  writeFile(path, "");
+  CommandResult dump = krelLog({"dump", path});
+  EXPECT_EQ(dump.status, 0);
+  EXPECT_EQ(dump.out, "");
+  EXPECT_EQ(dump.err, "");
+  CommandResult repair = krelLog({"repair", path});
+  EXPECT_EQ(repair.status, 1);
+  EXPECT_EQ(repair.err, "krel-log repair: " + path + " is whole, nothing to do\n");
+  // Part of one header is too little to tell: dump shows it quietly,
+  // repair leaves it alone.
+  writeFile(path, "hi\n");
+  dump = krelLog({"dump", path});
+  EXPECT_EQ(dump.status, 1);
+  EXPECT_EQ(dump.err, "");
+  repair = krelLog({"repair", path});
+  EXPECT_EQ(repair.status, 1);
+  EXPECT_EQ(repair.err,
+            "krel-log repair: " + path + " does not look like an event log (not one whole record)\n");
+  EXPECT_EQ(readFile(path), "hi\n");
+  EXPECT_FALSE(fileExists(path + ".cut"));
+}

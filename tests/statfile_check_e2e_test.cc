@@ -1,0 +1,157 @@
+// krel refuses a STATFILE that is one of the files it reads, however it is
+// spelt or linked, and never opens one that is not a regular file; every
+// file stays as it was, and a normal run beside them is unchanged.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+const char* const kSettings = "STARTDAY 7\nENDDAY 0\nWORKTIME CM\n";
+
+// Every entry of a folder: its name and its bytes (or its kind).
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      entries[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      entries[name] = readFile(entry.path().string());
+    } else {
+      entries[name] = "(not a regular file)";
+    }
+  }
+  return entries;
+}
+
+struct Station {
+  StationFiles files{kSettings};
+  Station() {
+    composeLog("2026-12-21 10:00:00 Incoming 600 2:5020/10 1 2 3 4 5 6\n", files.log);
+    writeFile(files.templ, "Sessions #TotalIns#\n");
+  }
+  // The configuration with STATFILE `stat` (and the other paths as they are).
+  void useStatFile(const std::string& stat) {
+    writeFile(files.config, "LOGFILE " + files.log + "\nSTATFILE " + stat + "\nTEMPLATE " +
+                                files.templ + "\n" + kSettings);
+  }
+};
+
+}  // namespace
+
+TEST(StatFileCheck, AnInputAsStatFileIsRefusedAndNothingChanges) {
+  struct Case {
+    const char* name;
+    // Makes the STATFILE path in the station's folder (a link, say) and
+    // returns it with the keyword it clashes with.
+    std::pair<std::string, std::string> (*make)(const StationFiles& f);
+  };
+  const Case cases[] = {
+      {"the log, same spelling", [](const StationFiles& f) {
+         return std::pair<std::string, std::string>{f.log, "LOGFILE"};
+       }},
+      {"the log, another spelling", [](const StationFiles& f) {
+         return std::pair<std::string, std::string>{f.dir.path() + "/./station.log", "LOGFILE"};
+       }},
+      {"the log, a symlink", [](const StationFiles& f) {
+         EXPECT_EQ(symlink(f.log.c_str(), f.dir.file("link").c_str()), 0);
+         return std::pair<std::string, std::string>{f.dir.file("link"), "LOGFILE"};
+       }},
+      {"the log, a hard link", [](const StationFiles& f) {
+         EXPECT_EQ(link(f.log.c_str(), f.dir.file("hard").c_str()), 0);
+         return std::pair<std::string, std::string>{f.dir.file("hard"), "LOGFILE"};
+       }},
+      {"the template, same spelling", [](const StationFiles& f) {
+         return std::pair<std::string, std::string>{f.templ, "TEMPLATE"};
+       }},
+      {"the template, a symlink", [](const StationFiles& f) {
+         EXPECT_EQ(symlink("stat.tpl", f.dir.file("link").c_str()), 0);
+         return std::pair<std::string, std::string>{f.dir.file("link"), "TEMPLATE"};
+       }},
+      {"the configuration, same spelling", [](const StationFiles& f) {
+         return std::pair<std::string, std::string>{f.config, "the config file"};
+       }},
+      {"the configuration, a hard link", [](const StationFiles& f) {
+         EXPECT_EQ(link(f.config.c_str(), f.dir.file("hard").c_str()), 0);
+         return std::pair<std::string, std::string>{f.dir.file("hard"), "the config file"};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Station station;
+    auto [stat, keyword] = c.make(station.files);
+    station.useStatFile(stat);
+    const auto before = snapshot(station.files.dir.path());
+    CommandResult r = runKrel({station.files.config});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: STATFILE " + stat +
+                         " is the same file as " + keyword + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(snapshot(station.files.dir.path()), before);
+  }
+}
+
+// What is not a regular file cannot be opened as the report: the run reads
+// the log and ends as for any report that cannot be opened, and nothing
+// is written to it (a FIFO is not opened, so the run does not wait).
+TEST(StatFileCheck, AStatFileThatIsNoRegularFileCannotBeOpened) {
+  struct Case {
+    const char* name;
+    std::string (*make)(const StationFiles& f);
+  };
+  const Case cases[] = {
+      {"a folder", [](const StationFiles& f) {
+         EXPECT_EQ(mkdir(f.dir.file("folder").c_str(), 0700), 0);
+         return f.dir.file("folder");
+       }},
+      {"a FIFO", [](const StationFiles& f) {
+         EXPECT_EQ(mkfifo(f.dir.file("fifo").c_str(), 0600), 0);
+         return f.dir.file("fifo");
+       }},
+      {"a symlink to a FIFO", [](const StationFiles& f) {
+         EXPECT_EQ(mkfifo(f.dir.file("fifo").c_str(), 0600), 0);
+         EXPECT_EQ(symlink("fifo", f.dir.file("link").c_str()), 0);
+         return f.dir.file("link");
+       }},
+      {"a device", [](const StationFiles&) { return std::string("/dev/null"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Station station;
+    const std::string stat = c.make(station.files);
+    station.useStatFile(stat);
+    const auto before = snapshot(station.files.dir.path());
+    CommandResult r = runKrel({station.files.config});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not open statfile " + stat + "\n");
+    EXPECT_EQ(snapshot(station.files.dir.path()), before);
+  }
+}
+
+TEST(StatFileCheck, ANewOrOrdinaryStatFileIsWritten) {
+  Station station;
+  // A STATFILE that does not exist yet never clashes, nor does an old
+  // report, nor a symlink to one.
+  for (int run = 0; run < 2; ++run) {
+    CommandResult r = runKrel({station.files.config});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kBanner);
+    EXPECT_EQ(readFile(station.files.report), "Sessions 1\n");
+  }
+  ASSERT_EQ(symlink("stat.txt", station.files.dir.file("link").c_str()), 0);
+  station.useStatFile(station.files.dir.file("link"));
+  writeFile(station.files.report, "last week's report\n");
+  CommandResult r = runKrel({station.files.config});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(readFile(station.files.report), "Sessions 1\n");
+}

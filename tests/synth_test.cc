@@ -1,0 +1,111 @@
+// krel-log synth writes a log a station could have written: one line, so no
+// two events that hold it overlap, records in time order within the span;
+// and krel's report of it keeps the line's busy time within the period.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "log/log_format.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr unsigned kEnd = 1797940800;  // 2026-12-22 12:00:00 UTC
+
+struct Record {
+  uint32_t time;
+  uint8_t type;
+  uint32_t duration;  // 0 for the marks
+};
+
+std::vector<Record> readRecords(const std::string& log) {
+  std::vector<Record> records;
+  const auto* p = reinterpret_cast<const uint8_t*>(log.data());
+  size_t at = 0;
+  while (at + kHeaderSize <= log.size()) {
+    Record r{readU32(p + at), p[at + 4], 0};
+    const size_t payload = payloadSize(r.type);
+    if (at + kHeaderSize + payload > log.size()) break;
+    const uint8_t* body = p + at + kHeaderSize;
+    if (r.type == Incoming || r.type == Outgoing) {
+      r.duration = readU32(body + kSessDuration);
+    } else if (payload == kDurationSize) {
+      r.duration = readU32(body);
+    }
+    records.push_back(r);
+    at += kHeaderSize + payload;
+  }
+  EXPECT_EQ(at, log.size()) << "the log ends in a cut record";
+  return records;
+}
+
+std::string synth(const TempDir& dir, const std::string& records, const std::string& days,
+                  const std::string& seed) {
+  const std::string log = dir.file("synth-" + records + "-" + days + "-" + seed + ".log");
+  CommandResult r = runCommand({krelLogBinary(), "synth", "--records", records, "--days", days,
+                                "--end", std::to_string(kEnd), "--seed", seed, log});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  return readFile(log);
+}
+
+// From a sparse month to a day crowded far beyond what a line can carry.
+TEST(Synth, EventsFollowEachOtherOnTheOneLine) {
+  struct Case {
+    const char* records;
+    const char* days;
+    const char* seed;
+  };
+  const Case cases[] = {
+      {"300", "30", "1"},     {"2500", "7", "1"},  {"20000", "14", "1"},
+      {"20000", "14", "7"},   {"100000", "7", "2"}, {"200000", "1", "3"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.records) + " records over " + c.days + " days, seed " + c.seed);
+    const std::vector<Record> records = readRecords(synth(dir, c.records, c.days, c.seed));
+    ASSERT_EQ(records.size(), std::stoul(c.records));
+    const uint64_t start = kEnd - std::stoul(c.days) * 86400ull;
+    uint64_t lineFree = start;  // when the last event that held the line ended
+    uint64_t busy = 0;
+    uint32_t last = 0;
+    size_t overlaps = 0;
+    for (const Record& r : records) {
+      EXPECT_GE(r.time, last) << "records out of time order";
+      EXPECT_GE(r.time, start);
+      EXPECT_LE(r.time + uint64_t{r.duration}, kEnd);
+      last = r.time;
+      if (r.type == Mark || r.type == ByteMark) continue;
+      if (r.time < lineFree) ++overlaps;
+      lineFree = r.time + uint64_t{r.duration};
+      busy += r.duration;
+    }
+    EXPECT_EQ(overlaps, 0u);
+    EXPECT_LE(busy, kEnd - start);
+  }
+}
+
+// The fortnight: a line once busy for 373 of its 336 hours.
+TEST(Synth, AFortnightsReportKeepsTheLineWithinThePeriod) {
+  StationFiles station("STARTDAY 15\nENDDAY 0\nWORKTIME CM\n");
+  TempDir dir;
+  writeFile(station.log, synth(dir, "20000", "14", "1"));
+  writeFile(station.templ, "#TotalBusy# #TotalOnline# #TotalAnswers# #TotalIns#\n");
+  CommandResult r = runKrel({station.config});
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.out, kBanner);
+  unsigned long busy = 0, online = 0, answers = 0, ins = 0;
+  ASSERT_EQ(std::sscanf(readFile(station.report).c_str(), "%lu %lu %lu %lu", &busy, &online,
+                        &answers, &ins),
+            4);
+  EXPECT_LE(busy, 14ul * 86400);
+  EXPECT_LE(online, busy);
+  // A busy station still: most of a fortnight's records are sessions.
+  EXPECT_GT(online, 14ul * 86400 / 5);
+  EXPECT_GT(ins, 5000ul);
+  EXPECT_GT(answers, 1000ul);
+}
+
+}  // namespace

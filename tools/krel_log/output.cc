@@ -1,0 +1,153 @@
+#include "output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void report(const OutputFile& out, const char* what, const std::string& path, int error) {
+  std::fprintf(stderr, "krel-log %s: %s %s: %s\n", out.command.c_str(), what, path.c_str(),
+               std::strerror(error));
+}
+
+// What a file that is not a regular file is, for the refusal.
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+bool refuse(const OutputFile& out, const std::string& reason) {
+  std::fprintf(stderr, "krel-log %s: will not write %s: %s\n", out.command.c_str(),
+               out.path.c_str(), reason.c_str());
+  return false;
+}
+
+// Decides whether OUT may be replaced and where the file goes. Only looks
+// at OUT (lstat, stat), never opens it: a FIFO is not waited on.
+bool checkTarget(const OutputRules& rules, OutputFile* out) {
+  struct stat link;
+  if (lstat(out->path.c_str(), &link) != 0) return true;  // new, or creation will say why not
+  struct stat info = link;
+  const bool isLink = S_ISLNK(link.st_mode);
+  if (isLink && stat(out->path.c_str(), &info) != 0) {
+    return refuse(*out, "it is a symbolic link to nothing");
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return refuse(*out, std::string(isLink ? "it is a symbolic link to " : "it is ") +
+                            kindOf(info.st_mode));
+  }
+  for (const char* input : rules.inputs) {
+    struct stat in;
+    if (std::strcmp(input, "-") != 0 && stat(input, &in) == 0 && in.st_dev == info.st_dev &&
+        in.st_ino == info.st_ino) {
+      return refuse(*out, std::string("it is the input ") + input);
+    }
+  }
+  if (!rules.force) return refuse(*out, "it exists (--force replaces it)");
+  // A link stays a link: the file it points to is replaced.
+  if (isLink) {
+    char* resolved = realpath(out->path.c_str(), nullptr);
+    if (resolved == nullptr) return refuse(*out, "its link cannot be followed");
+    out->target = resolved;
+    std::free(resolved);
+  }
+  out->mode = static_cast<int>(info.st_mode & 0777);
+  return true;
+}
+
+}  // namespace
+
+bool syncFolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0 || errno == EINVAL;
+  close(fd);
+  return ok;
+}
+
+bool openOutput(const char* command, const char* path, const OutputRules& rules,
+                OutputFile* out) {
+  out->command = command;
+  out->path = path;
+  if (std::strcmp(path, "-") == 0) {
+    out->stream = stdout;
+    return true;
+  }
+  out->target = path;
+  // A new file gets the usual mode of a new file, a replaced one keeps its own.
+  mode_t mask = umask(0);
+  umask(mask);
+  out->mode = static_cast<int>(0666 & ~mask);
+  if (!checkTarget(rules, out)) return false;
+  out->temp = out->target + ".XXXXXX";
+  int fd = mkstemp(out->temp.data());
+  if (fd < 0) {
+    report(*out, "cannot create", out->path, errno);
+    out->temp.clear();
+    return false;
+  }
+  out->stream = fdopen(fd, "wb");
+  if (out->stream == nullptr) {
+    report(*out, "cannot create", out->path, errno);
+    close(fd);
+    unlink(out->temp.c_str());
+    out->temp.clear();
+    return false;
+  }
+  return true;
+}
+
+bool commitOutput(OutputFile* out) {
+  if (out->temp.empty()) {
+    bool ok = std::fflush(out->stream) == 0 && !std::ferror(out->stream);
+    out->stream = nullptr;
+    if (!ok) {
+      std::fprintf(stderr, "krel-log %s: cannot write the standard output\n",
+                   out->command.c_str());
+    }
+    return ok;
+  }
+  bool ok = std::fflush(out->stream) == 0 && !std::ferror(out->stream);
+  int error = errno;
+  int fd = fileno(out->stream);
+  // mkstemp gives 0600; the file gets the mode chosen at open.
+  if (ok && (fchmod(fd, static_cast<mode_t>(out->mode)) != 0 || fsync(fd) != 0)) {
+    ok = false;
+    error = errno;
+  }
+  if (std::fclose(out->stream) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  out->stream = nullptr;
+  if (ok && std::rename(out->temp.c_str(), out->target.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    report(*out, "cannot write", out->path, error);
+    unlink(out->temp.c_str());
+  } else {
+    syncFolderOf(out->target);  // the file is whole in place either way
+  }
+  out->temp.clear();
+  return ok;
+}
+
+void discardOutput(OutputFile* out) {
+  if (out->stream != nullptr && !out->temp.empty()) std::fclose(out->stream);
+  out->stream = nullptr;
+  if (!out->temp.empty()) unlink(out->temp.c_str());
+  out->temp.clear();
+}

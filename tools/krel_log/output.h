@@ -1,0 +1,62 @@
+// The files that krel-log commands write: compose and synth OUT, and every
+// other file a user names for a command to write (an `--output FILE`, say):
+// written whole or not at all, and never over something that is not the
+// command's own output. A new command that writes a file opens it here, with
+// its inputs in OutputRules and a "--force" flag of its own for `force`.
+//
+//   OutputFile out;
+//   if (!openOutput("compose", path, rules, &out)) return 1;  // message printed
+//   ... std::fwrite / std::fprintf to out.stream ...
+//   if (!commitOutput(&out)) return 1;                       // message printed
+//   (or discardOutput(&out) when the command fails on the way)
+//
+// A path "-" is standard output: no file checks, commit flushes it. Any
+// other path is written to a new temporary file beside it (OUT.XXXXXX, so
+// on the same file system), which commit syncs and renames into place;
+// discard, and a failed commit, remove it, so a failed run leaves nothing
+// behind and OUT as it was.
+//
+// openOutput refuses, with "krel-log CMD: will not write OUT: reason" and
+// without opening OUT, an OUT that exists and is not a regular file (a
+// directory, device, FIFO, socket, or a symbolic link to one of these or to
+// nothing), an OUT that is one of the command's inputs (by device and
+// inode, whatever the spelling), and any other existing OUT unless the
+// command's --force was given. A replaced file keeps its permission bits,
+// and a symbolic link to a regular file stays a link: its target is
+// replaced.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct OutputRules {
+  bool force = false;               // an existing regular OUT may be replaced
+  std::vector<const char*> inputs;  // the command's input files ("-" is skipped)
+};
+
+struct OutputFile {
+  std::string command;  // for messages: "krel-log COMMAND: ..."
+  std::string path;     // OUT as the user gave it
+  std::string target;   // the file that commit replaces (OUT, a link resolved)
+  std::string temp;     // the temporary file; empty for standard output
+  FILE* stream = nullptr;
+  int mode = 0666;      // permission bits the written file gets
+};
+
+// Prepares OUT for writing. Returns false, after a message on standard
+// error, when OUT may not be written or the temporary cannot be created.
+bool openOutput(const char* command, const char* path, const OutputRules& rules,
+                OutputFile* out);
+
+// Closes the stream and puts the whole file in place. Returns false after a
+// message when writing failed; OUT is then unchanged.
+bool commitOutput(OutputFile* out);
+
+// Closes the stream and removes the temporary file; OUT is unchanged.
+void discardOutput(OutputFile* out);
+
+// Makes the new directory entry of `path` durable. Some file systems cannot
+// sync a directory (EINVAL); their entries are then as safe as they get.
+// Returns false when the folder cannot be synced.
+bool syncFolderOf(const std::string& path);

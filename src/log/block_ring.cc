@@ -14,8 +14,9 @@
 namespace {
 
 // Blocks being read, walked and counted: stages that work at different
-// speeds from block to block may lie a few blocks apart.
-constexpr uint64_t kRingBlocks = 8;
+// speeds from block to block may lie a few blocks apart. Large blocks make
+// few hand-offs, each of which may wake a thread.
+constexpr uint64_t kRingBlocks = 6;
 
 }  // namespace
 

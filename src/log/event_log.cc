@@ -21,7 +21,7 @@
 namespace {
 
 constexpr uint32_t kDaySeconds = 86400;
-constexpr size_t kBlockSize = size_t{256} << 10;  // one read(2) fills up to this much
+constexpr size_t kBlockSize = size_t{512} << 10;  // one read(2) fills up to this much
 
 // The mailer appends each record with one write(2), but while that write
 // runs the file grows one page (4096 bytes or a multiple) at a time, so a

@@ -22,7 +22,7 @@ int readEventLog(RunState& run);
 // from four on. The results are the same.
 enum class ReadAhead { kAuto, kOn, kOff, kShared };
 
-// Sizes for tests: blocks of the ring (0: 256 KiB) and node threads with
+// Sizes for tests: blocks of the ring (0: 512 KiB) and node threads with
 // kShared (0: the machine's choice; at most kMaxNodeThreads).
 struct ReadTuning {
   size_t blockSize = 0;

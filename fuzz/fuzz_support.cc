@@ -43,7 +43,8 @@ void SpareTables::allocate(RunState& run) {
   }
   run.nodeTable = std::move(table_);
   run.nodeIndex.slots = std::move(index_);
-  std::fill(run.nodeIndex.slots.begin(), run.nodeIndex.slots.end(), -1);
+  // Every slot -1, all bits set: one memset rather than a loop.
+  std::memset(run.nodeIndex.slots.data(), 0xFF, run.nodeIndex.slots.size() * sizeof(int32_t));
 }
 
 void SpareTables::release(RunState& run) {

@@ -22,6 +22,7 @@ namespace {
 
 constexpr uint32_t kDaySeconds = 86400;
 constexpr size_t kBlockSize = size_t{512} << 10;  // one read(2) fills up to this much
+constexpr size_t kSmallestBuffer = 4096;
 
 // The mailer appends each record with one write(2), but while that write
 // runs the file grows one page (4096 bytes or a multiple) at a time, so a
@@ -46,16 +47,17 @@ bool awaitTail(size_t cut, uint64_t offset, int& waits) {
 }
 
 // Reads and counts on this thread alone, from the file's offset after the
-// bytes of `carry` to the file's end. Returns 0 when the log ends after a
+// bytes of `carry` to the file's end, through a buffer of `bufferSize`
+// bytes (more than a record). Returns 0 when the log ends after a
 // whole record, -1 (not yet reported) for a cut last record or a read error.
-int readAlone(RunState& run, int fd, const ReadCarry& carry) {
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBlockSize]);
+int readAlone(RunState& run, int fd, const ReadCarry& carry, size_t bufferSize) {
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[bufferSize]);
   std::memcpy(buffer.get(), carry.bytes, carry.size);
   size_t used = carry.size;  // bytes in the buffer, from a record's start on
   uint64_t offset = carry.offset;
   int waits = 0;
   for (;;) {
-    const ssize_t got = read(fd, buffer.get() + used, kBlockSize - used);
+    const ssize_t got = read(fd, buffer.get() + used, bufferSize - used);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return -1;
     if (got == 0) {
@@ -121,7 +123,8 @@ ReadPlan planReading(ReadAhead readAhead, const struct stat& info, const ReadTun
 // with threads, as far as the file reaches then; the node threads' counts
 // merged; then alone for whatever the mailer has appended meanwhile.
 // Returns 0, or -1 (not yet reported) for a damaged log or a read error.
-int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize) {
+int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize,
+                size_t bufferSize) {
   ReadCarry carry;
   if (plan.ring) {
     std::vector<NodeShare> shares(static_cast<size_t>(plan.nodeThreads));
@@ -131,7 +134,7 @@ int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize) {
     if (end != SharedEnd::kNotStarted && !shares.empty()) mergeNodeShares(run, shares);
     if (end == SharedEnd::kReadError) return -1;
   }
-  return readAlone(run, fd, carry);
+  return readAlone(run, fd, carry, bufferSize);
 }
 
 }  // namespace
@@ -181,7 +184,15 @@ int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead, const ReadTun
   computePeriod(run, now);
   const size_t blockSize =
       std::min(tuning.blockSize > 0 ? tuning.blockSize : kBlockSize, kLargestBlock);
-  const int status = readRecords(run, fd, planReading(readAhead, info, tuning), blockSize);
+  // A small log is read alone through a buffer of about its size: a whole
+  // block would cost more to set up than reading it does.
+  const size_t bufferSize =
+      S_ISREG(info.st_mode)
+          ? std::clamp<size_t>(static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + kLongestRecord,
+                               kSmallestBuffer, kBlockSize)
+          : kBlockSize;
+  const int status =
+      readRecords(run, fd, planReading(readAhead, info, tuning), blockSize, bufferSize);
   close(fd);
   if (status != 0) std::printf("\nERROR: Log file have invalid format\n");
   return status;

@@ -18,6 +18,33 @@ namespace {
 // few hand-offs, each of which may wake a thread.
 constexpr uint64_t kRingBlocks = 6;
 
+// A thread that finds its predicate false re-checks it this many times,
+// letting go of the lock between checks, before it sleeps: the stage before
+// it mostly hands on a block within that time (about 100 us), and a sleeper
+// costs the thread that wakes it a system call on its critical path.
+constexpr int kChecksBeforeSleep = 400;
+
+inline void pauseBriefly() {
+  for (int i = 0; i < 32; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
+// Waits under `lock` until ready() holds; ready() is only ever called
+// with the lock held.
+template <typename Ready>
+void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
+               Ready ready) {
+  for (int i = 0; i < kChecksBeforeSleep && !ready(); ++i) {
+    lock.unlock();
+    pauseBriefly();
+    lock.lock();
+  }
+  while (!ready()) condition.wait(lock);
+}
+
 }  // namespace
 
 struct BlockRing {
@@ -75,7 +102,7 @@ void* readBlocks(void* argument) {
   for (uint64_t n = 0;; ++n) {
     {
       std::unique_lock<std::mutex> lock(ring.mutex);
-      while (!ring.halted && !ring.slotFree(n)) ring.slotFreed.wait(lock);
+      waitUntil(lock, ring.slotFreed, [&] { return ring.halted || ring.slotFree(n); });
       if (ring.halted) break;
     }
     // The slot is this thread's until `filled` passes n.
@@ -139,9 +166,9 @@ bool startReading(BlockRing* ring) {
 
 BlockEnd takeBlock(BlockRing* ring, uint8_t** data, size_t* size) {
   std::unique_lock<std::mutex> lock(ring->mutex);
-  while (!ring->halted && ring->filled == ring->taken && ring->readerEnd == BlockEnd::kData) {
-    ring->blockFilled.wait(lock);
-  }
+  waitUntil(lock, ring->blockFilled, [&] {
+    return ring->halted || ring->filled != ring->taken || ring->readerEnd != BlockEnd::kData;
+  });
   if (ring->halted) return BlockEnd::kEndOfFile;
   if (ring->filled == ring->taken) return ring->readerEnd;
   const uint64_t n = ring->taken++;
@@ -181,9 +208,8 @@ bool takeListedBlock(BlockRing* ring, int share, const uint8_t** base, const Lis
                      size_t* count, uint64_t* block) {
   std::unique_lock<std::mutex> lock(ring->mutex);
   uint64_t& taken = ring->nodeTaken[share];
-  while (!ring->halted && ring->listed == taken && !ring->listsEnded) {
-    ring->listsPublished.wait(lock);
-  }
+  waitUntil(lock, ring->listsPublished,
+            [&] { return ring->halted || ring->listed != taken || ring->listsEnded; });
   if (ring->halted || ring->listed == taken) return false;
   const uint64_t n = taken++;
   *base = ring->slot(n) - kBlockHeadroom;

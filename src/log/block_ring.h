@@ -12,9 +12,10 @@
 //
 // Shared fields and what orders them: every counter below is read and
 // written only under BlockRing::mutex, and every wait re-reads its
-// predicate under that mutex in a loop (condition_variable::wait), so no
-// wake-up is lost and none is needed for correctness beyond the notify
-// that follows each change. The bytes of block n and its size are written
+// predicate under that mutex in a loop (a few hundred times, letting go of
+// the lock between, then in condition_variable::wait), so no wake-up is
+// lost and none is needed for correctness beyond the notify that follows
+// each change. The bytes of block n and its size are written
 // by the reading thread before it raises `filled` past n, under the mutex;
 // the counting thread reads them after it has seen `filled` > n under the
 // mutex: the unlock and lock order the two. Block n's lists are written by

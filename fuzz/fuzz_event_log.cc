@@ -3,8 +3,9 @@
 // fixed set of template lines. The first byte chooses the configuration:
 // the window shape (whole day, a day window, one across midnight), CRASH
 // marks on or off, the length of the period, today (in December, or in the
-// week after the autumn change) and whether a second thread reads ahead;
-// the rest is the log.
+// week after the autumn change); the rest is the log. Read by one thread,
+// the reference: fuzz_reading_ways checks that every other way of reading
+// gives the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,8 +20,6 @@
 #include "stats/postprocess.h"
 
 namespace {
-
-const char* const kWindows[] = {"WORKTIME CM", "WORKTIME 08:00-20:00", "WORKTIME 22:00-06:00"};
 
 // Every graph and a value of each kind, over whatever the log left.
 const char* const kTemplateLines[] = {
@@ -95,23 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = input.write(data + 1, size - 1);
 
   auto run = std::make_unique<RunState>();
-  run->settings.logPath = path;
-  run->settings.statPath = "/dev/null";
-  run->settings.templatePath = "/dev/null";
-  configure(*run, (choice / 6) % 2 ? "STARTDAY 30" : "STARTDAY 7");
-  configure(*run, "ENDDAY 0");
-  configure(*run, kWindows[choice % 3]);
-  if ((choice / 3) % 2) configure(*run, "CRASH 300");
-
-  allocateRunState(*run);
-  // Alone, read ahead, shared with node threads in blocks shorter than a
-  // record, or shared by two counting threads that guess where the records
-  // of their blocks begin.
-  const int way = (choice / 24) % 4;
-  const ReadTuning tuning = way == 2 ? ReadTuning{7, 2} : way == 3 ? ReadTuning{300, 2, 2} : ReadTuning{};
-  const int status = readEventLogAt(*run, (choice / 12) % 2 ? kFuzzAutumnNow : kFuzzNow,
-                                    way == 0 ? ReadAhead::kOff : way == 1 ? ReadAhead::kOn : ReadAhead::kShared,
-                                    tuning);
+  configureLogRun(*run, choice, path);
+  static SpareTables spare;
+  spare.allocate(*run);
+  const int status = readEventLogAt(*run, fuzzNowOf(choice), ReadAhead::kOff);
   checkAccumulated(*run);
   if (status == 0 && run->nodeCount != 0 && run->dayCount != 0) {
     busyToPercent(*run);
@@ -120,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkSorted(*run);
     drawReport(*run);
   }
-  releaseRunState(*run);
+  spare.release(*run);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,11 +36,44 @@ const std::string& InputFile::write(const uint8_t* data, size_t size) {
   return path_;
 }
 
+void SpareTables::allocate(RunState& run) {
+  if (table_.size() != static_cast<size_t>(kNodeTableCapacity)) {
+    allocateRunState(run);
+    return;
+  }
+  run.nodeTable = std::move(table_);
+  run.nodeIndex.slots = std::move(index_);
+  // Every slot -1, all bits set: one memset rather than a loop.
+  std::memset(run.nodeIndex.slots.data(), 0xFF, run.nodeIndex.slots.size() * sizeof(int32_t));
+}
+
+void SpareTables::release(RunState& run) {
+  const int32_t used = std::clamp<int32_t>(run.nodeCount, 0, static_cast<int32_t>(run.nodeTable.size()));
+  for (int32_t i = 0; i < used; ++i) run.nodeTable[static_cast<size_t>(i)] = NodeStats{};
+  table_ = std::move(run.nodeTable);
+  index_ = std::move(run.nodeIndex.slots);
+  releaseRunState(run);
+}
+
 void configure(RunState& run, const char* line) {
   char text[256];
   std::snprintf(text, sizeof text, "%s", line);
   fuzzCheck(interpretConfigLine(run, text) == 0, line);
 }
+
+void configureLogRun(RunState& run, uint8_t choice, const std::string& path) {
+  static const char* const kWindows[] = {"WORKTIME CM", "WORKTIME 08:00-20:00",
+                                         "WORKTIME 22:00-06:00"};
+  run.settings.logPath = path;
+  run.settings.statPath = "/dev/null";
+  run.settings.templatePath = "/dev/null";
+  configure(run, (choice / 6) % 2 ? "STARTDAY 30" : "STARTDAY 7");
+  configure(run, "ENDDAY 0");
+  configure(run, kWindows[choice % 3]);
+  if ((choice / 3) % 2) configure(run, "CRASH 300");
+}
+
+Moment fuzzNowOf(uint8_t choice) { return (choice / 12) % 2 ? kFuzzAutumnNow : kFuzzNow; }
 
 void fuzzCheck(bool condition, const char* what) {
   if (condition) return;

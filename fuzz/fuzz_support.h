@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/run_state.h"
 
@@ -31,10 +32,34 @@ class InputFile {
   std::string path_;
 };
 
+// The node table and index of one input kept for the next: allocating
+// 16384 fresh records costs most of a small input's time under the
+// sanitizers. The accumulation writes no record at or after nodeCount, so
+// clearing the records in use returns the table to how allocateRunState
+// leaves it.
+class SpareTables {
+ public:
+  // allocateRunState for a freshly constructed `run`, with the tables kept.
+  void allocate(RunState& run);
+  // Keeps the tables of `run` and releases it (releaseRunState).
+  void release(RunState& run);
+
+ private:
+  std::vector<NodeStats> table_;
+  std::vector<int32_t> index_;
+};
+
 // Feeds one configuration line, as written in a file, to the reader's line
 // interpreter. Aborts when the line is refused: the targets' own settings
 // must always be valid.
 void configure(RunState& run, const char* line);
+
+// The settings of an event-log target's run, chosen by the input's first
+// byte: the window shape (whole day, a day window, one across midnight),
+// CRASH marks on or off, the length of the period; the log at `path`.
+void configureLogRun(RunState& run, uint8_t choice, const std::string& path);
+// Today for that run: in December, or in the week after the autumn change.
+Moment fuzzNowOf(uint8_t choice);
 
 // Aborts with a message on standard error when `condition` is false; a
 // broken invariant is a finding like a crash.

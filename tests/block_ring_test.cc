@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "log/block_ring.h"
 #include "support/test_support.h"
@@ -63,18 +65,19 @@ void forEachFileAndBlock(Read read) {
 
 TEST(LogRead, RingThreadReadsTheWholeFileInOrder) {
   forEachFileAndBlock([](const std::string& file, size_t blockSize, int fd) {
-    BlockRing* ring = startBlockRing(fd, blockSize);
+    BlockRing* ring = newBlockRing(fd, blockSize, 0);
     ASSERT_NE(ring, nullptr);
+    ASSERT_TRUE(startReading(ring));
     size_t at = 0;
     uint8_t* data = nullptr;
     size_t size = 0;
     BlockEnd end;
-    while ((end = takeBlock(ring, 0, &data, &size)) == BlockEnd::kData) {
+    while ((end = takeBlock(ring, &data, &size)) == BlockEnd::kData) {
       ASSERT_GE(size, 1u);
       ASSERT_LE(size, blockSize);
       expectBlock(file, at, data, size);
       at += size;
-      handBackBlock(ring, 0);
+      publishLists(ring, nullptr);
     }
     EXPECT_EQ(end, BlockEnd::kEndOfFile);
     EXPECT_EQ(at, file.size());
@@ -82,61 +85,93 @@ TEST(LogRead, RingThreadReadsTheWholeFileInOrder) {
   });
 }
 
-// Read block by block as the counting threads read it, with a node
-// consumer that takes each published block and hands it back, so that the
-// ring's memory comes round many times.
-TEST(LogRead, RingReadByItsConsumersEndsAtTheFirstShortBlock) {
+// Each block passes the counting thread, which lists in it for two node
+// threads the offsets of its bytes, and the node threads, which check them
+// against the file and hand it back late, so that the ring's memory comes
+// round many times with every stage now ahead and now behind.
+TEST(LogRead, RingHandsEachBlockToTheNodeThreadsWithItsLists) {
   forEachFileAndBlock([](const std::string& file, size_t blockSize, int fd) {
-    BlockRing* ring = openBlockRing(fd, blockSize, 2, 1);
+    constexpr int kShares = 2;
+    BlockRing* ring = newBlockRing(fd, blockSize, kShares);
     ASSERT_NE(ring, nullptr);
-    uint64_t n = 0;
-    size_t at = 0;
-    for (;; ++n) {
-      uint8_t* data = nullptr;
-      size_t size = 0;
-      const BlockEnd got = readBlockAt(ring, n, &data, &size);
-      if (got != BlockEnd::kData) {
-        EXPECT_EQ(got, BlockEnd::kEndOfFile);
-        endBlocksAt(ring, n, got);
-        break;
-      }
-      ASSERT_LE(size, blockSize);
-      expectBlock(file, at, data, size);
-      size_t first = 0;
-      ASSERT_TRUE(awaitListTurn(ring, n, &first));
-      // Each block hands on an offset of its own for the next.
-      EXPECT_EQ(first, n == 0 ? kBlockHeadroom : static_cast<size_t>(n % 50));
-      const uint32_t count = 0;
-      publishLists(ring, n, &count, static_cast<size_t>((n + 1) % 50));
-      uint8_t* listed = nullptr;
-      const uint32_t* list = nullptr;
-      size_t entries = 9;
-      uint64_t number = 0;
-      ASSERT_EQ(takeListedBlock(ring, 1, 0, &listed, &list, &entries, &number), BlockEnd::kData);
-      EXPECT_EQ(listed, data);
-      EXPECT_EQ(entries, 0u);
-      EXPECT_EQ(number, n);
-      handBackBlock(ring, 1);
-      at += size;
-      if (size < blockSize) {
-        endBlocksAt(ring, n + 1, BlockEnd::kEndOfFile);
-        ++n;
-        break;
-      }
+    std::atomic<size_t> seen[kShares] = {};
+    std::thread nodes[kShares];
+    for (int share = 0; share < kShares; ++share) {
+      nodes[share] = std::thread([&, share] {
+        const uint8_t* base = nullptr;
+        const ListEntry* list = nullptr;
+        size_t count = 0;
+        uint64_t block = 0;
+        uint64_t expected = 0;
+        while (takeListedBlock(ring, share, &base, &list, &count, &block)) {
+          EXPECT_EQ(block, expected++);
+          for (size_t i = 0; i < count; ++i) {
+            // Entry: offset from the headroom, the byte's file offset, the byte.
+            EXPECT_EQ(base[list[i].offset], static_cast<uint8_t>(list[i].duration));
+            EXPECT_EQ(static_cast<uint8_t>(file[list[i].start]), static_cast<uint8_t>(list[i].duration));
+          }
+          seen[share] += count;
+          if (block % 3 == static_cast<uint64_t>(share)) std::this_thread::yield();
+          handBackBlock(ring, share);
+        }
+      });
     }
-    EXPECT_EQ(at, file.size());
-    // The blocks after the end are dropped, and no turn comes for them.
+    ASSERT_TRUE(startReading(ring));
+    size_t at = 0;
     uint8_t* data = nullptr;
     size_t size = 0;
-    size_t first = 0;
-    EXPECT_EQ(readBlockAt(ring, n + 3, &data, &size), BlockEnd::kEndOfFile);
-    EXPECT_FALSE(awaitListTurn(ring, n, &first));
-    closeBlockReading(ring, at);
-    EXPECT_EQ(takeBlock(ring, 0, &data, &size), BlockEnd::kEndOfFile);
+    size_t listed[kShares] = {};
+    while (takeBlock(ring, &data, &size) == BlockEnd::kData) {
+      expectBlock(file, at, data, size);
+      uint32_t counts[kShares] = {};
+      // Every eighth byte of the file, to the shares by turns: fewer
+      // entries than a list holds, one per kHeaderSize bytes.
+      for (size_t i = 0; i < size; ++i) {
+        if ((at + i) % 8 != 0) continue;
+        const int share = static_cast<int>((at + i) / 8 % kShares);
+        ListEntry* list = shareList(ring, share);
+        list[counts[share]++] = ListEntry{static_cast<uint32_t>(kBlockHeadroom + i),
+                                          static_cast<uint32_t>(at + i), data[i]};
+      }
+      for (int share = 0; share < kShares; ++share) listed[share] += counts[share];
+      publishLists(ring, counts);
+      at += size;
+    }
     endLists(ring);
-    const uint32_t* list = nullptr;
-    uint64_t number = 0;
-    EXPECT_EQ(takeListedBlock(ring, 1, 0, &data, &list, &size, &number), BlockEnd::kEndOfFile);
+    for (std::thread& thread : nodes) thread.join();
+    EXPECT_EQ(at, file.size());
+    for (int share = 0; share < kShares; ++share) EXPECT_EQ(seen[share].load(), listed[share]);
     stopBlockRing(ring);
   });
+}
+
+// Halting ends every wait: a reading thread held up by a full ring, the
+// counting thread and a node thread that waits for lists.
+TEST(LogRead, HaltingTheRingEndsEveryWait) {
+  TempDir dir;
+  writeFile(dir.file("ring.bin"), patternBytes(100000));
+  const int fd = open(dir.file("ring.bin").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  BlockRing* ring = newBlockRing(fd, 100, 1);
+  ASSERT_NE(ring, nullptr);
+  std::thread node([&] {
+    const uint8_t* base = nullptr;
+    const ListEntry* list = nullptr;
+    size_t count = 0;
+    uint64_t block = 0;
+    while (takeListedBlock(ring, 0, &base, &list, &count, &block)) {
+      // Never hands its block back: the ring fills up.
+    }
+  });
+  ASSERT_TRUE(startReading(ring));
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(takeBlock(ring, &data, &size), BlockEnd::kData);
+  const uint32_t none = 0;
+  publishLists(ring, &none);
+  haltBlockRing(ring);
+  EXPECT_EQ(takeBlock(ring, &data, &size), BlockEnd::kEndOfFile);
+  node.join();
+  stopBlockRing(ring);
+  close(fd);
 }

@@ -191,6 +191,18 @@ TEST(HostileE2e, BinaryGarbageAsLog) {
   }
 }
 
+// A log that opens but cannot be read (/proc/self/mem fails at its first
+// page) is damage, not an empty log: no report, the old one left alone.
+TEST(HostileE2e, ALogThatCannotBeReadIsReportedAsDamage) {
+  Station station;
+  const std::string config = useInput(station, Input::Log, "/proc/self/mem");
+  writeFile(station.report, kOldReport);
+  CommandResult r = runKrel({config});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, banner("\nERROR: Log file have invalid format\n"));
+  EXPECT_EQ(readFile(station.report), kOldReport);
+}
+
 TEST(HostileE2e, BinaryGarbageAsTemplate) {
   {
     // Bytes above 0x7F are text like any other; a line ends at its NUL.

@@ -339,8 +339,8 @@ ReadResult readLog(RunState& run, const std::string& path,
 }
 
 // The ways of reading a log that must all count it alike: alone, read
-// ahead, and shared with node threads, by one counting thread or several,
-// in blocks of several sizes (down to blocks shorter than a record).
+// ahead, and with node threads, in blocks of several sizes (down to blocks
+// shorter than a record).
 struct ReadWay {
   ReadAhead readAhead;
   ReadTuning tuning;
@@ -350,14 +350,13 @@ struct ReadWay {
 const ReadWay kReadWays[] = {
     {ReadAhead::kOff, {}, "alone"},
     {ReadAhead::kOn, {}, "read ahead"},
+    {ReadAhead::kOn, {7}, "read ahead, blocks of 7"},
     {ReadAhead::kShared, {0, 3}, "shared by 3"},
     {ReadAhead::kShared, {7, 2}, "shared by 2, blocks of 7"},
     {ReadAhead::kShared, {4099, 4}, "shared by 4, blocks of 4099"},
     {ReadAhead::kShared, {64, 1}, "shared by 1, blocks of 64"},
-    {ReadAhead::kShared, {0, 6, 4}, "four counting threads, shared by 6"},
-    {ReadAhead::kShared, {7, 2, 2}, "two counting threads, blocks of 7"},
-    {ReadAhead::kShared, {1500, 3, 3}, "three counting threads, blocks of 1500"},
-    {ReadAhead::kShared, {4099, 1, 2}, "two counting threads, shared by 1, blocks of 4099"},
+    {ReadAhead::kShared, {0, 6}, "shared by 6"},
+    {ReadAhead::kShared, {1500, 5}, "shared by 5, blocks of 1500"},
 };
 
 const Moment kNoon = 1797940800;  // 2026-12-22 12:00:00 UTC
@@ -447,6 +446,20 @@ TEST(LogRead, RecordsStraddlingBlocks) {
   }
 }
 
+// A read(2) that fails is the log's damage, never its end: /proc/self/mem
+// opens as a regular file whose first page cannot be read.
+TEST(LogRead, AReadErrorIsReportedAsDamage) {
+  ZoneScope scope("UTC");
+  for (const ReadWay& way : kReadWays) {
+    SCOPED_TRACE(way.name);
+    RunState run;
+    ReadResult r = readLog(run, "/proc/self/mem", way.readAhead, way.tuning);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.out, "\nERROR: Log file have invalid format\n");
+    releaseRunState(run);
+  }
+}
+
 TEST(LogRead, LogWrittenWhileItIsRead) {
   // A writer that delivers the log in small pieces, cutting records in the
   // middle: short reads are not the end of the log.
@@ -456,7 +469,7 @@ TEST(LogRead, LogWrittenWhileItIsRead) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string log;
   for (int i = 0; i < 50; ++i) addRecord(log, kNoon + static_cast<Moment>(i), Incoming, 10);
-  for (const ReadAhead readAhead : {ReadAhead::kOff, ReadAhead::kOn})
+  for (const ReadAhead readAhead : {ReadAhead::kOff, ReadAhead::kOn, ReadAhead::kShared})
   for (const bool cutAtEnd : {false, true}) {
     std::string content = cutAtEnd ? log + log.substr(0, 30) : log;
     std::thread writer([&] {
@@ -585,15 +598,14 @@ void expectSameCounts(const RunState& a, const RunState& b) {
   EXPECT_EQ(a.dayCount, b.dayCount);
   EXPECT_EQ(a.dayAnchor, b.dayAnchor);
   EXPECT_EQ(a.pendingAnswer, b.pendingAnswer);
-  EXPECT_FALSE(b.sharedCounting);
 }
 
 }  // namespace
 
 // Counting with node threads must leave exactly the run that counting
-// alone leaves, and print the same: with few nodes, with more nodes than
-// the table holds (the refused lookups each print their message), and with
-// so many that a share runs out of room and the log is counted again.
+// alone leaves, and print the same: with few nodes, and with more nodes
+// than the table holds (the refused lookups each print their message),
+// some or far more, so that one share alone may fill the table.
 TEST(LogRead, SharedCountingMatchesCountingAlone) {
   ZoneScope scope("Europe/Berlin");
   TempDir dir;
@@ -603,7 +615,7 @@ TEST(LogRead, SharedCountingMatchesCountingAlone) {
   };
   const Case cases[] = {{"few nodes", 40000, 60},
                         {"more nodes than the table holds", 60000, 17000},
-                        {"a share runs out of room", 70000, 25000}};
+                        {"far more nodes than the table holds", 70000, 25000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.file("random.log");

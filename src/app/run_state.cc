@@ -5,7 +5,8 @@ int allocateRunState(RunState& run) {
   run.nodeTable.resize(kNodeTableCapacity);
   run.nodeCount = 0;
   run.nodeIndex.slots.assign(NodeIndex::kSlots, -1);
-  for (BusySeries& series : run.busy) series.fill(0);
+  static_cast<OrderedCounts&>(run) = OrderedCounts{};
+  static_cast<EventSums&>(run) = EventSums{};
   run.totals = NodeStats{};
   run.patternTotals = NodeStats{};
   return 0;
@@ -23,13 +24,4 @@ int releaseRunState(RunState& run) {
   run.badLine.reset();
   run.currentNode = nullptr;
   return 0;
-}
-
-void copySelectionState(const RunState& from, RunState& to) {
-  to.workWindow = from.workWindow;
-  to.timeGrid = from.timeGrid;
-  to.clock = from.clock;
-  to.periodStart = from.periodStart;
-  to.periodEnd = from.periodEnd;
-  to.lookbackStart = from.lookbackStart;
 }

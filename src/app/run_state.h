@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "stats/event_counts.h"
 #include "stats/node_stats.h"
 #include "time/local_time.h"
 
-struct RunState {
+struct RunState : OrderedCounts, EventSums {
   // Configuration file.
   Settings settings;
   WorkWindow workWindow;
@@ -27,29 +28,18 @@ struct RunState {
   Moment periodEnd = 0;
   Moment lookbackStart = 0;
 
-  // Accumulation.
+  // Accumulation. The counts of the events that are not a node's are the
+  // bases OrderedCounts (dayCount, dayAnchor, pendingAnswer) and EventSums
+  // (answerCount, dialCount, busySeconds, onlineSeconds, busy); the table
+  // of stats/accumulate.h says who counts what.
   std::vector<NodeStats> nodeTable;  // kNodeTableCapacity records once allocated
   int32_t nodeCount = 0;
   NodeIndex nodeIndex;               // address -> table index, beside the table
-  std::array<BusySeries, kBusyKinds> busy{};
-  std::unique_ptr<LineCells> badLine;
-  int32_t answerCount = 0;
-  int32_t dialCount = 0;
-  int32_t busySeconds = 0;
-  int32_t onlineSeconds = 0;
-  Moment pendingAnswer = 0;
-  Moment dayAnchor = 0;
-  int32_t dayCount = 0;
-  // While other threads count the nodes, the series and the sums
-  // (NodeShare), the reading thread counts only what depends on the order
-  // of all events: the day count and the bad-answer chain
-  // (countStationEvent).
-  bool sharedCounting = false;
+  std::unique_ptr<LineCells> badLine;  // counted in order, with OrderedCounts
   // In a NodeShare's own run state: "Too many nodes..." is counted here
-  // rather than printed, and the table takes at most nodeLimit records.
+  // rather than printed (mergeNodeShares prints it).
   bool deferTooManyNodes = false;
   uint64_t tooManyNodes = 0;
-  int32_t nodeLimit = kNodeLimit;
 
   // Post-processing and graphs.
   NodeStats totals;
@@ -76,8 +66,3 @@ int allocateRunState(RunState& run);
 
 // Frees everything the run created; absent items are skipped. Returns 0.
 int releaseRunState(RunState& run);
-
-// Copies what selecting an event reads (the window, the grid, the clock
-// and the period bounds) into the run state of a thread that selects on
-// its own; the clock's day cache is then its own.
-void copySelectionState(const RunState& from, RunState& to);

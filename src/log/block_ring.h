@@ -1,93 +1,109 @@
-// Reading a file ahead on a thread of its own, into a ring of blocks, while
-// one or more other threads work through the blocks read before: copying
-// the file out of the page cache then overlaps the work on it. Every
-// consumer sees every block, in file order; a block's memory is reused
-// once all of them have handed it back.
+// Reading a file ahead on a thread of its own into a ring of blocks, while
+// the counting thread walks the blocks read before and node threads count
+// the entries it listed in them: copying the file out of the page cache
+// then overlaps the work on it.
+//
+// Block n (counted from 0) lives in slot n % kRingBlocks. It passes three
+// hands in order: the reading thread fills it, the counting thread takes
+// it, walks it and publishes one list of entries per node thread with it,
+// and each node thread takes it with its list and hands it back. Its slot
+// is filled again once the counting thread has published it and every node
+// thread has handed it back.
+//
+// Shared fields and what orders them: every counter below is read and
+// written only under BlockRing::mutex, and every wait re-reads its
+// predicate under that mutex in a loop (a few hundred times, letting go of
+// the lock between, then in condition_variable::wait), so no wake-up is
+// lost and none is needed for correctness beyond the notify that follows
+// each change. The bytes of block n and its size are written
+// by the reading thread before it raises `filled` past n, under the mutex;
+// the counting thread reads them after it has seen `filled` > n under the
+// mutex: the unlock and lock order the two. Block n's lists are written by
+// the counting thread before it raises `listed` past n; a node thread reads
+// its list after seeing that. Slot n % kRingBlocks is written again only
+// after `listed` and every `returned` have passed n, each seen under the
+// mutex, so no thread still reads it. Every wait also ends on `halted`, and
+// the reading thread's end (`readerEnd`) ends the counting thread's wait,
+// whose end (`listsEnded`) ends the node threads' waits: each wait has a
+// way out.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Bytes before each block's data that repeat the end of the file read
-// before it (as much of it as there is): a consumer finds the unread end
-// of the block before already in front of the next one.
+#include "log/record.h"
+
+// Bytes before each block's data that repeat the file's bytes just before
+// it (zeros before the file's start): a record cut at a block's end lies
+// whole in the next block, from its headroom on.
 constexpr size_t kBlockHeadroom = 64;
+static_assert(kBlockHeadroom >= kLongestRecord - 1,
+              "the unread rest of a block, shorter than a record, fits in the next one's headroom");
+
+// A record listed for a node thread: its first byte, as an offset from its
+// block's headroom, and its start and duration after clipping.
+struct ListEntry {
+  uint32_t offset;
+  uint32_t start;
+  uint32_t duration;
+};
+
+// A list entry's offset is below 2^kListOffsetBits: blocks must be smaller.
+constexpr int kListOffsetBits = 24;
+constexpr size_t kLargestBlock = (size_t{1} << kListOffsetBits) - kBlockHeadroom;
+
+// Node threads at most.
+constexpr int kMaxNodeThreads = 6;
 
 struct BlockRing;
 
-// Starts reading `fd` from its current offset in blocks of up to
-// `blockSize` bytes for `consumers` consumers, numbered from 0, with
-// `listShares` lists per block (below). Null when the memory or the thread
-// cannot be had; the file is then untouched.
-BlockRing* startBlockRing(int fd, size_t blockSize, int consumers = 1, int listShares = 0);
+// A ring for reading `fd` from its current offset in blocks of up to
+// `blockSize` bytes (at most kLargestBlock), for the counting thread and
+// `shares` node threads (0 to kMaxNodeThreads). Null when the memory cannot
+// be had. Nothing is read until startReading.
+BlockRing* newBlockRing(int fd, size_t blockSize, int shares);
 
-// The same ring without its reading thread, for a regular file: the
-// threads of consumer 0 read the blocks themselves (readBlockAt), side by
-// side, and keep them until they publish their lists; the consumers from
-// 1 on take the listed blocks. The file's offset is left alone until
-// closeBlockReading.
-BlockRing* openBlockRing(int fd, size_t blockSize, int consumers, int listShares);
+// Starts the reading thread; false when it cannot be had, the file then
+// untouched.
+bool startReading(BlockRing* ring);
 
-// How a block taken from the ring ended the reading.
+// How the reading of the file ended.
 enum class BlockEnd { kData, kEndOfFile, kReadError };
 
-// Waits for the consumer's next block. With kData, `*data` points at its
-// first byte, preceded by kBlockHeadroom bytes as above, and `*size` holds
-// its length (at least 1); the block stays readable until the consumer
-// hands it back. Otherwise the thread has stopped at the end of the file (a
-// read(2) that gave 0), at a read error, or when asked to, and the file's
-// offset lies after the last block.
-BlockEnd takeBlock(BlockRing* ring, int consumer, uint8_t** data, size_t* size);
+// The counting thread: waits for the next block. With kData, `*data`
+// points at its first byte, preceded by kBlockHeadroom bytes as above, and
+// `*size` holds its length (at least 1); the block stays the counting
+// thread's until publishLists. Otherwise the reading thread has stopped at
+// the end of the file (a read(2) that gave 0), at a read error or because
+// the ring was halted, and the file's offset lies after the last block.
+BlockEnd takeBlock(BlockRing* ring, uint8_t** data, size_t* size);
 
-// Lists. Consumer 0 leaves with each block it has worked through one list
-// of 32-bit entries per share, for the consumers that take listed blocks.
-// Block n (counted from 0) is consumer 0's nth block taken, or the block
-// that readBlockAt read as block n. A block's lists hold at most
-// listCapacity(ring) entries in all.
-size_t listCapacity(const BlockRing* ring);
-uint32_t* shareList(BlockRing* ring, uint64_t block, int share);
-// Publishes the lists of `block` with `counts[share]` entries each; blocks
-// are published in order, each once. `nextFirst` is for awaitListTurn.
-void publishLists(BlockRing* ring, uint64_t block, const uint32_t* counts,
-                  size_t nextFirst = kBlockHeadroom);
-// No more lists come.
+// The list of `share` for the block the counting thread holds, with room
+// for an entry per kHeaderSize bytes of the block and its headroom.
+ListEntry* shareList(BlockRing* ring, int share);
+
+// The counting thread is done with its block: its lists hold `counts[share]`
+// entries each (null without node threads). The block goes to the node
+// threads.
+void publishLists(BlockRing* ring, const uint32_t* counts);
+
+// No more lists come: node threads waiting for one see the end.
 void endLists(BlockRing* ring);
 
-// In a ring without a reading thread. Waits until block n's memory is free
-// and reads the block with pread(2), preceded by kBlockHeadroom bytes as
-// above; kData with its length (1 to blockSize: a shorter block is the
-// last, see endBlocksAt), or kEndOfFile when the file ends before it or
-// the blocks end before it, or kReadError.
-BlockEnd readBlockAt(BlockRing* ring, uint64_t n, uint8_t** data, size_t* size);
-// The blocks end before block n, in the way `how`: later ones are dropped.
-void endBlocksAt(BlockRing* ring, uint64_t n, BlockEnd how);
-// Waits for block n's turn to publish its lists, which comes once block
-// n - 1's are published; true with the offset (from block n's headroom)
-// that they gave for its first record: kBlockHeadroom for block 0. False
-// when the blocks end before block n.
-bool awaitListTurn(BlockRing* ring, uint64_t n, size_t* first);
-// All blocks are read: consumer 0's takeBlock sees the end that
-// endBlocksAt gave, and the file's offset lies `bytes` after where the
-// ring began.
-void closeBlockReading(BlockRing* ring, uint64_t bytes);
+// A node thread: waits for the next published block. True with its
+// headroom at `*base`, the share's list and its length, and the block's
+// number; false once the lists have ended (or the ring was halted) and
+// every published block has been taken.
+bool takeListedBlock(BlockRing* ring, int share, const uint8_t** base, const ListEntry** list,
+                     size_t* count, uint64_t* block);
 
-// A published block for a consumer other than 0: as takeBlock, with the
-// list of `share` and the block's number. Otherwise the lists have ended
-// or the ring was halted.
-BlockEnd takeListedBlock(BlockRing* ring, int consumer, int share, uint8_t** data,
-                         const uint32_t** list, size_t* count, uint64_t* block);
+// A node thread hands its oldest block taken back.
+void handBackBlock(BlockRing* ring, int share);
 
-// Hands the consumer's oldest block taken back.
-void handBackBlock(BlockRing* ring, int consumer);
-
-// The consumer takes no more blocks: those it holds are handed back, and
-// the ring no longer waits for it.
-void leaveBlockRing(BlockRing* ring, int consumer);
-
-// Asks the thread to read no more; consumers waiting in takeBlock, and all
-// later calls, see the end.
+// Makes every wait end: the reading thread reads no more, takeBlock
+// reports kEndOfFile and takeListedBlock false.
 void haltBlockRing(BlockRing* ring);
 
-// Stops the thread, if it still runs, and frees the ring and its blocks.
-// No consumer may use the ring any more.
+// Halts the ring, waits for its reading thread, if started, and frees it.
+// No other thread may use the ring any more.
 void stopBlockRing(BlockRing* ring);

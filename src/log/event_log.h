@@ -15,21 +15,18 @@
 int readEventLog(RunState& run);
 
 // How the log file is read: by the counting thread alone (kOff), with a
-// second thread reading ahead while it counts (kOn), or with threads
-// besides that count the sessions' nodes (kShared, for regular files; the
-// others then count it as kOn). kAuto reads ahead for a regular file of
-// 4 MiB or more on a machine with more than one processor, shares from
-// four processors on, and from eight on shares the counting too, among
-// threads that read the file themselves. The results are the same.
+// reading thread filling a ring of blocks while it counts (kOn), or with
+// node threads besides that count the sums and the nodes (kShared). kAuto
+// reads alone a file shorter than 4 MiB, or one that is no regular file,
+// or on one processor; reads ahead on two or three processors; and shares
+// from four on. The results are the same.
 enum class ReadAhead { kAuto, kOn, kOff, kShared };
 
-// Sizes for tests: blocks of the ring (0: 256 KiB), node threads (0: the
-// machine's choice) and, while shared, counting threads (0: one with
-// kShared, the machine's choice with kAuto; at most kMaxStations).
+// Sizes for tests: blocks of the ring (0: 512 KiB) and node threads with
+// kShared (0: the machine's choice; at most kMaxNodeThreads).
 struct ReadTuning {
   size_t blockSize = 0;
   int nodeThreads = 0;
-  int stations = 0;
 };
 
 // readEventLog with today taken from `now`.

@@ -68,12 +68,6 @@ constexpr std::array<TypeRole, 256> makeTypeRoles() {
 
 constexpr std::array<TypeRole, 256> kTypeRoles = makeTypeRoles();
 
-// The busy series an event type books to; null for types without one.
-BusySeries* seriesOf(RunState& run, uint8_t type) {
-  const int series = kTypeRoles[type].series;
-  return series < 0 ? nullptr : &run.busy[series];
-}
-
 const SlotGeometry& geometryOf(int slotsPerHour) { return kSlotGeometry[slotsPerHour]; }
 
 // slotIndex of a moment whose local time is already known.
@@ -98,112 +92,6 @@ void chainAnswer(RunState& run, Moment& pendingAnswer, uint8_t type, Moment star
   // Rarely true, and one branch rather than two.
   if ((pendingAnswer != 0) & (type != Incoming)) markBadAnswer(run, pendingAnswer);
   pendingAnswer = type == Answer ? start : 0;
-}
-
-// Global counters and the bad-answer chain. True when the event is a
-// session, whose node's counters come next.
-bool countGlobal(RunState& run, uint8_t type, Moment start, uint32_t duration) {
-  addWrapped(run.answerCount, type == Answer);
-  addWrapped(run.dialCount, type == Dial);
-  if (!kTypeRoles[type].counted) return false;
-  chainAnswer(run, run.pendingAnswer, type, start);
-  addWrapped(run.busySeconds, duration);
-  if (!isSession(type)) return false;
-  addWrapped(run.onlineSeconds, duration);
-  return true;
-}
-
-// Global counters, the bad-answer chain and the node's traffic counters.
-// `record` is the event's, or null when the table refused the address.
-void countEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
-                const SessionInfo& info, NodeStats* record) {
-  if (!countGlobal(run, type, start, duration)) return;
-  if (record == nullptr) {
-    reportTooManyNodes(run);
-    return;
-  }
-  ++record->lookups;
-  addWrapped(record->sentMail, info.sentMail);
-  addWrapped(record->recvMail, info.recvMail);
-  addWrapped(record->sentEcho, info.sentEcho);
-  addWrapped(record->recvEcho, info.recvEcho);
-  addWrapped(record->sentFiles, info.sentFiles);
-  addWrapped(record->recvFiles, info.recvFiles);
-  // The clipped duration; the log reader keeps the record's own equal to it.
-  const uint32_t mail = info.sentMail + info.recvMail;
-  const uint32_t echo = info.sentEcho + info.recvEcho;
-  const uint32_t files = info.sentFiles + info.recvFiles;
-  if (type == Incoming) {
-    addWrapped(record->ins, 1);
-    addWrapped(record->inElapsed, duration);
-    addWrapped(record->inMail, mail);
-    addWrapped(record->inEcho, echo);
-    addWrapped(record->inFiles, files);
-  } else {
-    addWrapped(record->outs, 1);
-    addWrapped(record->outElapsed, duration);
-    addWrapped(record->outMail, mail);
-    addWrapped(record->outEcho, echo);
-    addWrapped(record->outFiles, files);
-  }
-}
-
-// The slot of a moment whose plain second of the day (or -1) is known.
-int slotAt(RunState& run, const SlotGeometry& geometry, Moment moment, int32_t second) {
-  if (second >= 0) return geometry.slotOfMinute[static_cast<uint32_t>(second) / 60];
-  return slotIndex(run.clock, moment, slotsPerHourOf(run));
-}
-
-// 'X' in the start slot of an incoming session that follows the node's
-// previous one within crashSeconds. `second` is the start's plain second of
-// the day, or -1.
-void markCrash(RunState& run, const SlotGeometry& geometry, uint8_t type, Moment start,
-               int32_t second, uint32_t duration, NodeStats* record) {
-  if (type != Incoming || run.settings.crashSeconds < 0) return;
-  if (record == nullptr) {
-    reportTooManyNodes(run);
-    return;
-  }
-  ++record->lookups;
-  // Unsigned: a session that starts before the previous one ended wraps to
-  // a huge gap and is not marked.
-  const uint32_t gap = start - record->lastEnd;
-  if (gap < static_cast<uint32_t>(run.settings.crashSeconds) && record->line) {
-    (*record->line)[slotAt(run, geometry, start, second)] = kCrashMark;
-  }
-  record->lastEnd = start + duration;
-}
-
-// Marks the piece's slot on the node's line with a full block, or with
-// `half` (the half block of where in the slot the piece starts) when the
-// piece is short.
-void markNodeLine(RunState& run, const SlotGeometry& geometry, uint8_t type, uint8_t half, int slot,
-                  uint32_t piece, NodeStats* record) {
-  if (!isSession(type)) return;
-  if (record == nullptr) {
-    reportTooManyNodes(run);
-    return;
-  }
-  ++record->lookups;
-  if (!record->line) return;
-
-  // Full when slotLength - piece < fullMargin, in signed 32-bit arithmetic
-  // that wraps: a piece of 2^31 seconds or more (only a damaged log has
-  // one) counts as negative, and is full only where the difference wraps.
-  const int32_t shortOfSlot =
-      static_cast<int32_t>(static_cast<uint32_t>(geometry.slotLength) - piece);
-  uint8_t mark = shortOfSlot < geometry.fullMargin ? kFullBlock : half;
-  uint8_t& cell = (*record->line)[slot];
-  if (cell != kBlank && cell != mark) mark = kFullBlock;
-  if (cell == kCrashMark) mark = kCrashMark;
-  cell = mark;
-}
-
-// addBusy and markNodeLine of one piece.
-void bookPiece(RunState& run, const SlotGeometry& geometry, uint8_t type, BusySeries& series,
-               uint8_t half, int slot, uint32_t piece, NodeStats* record) {
-  addWrapped(series[slot], piece);
-  markNodeLine(run, geometry, type, half, slot, piece, record);
 }
 
 uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
@@ -242,17 +130,18 @@ SlotPlace placeOf(RunState& run, const SlotGeometry& geometry, Moment moment) {
           static_cast<uint32_t>(std::min(intoSlot, geometry.slotLength - 1))};
 }
 
-// Splits the event at slot boundaries and books each piece, in the general
-// case. Only the slot within the day is compared, so an event that ends in
-// the same slot of a later day books the rest of its time to that slot.
-[[gnu::noinline]] void splitPieces(RunState& run, const SlotGeometry& geometry, uint8_t type,
-                                   BusySeries* series, Moment start, uint32_t duration,
-                                   NodeStats* record) {
+// The pieces of an event split at slot boundaries, in the general case:
+// book(slot, half, piece) for each. Only the slot within the day is
+// compared, so an event that ends in the same slot of a later day books the
+// rest of its time to that slot.
+template <typename Book>
+[[gnu::noinline]] void splitPieces(RunState& run, const SlotGeometry& geometry, Moment start,
+                                   uint32_t duration, Book& book) {
   const int endSlot = slotIndex(run.clock, start + duration, slotsPerHourOf(run));
   for (;;) {
     const SlotPlace place = placeOf(run, geometry, start);
     if (place.slot == endSlot) {
-      bookPiece(run, geometry, type, *series, place.half, place.slot, duration, record);
+      book(place.slot, place.half, duration);
       return;
     }
     // Every piece is at least a second long, so the loop moves forward. It
@@ -261,107 +150,162 @@ SlotPlace placeOf(RunState& run, const SlotGeometry& geometry, Moment moment) {
     // piece of length 0.
     const uint32_t piece =
         std::min(static_cast<uint32_t>(geometry.slotLength) - place.intoSlot, duration);
-    bookPiece(run, geometry, type, *series, place.half, place.slot, piece, record);
+    book(place.slot, place.half, piece);
     duration -= piece;
     start += piece;
   }
 }
 
-// Books the event to the busy series and the node's line. `second` is the
-// start's plain second of the day, or -1.
-void splitAndBook(RunState& run, const SlotGeometry& geometry, uint8_t type, Moment start,
-                  int32_t second, uint32_t duration, NodeStats* record) {
-  BusySeries* series = seriesOf(run, type);
-  if (series == nullptr) return;  // nothing to book, nothing to mark
+// Calls book(slot, half, piece) for each piece of the event split at slot
+// boundaries, in order, `half` being the half block of where in the slot
+// the piece starts. The series and the node lines are booked by this one
+// split.
+template <typename Book>
+inline void forEachPiece(RunState& run, const EventSlot& place, Moment start, uint32_t duration,
+                         Book book) {
+  if (place.slot >= 0) {
+    book(place.slot, place.half, duration);
+    return;
+  }
+  splitPieces(run, *place.geometry, start, duration, book);
+}
+
+// The node's traffic counters of one session; `record` is null when the
+// table refused the address.
+void countTraffic(RunState& run, uint8_t type, uint32_t duration, const SessionInfo& info,
+                  NodeStats* record) {
+  if (record == nullptr) {
+    reportTooManyNodes(run);
+    return;
+  }
+  ++record->lookups;
+  addWrapped(record->sentMail, info.sentMail);
+  addWrapped(record->recvMail, info.recvMail);
+  addWrapped(record->sentEcho, info.sentEcho);
+  addWrapped(record->recvEcho, info.recvEcho);
+  addWrapped(record->sentFiles, info.sentFiles);
+  addWrapped(record->recvFiles, info.recvFiles);
+  // The clipped duration; the log reader keeps the record's own equal to it.
+  const uint32_t mail = info.sentMail + info.recvMail;
+  const uint32_t echo = info.sentEcho + info.recvEcho;
+  const uint32_t files = info.sentFiles + info.recvFiles;
+  if (type == Incoming) {
+    addWrapped(record->ins, 1);
+    addWrapped(record->inElapsed, duration);
+    addWrapped(record->inMail, mail);
+    addWrapped(record->inEcho, echo);
+    addWrapped(record->inFiles, files);
+  } else {
+    addWrapped(record->outs, 1);
+    addWrapped(record->outElapsed, duration);
+    addWrapped(record->outMail, mail);
+    addWrapped(record->outEcho, echo);
+    addWrapped(record->outFiles, files);
+  }
+}
+
+// 'X' in the start slot of an incoming session that follows the node's
+// previous one within crashSeconds.
+void markCrash(RunState& run, const EventSlot& place, uint8_t type, Moment start,
+               uint32_t duration, NodeStats* record) {
+  if (type != Incoming || run.settings.crashSeconds < 0) return;
+  if (record == nullptr) {
+    reportTooManyNodes(run);
+    return;
+  }
+  ++record->lookups;
+  // Unsigned: a session that starts before the previous one ended wraps to
+  // a huge gap and is not marked.
+  const uint32_t gap = start - record->lastEnd;
+  if (gap < static_cast<uint32_t>(run.settings.crashSeconds) && record->line) {
+    const int slot = place.second >= 0
+                         ? place.geometry->slotOfMinute[static_cast<uint32_t>(place.second) / 60]
+                         : slotIndex(run.clock, start, slotsPerHourOf(run));
+    (*record->line)[slot] = kCrashMark;
+  }
+  record->lastEnd = start + duration;
+}
+
+// Marks the piece's slot on the node's line with a full block, or with
+// `half` when the piece is short.
+void markNodeLine(RunState& run, const SlotGeometry& geometry, uint8_t half, int slot,
+                  uint32_t piece, NodeStats* record) {
+  if (record == nullptr) {
+    reportTooManyNodes(run);
+    return;
+  }
+  ++record->lookups;
+  if (!record->line) return;
+
+  // Full when slotLength - piece < fullMargin, in signed 32-bit arithmetic
+  // that wraps: a piece of 2^31 seconds or more (only a damaged log has
+  // one) counts as negative, and is full only where the difference wraps.
+  const int32_t shortOfSlot =
+      static_cast<int32_t>(static_cast<uint32_t>(geometry.slotLength) - piece);
+  uint8_t mark = shortOfSlot < geometry.fullMargin ? kFullBlock : half;
+  uint8_t& cell = (*record->line)[slot];
+  if (cell != kBlank && cell != mark) mark = kFullBlock;
+  if (cell == kCrashMark) mark = kCrashMark;
+  cell = mark;
+}
+
+}  // namespace
+
+void countInOrder(RunState& run, uint8_t type, Moment start) {
+  openDay(run.dayAnchor, run.dayCount, start);
+  if (kTypeRoles[type].counted) chainAnswer(run, run.pendingAnswer, type, start);
+}
+
+EventSlot placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
+  if (kTypeRoles[type].series < 0) return EventSlot{nullptr, -1, -1, 0};  // books nothing
+  const SlotGeometry& geometry = geometryOf(slotsPerHourOf(run));
+  const int32_t second = plainSecondOfDay(run.clock, start);
   if (second >= 0) {
     // Most events end in the slot they start in, on a plain day: one piece.
     const uint32_t intoDay = static_cast<uint32_t>(second);
     const uint32_t minuteOfDay = intoDay / 60;
     if (uint64_t{intoDay} + duration < geometry.slotEndOfMinute[minuteOfDay]) {
-      const int slot = geometry.slotOfMinute[minuteOfDay];
-      bookPiece(run, geometry, type, *series, geometry.halfOfMinute[minuteOfDay], slot, duration,
-                record);
-      return;
+      return EventSlot{&geometry, second, geometry.slotOfMinute[minuteOfDay],
+                       geometry.halfOfMinute[minuteOfDay]};
     }
   }
-  splitPieces(run, geometry, type, series, start, duration, record);
+  return EventSlot{&geometry, second, -1, 0};
 }
 
-}  // namespace
+void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start,
+               uint32_t duration) {
+  const TypeRole role = kTypeRoles[type];
+  addWrapped(run.answerCount, type == Answer);
+  addWrapped(run.dialCount, type == Dial);
+  addWrapped(run.busySeconds, role.counted ? duration : 0);
+  addWrapped(run.onlineSeconds, isSession(type) ? duration : 0);
+  if (role.series < 0) return;  // nothing to book
+  BusySeries& series = run.busy[role.series];
+  forEachPiece(run, place, start, duration,
+               [&series](int slot, uint8_t, uint32_t piece) { addWrapped(series[slot], piece); });
+}
 
-void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
-                 const SessionInfo* info) {
-  openDay(run.dayAnchor, run.dayCount, start);
+void countNode(RunState& run, const EventSlot& place, uint8_t type, Moment start,
+               uint32_t duration, const SessionInfo* info) {
+  if (!isSession(type)) return;
   const SessionInfo& session = info != nullptr ? *info : kEmptySession;
   // One lookup serves every step; each step that would have looked the
   // address up reports a refused one itself.
-  const int32_t node = isSession(type) ? findOrAddNode(run, sessionAddress(session)) : kNoNode;
+  const int32_t node = findOrAddNode(run, sessionAddress(session));
   NodeStats* record = node == kNoNode ? nullptr : &run.nodeTable[node];
-  countEvent(run, type, start, duration, session, record);
-  const SlotGeometry& geometry = geometryOf(slotsPerHourOf(run));
-  const int32_t second = plainSecondOfDay(run.clock, start);
-  markCrash(run, geometry, type, start, second, duration, record);
-  splitAndBook(run, geometry, type, start, second, duration, record);
+  countTraffic(run, type, duration, session, record);
+  markCrash(run, place, type, start, duration, record);
+  forEachPiece(run, place, start, duration, [&](int slot, uint8_t half, uint32_t piece) {
+    markNodeLine(run, *place.geometry, half, slot, piece, record);
+  });
 }
 
-namespace {
-
-// Calls `pair` with each count of the run and its place in `counts`.
-template <typename Run, typename Counts, typename Pair>
-void eachStationCount(Run& run, Counts& counts, Pair pair) {
-  pair(run.busySeconds, counts.busySeconds);
-  pair(run.pendingAnswer, counts.pendingAnswer);
-  pair(run.dayAnchor, counts.dayAnchor);
-  pair(run.dayCount, counts.dayCount);
-}
-
-}  // namespace
-
-StationCounts takeStationCounts(const RunState& run) {
-  StationCounts counts;
-  eachStationCount(run, counts, [](const auto& from, auto& to) { to = from; });
-  return counts;
-}
-
-void putStationCounts(RunState& run, const StationCounts& counts) {
-  eachStationCount(run, counts, [](auto& to, const auto& from) { to = from; });
-}
-
-// openDay and the bad-answer chain on the counts apart, and the busy time
-// of the counted types that book to no series: the other sums go with the
-// booking (countUnorderedEvent).
-uint32_t stationBusySeconds(uint8_t type, uint32_t duration) {
-  const TypeRole role = kTypeRoles[type];
-  return role.counted && role.series < 0 ? duration : 0;
-}
-
-void countStationOrder(RunState& run, StationCounts& c, uint8_t type, Moment start) {
-  openDay(c.dayAnchor, c.dayCount, start);
-  if (kTypeRoles[type].counted) chainAnswer(run, c.pendingAnswer, type, start);
-}
-
-void countStationEvent(RunState& run, StationCounts& c, uint8_t type, Moment start,
-                       uint32_t duration) {
-  countStationOrder(run, c, type, start);
-  addWrapped(c.busySeconds, stationBusySeconds(type, duration));
-}
-
-void countUnorderedEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
-  const TypeRole role = kTypeRoles[type];
-  if (isSession(type) || role.series < 0) return;
-  addWrapped(run.answerCount, type == Answer);
-  addWrapped(run.dialCount, type == Dial);
-  if (role.counted) addWrapped(run.busySeconds, duration);
-  const SlotGeometry& geometry = geometryOf(slotsPerHourOf(run));
-  splitAndBook(run, geometry, type, start, plainSecondOfDay(run.clock, start), duration, nullptr);
-}
-
-void clearCounts(RunState& run) {
-  run.answerCount = run.dialCount = run.busySeconds = run.onlineSeconds = 0;
-  run.pendingAnswer = run.dayAnchor = 0;
-  run.dayCount = 0;
-  for (BusySeries& series : run.busy) series.fill(0);
-  run.badLine.reset();
+void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
+                 const SessionInfo* info) {
+  countInOrder(run, type, start);
+  const EventSlot place = placeEvent(run, type, start, duration);  // for the next two
+  countSums(run, place, type, start, duration);
+  countNode(run, place, type, start, duration, info);
 }
 
 int32_t findNodeLinear(const RunState& run, const NodeAddress& address) {
@@ -377,7 +321,7 @@ namespace {
 // Appends the address's record; -1 when the table is full.
 [[gnu::noinline]] int32_t addNode(RunState& run, const NodeAddress& address, uint64_t key,
                                   bool indexed) {
-  if (run.nodeCount >= std::min(run.nodeLimit, kNodeLimit)) return kNoNode;
+  if (run.nodeCount >= kNodeLimit) return kNoNode;
   const int32_t position = run.nodeCount;
   // A table reserved rather than sized grows into its reserve.
   if (static_cast<size_t>(position) >= run.nodeTable.size()) {

@@ -1,4 +1,22 @@
 // Folding selected events into the run's statistics.
+//
+// Every count belongs to one of three kinds, and each kind is counted in
+// one place; a new count is written once, in the function of its kind (and
+// in the struct of its kind):
+//
+//   kind          counts                                   counted by    merged
+//   in log order  dayCount, dayAnchor, pendingAnswer,      countInOrder  never: the thread
+//                 the BadLine (OrderedCounts, badLine)                   that walks the log
+//   sums          answerCount, dialCount, busySeconds,     countSums     EventSums +=
+//                 onlineSeconds, the seven busy series
+//                 (EventSums)
+//   per node      the NodeStats of a session's node:       countNode     moved into the table
+//                 traffic, ins/outs, elapsed, lastEnd,                   in the order of their
+//                 CRASH marks, NodeLine                                  first sessions
+//                                                                        (mergeNodeShares)
+//
+// recordEvent is the three in a row (the last two share placeEvent); the
+// threads that share the counting call them apart (log/shared_reading.h).
 #pragma once
 
 #include <cstdint>
@@ -11,36 +29,30 @@
 void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
                  const SessionInfo* info);
 
-// The two halves of recordEvent, for counting on several threads. The
-// first counts what depends on the order of all events: the day count and
-// the bad-answer chain, and the busy time of the counted types that book to
-// no series. The rest only adds up and may be counted anywhere: a session
-// by recordEvent (its node, its series, its busy and online time; the rest
-// of what recordEvent counts is left to the first half), any other type by
-// countUnorderedEvent (its series and its answer, dial and busy sums).
-//
-// The counts of countStationEvent are held apart from the run while a loop
-// counts many events, so that they stay in registers.
-struct StationCounts {
-  int32_t busySeconds = 0;
-  Moment pendingAnswer = 0, dayAnchor = 0;
-  int32_t dayCount = 0;
+// The day count and the bad-answer chain: must see every selected event,
+// in log order.
+void countInOrder(RunState& run, uint8_t type, Moment start);
+// Where an event lies in the slots of its local day, worked out once for
+// the event's countSums and countNode (placeEvent, on the counting run's
+// clock).
+struct SlotGeometry;
+struct EventSlot {
+  const SlotGeometry* geometry;  // of the grid; null for a type that books nothing
+  int32_t second;                // plain second of the day of the start; -1 on a day with a change
+  int32_t slot;                  // the slot of an event that lies in one, or -1: split it
+  uint8_t half;                  // with `slot`: the half block of where in it the event starts
 };
-StationCounts takeStationCounts(const RunState& run);
-void putStationCounts(RunState& run, const StationCounts& counts);
-void countStationEvent(RunState& run, StationCounts& counts, uint8_t type, Moment start,
-                       uint32_t duration);
-// countStationEvent in two halves, for threads that take the events apart
-// (countOnStations): the busy seconds it adds, which any thread may sum, and
-// the day count and bad-answer chain, which follow the order of all events.
-uint32_t stationBusySeconds(uint8_t type, uint32_t duration);
-void countStationOrder(RunState& run, StationCounts& counts, uint8_t type, Moment start);
-void countUnorderedEvent(RunState& run, uint8_t type, Moment start, uint32_t duration);
+EventSlot placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duration);
 
-// Clears everything the events have counted: the global counters, the
-// day count, the bad-answer chain, the series and the BadLine. The node
-// table must hold no record.
-void clearCounts(RunState& run);
+// The sums and the series of one event: any subset of the events, in any
+// order, adds up to the same.
+void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start,
+               uint32_t duration);
+// The node of a session (nothing for other types): must see all sessions
+// of the node, in log order. Prints (or, with deferTooManyNodes, counts)
+// "Too many nodes..." at each lookup the full table refuses.
+void countNode(RunState& run, const EventSlot& place, uint8_t type, Moment start,
+               uint32_t duration, const SessionInfo* info);
 
 // Index of the address's record, appended when new; -1 when the address is
 // new and the table holds kNodeLimit records.
@@ -53,7 +65,7 @@ int32_t findNodeLinear(const RunState& run, const NodeAddress& address);
 // Darkens the BadLine cell of the moment's slot by one shade.
 void markBadAnswer(RunState& run, Moment answer);
 
-// Hints to the processor the memory that recordEvent will touch for these
+// Hints to the processor the memory that countNode will touch for these
 // sessions (index slots, records, lines), so that a batch of records read
 // ahead waits for memory once rather than once per record. Changes nothing.
 // Takes at most kPrefetchBatch addresses.

@@ -7,35 +7,31 @@
 #include "stats/accumulate.h"
 #include "stats/node_index.h"
 
-void prepareNodeShare(NodeShare& share, const RunState& run, int32_t capacity) {
+void prepareNodeShare(NodeShare& share, const RunState& run) {
   RunState& own = share.run;
   own.settings.crashSeconds = run.settings.crashSeconds;
-  // The timeGrid for the slots, the rest for selecting the listed records.
-  copySelectionState(run, own);
-  own.nodeLimit = std::clamp<int32_t>(capacity, 1, kNodeLimit);
+  own.timeGrid = run.timeGrid;
   own.deferTooManyNodes = true;
-  // Reserved, not sized: only the records in use take memory.
   own.nodeTable.clear();
-  own.nodeTable.reserve(static_cast<size_t>(own.nodeLimit));
+  own.nodeTable.reserve(static_cast<size_t>(kNodeLimit));
   own.nodeIndex.slots.assign(NodeIndex::kSlots, -1);
   share.firstSeen.clear();
-  share.firstSeen.reserve(static_cast<size_t>(own.nodeLimit));
+  share.firstSeen.reserve(static_cast<size_t>(kNodeLimit));
 }
 
 void countInShare(NodeShare& share, uint64_t ordinal, uint8_t type, Moment start,
                   uint32_t duration, const SessionInfo* info) {
+  const EventSlot place = placeEvent(share.run, type, start, duration);
+  countSums(share.run, place, type, start, duration);
   const int32_t before = share.run.nodeCount;
-  recordEvent(share.run, type, start, duration, info);
+  countNode(share.run, place, type, start, duration, info);
   if (share.run.nodeCount != before) share.firstSeen.push_back(ordinal);
 }
 
-bool mergeNodeShares(RunState& run, std::vector<NodeShare>& shares) {
+void mergeNodeShares(RunState& run, std::vector<NodeShare>& shares) {
   uint64_t refused = 0;
   size_t total = 0;
   for (const NodeShare& share : shares) {
-    // A share that refused a node while the table could still have taken
-    // it has lost that node's counts.
-    if (share.run.tooManyNodes != 0 && share.run.nodeLimit < kNodeLimit) return false;
     refused += share.run.tooManyNodes;
     total += static_cast<size_t>(share.run.nodeCount);
   }
@@ -78,18 +74,6 @@ bool mergeNodeShares(RunState& run, std::vector<NodeShare>& shares) {
   }
   run.nodeCount = placed;
   if (nodeIndexUsable(run.nodeIndex)) nodeIndexRebuild(run.nodeIndex, run.nodeTable, placed);
-  for (const NodeShare& share : shares) {
-    // The sums that go with the sessions and the series.
-    addWrapped(run.answerCount, static_cast<uint32_t>(share.run.answerCount));
-    addWrapped(run.dialCount, static_cast<uint32_t>(share.run.dialCount));
-    addWrapped(run.busySeconds, static_cast<uint32_t>(share.run.busySeconds));
-    addWrapped(run.onlineSeconds, static_cast<uint32_t>(share.run.onlineSeconds));
-    for (int kind = 0; kind < kBusyKinds; ++kind) {
-      for (int slot = 0; slot < kLineCells; ++slot) {
-        addWrapped(run.busy[kind][slot], static_cast<uint32_t>(share.run.busy[kind][slot]));
-      }
-    }
-  }
+  for (const NodeShare& share : shares) static_cast<EventSums&>(run) += share.run;
   for (uint64_t i = 0; i < refused; ++i) printMessage("\nERROR: Too many nodes...\n");
-  return true;
 }

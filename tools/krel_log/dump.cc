@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "log/record.h"
 #include "log_shape.h"
 #include "log_text.h"
 
@@ -51,12 +52,13 @@ int dumpCommand(const Invocation& call) {
       used += n;
       ended = n == 0 || std::feof(file) || std::ferror(file);
     }
-    size_t pos = 0;
-    while (ok && used - pos >= kHeaderSize && used - pos >= recordSize(buffer[pos + 4])) {
-      noteRecord(shape, offset + pos, buffer.get() + pos);
-      ok = put(formatRecord(clock, buffer.get() + pos));
-      pos += recordSize(buffer[pos + 4]);
-    }
+    const uint8_t* rest = walkRecords(buffer.get(), buffer.get() + used,
+                                      [&](const LogRecord&, const uint8_t* record) {
+                                        noteRecord(shape, offset + (record - buffer.get()), record);
+                                        ok = put(formatRecord(clock, record));
+                                        return ok;
+                                      });
+    const size_t pos = static_cast<size_t>(rest - buffer.get());
     std::memmove(buffer.get(), buffer.get() + pos, used - pos);
     used -= pos;
     offset += pos;

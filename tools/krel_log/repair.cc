@@ -13,6 +13,7 @@
 #include <string>
 
 #include "commands.h"
+#include "log/record.h"
 #include "log_shape.h"
 #include "log_text.h"
 #include "output.h"
@@ -45,11 +46,12 @@ bool findLogEnd(int fd, LogEnd* end, LogShape* shape) {
     if (n < 0) return false;
     if (n == 0) break;
     used += static_cast<size_t>(n);
-    size_t pos = 0;
-    while (used - pos >= kHeaderSize && used - pos >= recordSize(buffer[pos + 4])) {
-      noteRecord(*shape, end->wholeSize + pos, buffer.get() + pos);
-      pos += recordSize(buffer[pos + 4]);
-    }
+    const uint8_t* rest = walkRecords(buffer.get(), buffer.get() + used,
+                                      [&](const LogRecord&, const uint8_t* record) {
+                                        noteRecord(*shape, end->wholeSize + (record - buffer.get()), record);
+                                        return true;
+                                      });
+    const size_t pos = static_cast<size_t>(rest - buffer.get());
     std::memmove(buffer.get(), buffer.get() + pos, used - pos);
     used -= pos;
     end->wholeSize += pos;

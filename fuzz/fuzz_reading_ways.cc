@@ -1,0 +1,128 @@
+// Fuzz target: any bytes as the event log, read every way there is (alone,
+// read ahead, with one to six node threads, in blocks down to shorter than
+// a record) under the settings the first byte chooses (as in
+// fuzz_event_log). Every way must leave the same run state, print the same
+// messages and return the same status as reading alone.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/run_state.h"
+#include "fuzz_support.h"
+#include "log/event_log.h"
+
+namespace {
+
+struct Way {
+  ReadAhead readAhead;
+  ReadTuning tuning;
+};
+
+// Reading alone first, the reference. The inputs are short: blocks of
+// 4 KiB hold them whole, as 256 KiB would, with less memory to set up.
+const Way kWays[] = {
+    {ReadAhead::kOff, {}},          {ReadAhead::kOn, {4096, 0}},    {ReadAhead::kOn, {7, 0}},
+    {ReadAhead::kShared, {4096, 1}}, {ReadAhead::kShared, {7, 2}},   {ReadAhead::kShared, {300, 3}},
+    {ReadAhead::kShared, {64, 6}},
+};
+
+// What a reading printed: standard output goes to a memory file meanwhile.
+class Capture {
+ public:
+  Capture() : fd_(memfd_create("krel-fuzz-stdout", 0)) { fuzzCheck(fd_ >= 0, "memfd_create"); }
+
+  void begin() {
+    std::fflush(stdout);
+    fuzzCheck(ftruncate(fd_, 0) == 0 && lseek(fd_, 0, SEEK_SET) == 0, "reset capture");
+    saved_ = dup(1);
+    fuzzCheck(saved_ >= 0 && dup2(fd_, 1) == 1, "capture stdout");
+  }
+
+  std::string end() {
+    std::fflush(stdout);
+    fuzzCheck(dup2(saved_, 1) == 1, "restore stdout");
+    close(saved_);
+    std::string text(static_cast<size_t>(lseek(fd_, 0, SEEK_END)), '\0');
+    fuzzCheck(pread(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()),
+              "read capture");
+    return text;
+  }
+
+ private:
+  int fd_;
+  int saved_ = -1;
+};
+
+struct Reading {
+  std::unique_ptr<RunState> run = std::make_unique<RunState>();
+  int status = 0;
+  std::string printed;
+};
+
+void readWay(Reading& reading, const Way& way, uint8_t choice, const std::string& path,
+             Capture& capture) {
+  configureLogRun(*reading.run, choice, path);
+  allocateRunState(*reading.run);
+  capture.begin();
+  reading.status = readEventLogAt(*reading.run, fuzzNowOf(choice), way.readAhead, way.tuning);
+  reading.printed = capture.end();
+}
+
+bool sameNode(const NodeStats& a, const NodeStats& b) {
+  return a.zone == b.zone && a.net == b.net && a.node == b.node && a.point == b.point &&
+         a.key == b.key && a.sentMail == b.sentMail && a.recvMail == b.recvMail &&
+         a.sentEcho == b.sentEcho && a.recvEcho == b.recvEcho && a.sentFiles == b.sentFiles &&
+         a.recvFiles == b.recvFiles && a.inMail == b.inMail && a.outMail == b.outMail &&
+         a.inEcho == b.inEcho && a.outEcho == b.outEcho && a.inFiles == b.inFiles &&
+         a.outFiles == b.outFiles && a.inElapsed == b.inElapsed && a.outElapsed == b.outElapsed &&
+         a.ins == b.ins && a.outs == b.outs && a.lastEnd == b.lastEnd && a.line && b.line &&
+         *a.line == *b.line;
+}
+
+void checkSame(const Reading& a, const Reading& b) {
+  fuzzCheck(a.status == b.status, "same status");
+  fuzzCheck(a.printed == b.printed, "same messages");
+  const RunState& x = *a.run;
+  const RunState& y = *b.run;
+  fuzzCheck(x.periodStart == y.periodStart && x.periodEnd == y.periodEnd, "same period");
+  fuzzCheck(x.dayCount == y.dayCount && x.dayAnchor == y.dayAnchor &&
+                x.pendingAnswer == y.pendingAnswer,
+            "same counts in log order");
+  fuzzCheck(x.answerCount == y.answerCount && x.dialCount == y.dialCount &&
+                x.busySeconds == y.busySeconds && x.onlineSeconds == y.onlineSeconds &&
+                x.busy == y.busy,
+            "same sums");
+  fuzzCheck((x.badLine == nullptr) == (y.badLine == nullptr) && (!x.badLine || *x.badLine == *y.badLine),
+            "same BadLine");
+  fuzzCheck(x.nodeCount == y.nodeCount, "same node count");
+  for (int32_t i = 0; i < x.nodeCount; ++i) {
+    fuzzCheck(sameNode(x.nodeTable[static_cast<size_t>(i)], y.nodeTable[static_cast<size_t>(i)]),
+              "same node, in the same place");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  useFuzzZone();
+  static InputFile input;
+  static Capture capture;
+  const uint8_t choice = data[0];
+  const std::string& path = input.write(data + 1, size - 1);
+  Reading alone;
+  readWay(alone, kWays[0], choice, path, capture);
+  for (size_t i = 1; i < std::size(kWays); ++i) {
+    Reading other;
+    readWay(other, kWays[i], choice, path, capture);
+    checkSame(alone, other);
+    releaseRunState(*other.run);
+  }
+  releaseRunState(*alone.run);
+  return 0;
+}

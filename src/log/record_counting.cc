@@ -1,0 +1,93 @@
+#include "log/record_counting.h"
+
+#include "log/record.h"
+#include "log/selection.h"
+#include "stats/accumulate.h"
+#include "stats/node_shares.h"
+
+namespace {
+
+// Below this many nodes their memory stays in the processor's caches and
+// prefetch hints would only cost time.
+constexpr int32_t kPrefetchFromNodes = 1024;
+
+bool isSession(uint8_t type) { return type == Incoming || type == Outgoing; }
+
+// Hints the node memory of the sessions among the next kPrefetchBatch whole
+// records from `p`, so that their memory arrives together.
+void prefetchAhead(const RunState& run, const uint8_t* p, const uint8_t* limit) {
+  NodeAddress addresses[kPrefetchBatch];
+  int count = 0;
+  int records = 0;
+  walkRecords(p, limit, [&](const LogRecord& record, const uint8_t*) {
+    if (isSession(record.type)) addresses[count] = addressOfKey(record.key);
+    count += isSession(record.type);
+    return ++records < kPrefetchBatch;
+  });
+  prefetchSessions(run, addresses, count);
+}
+
+inline void countRecord(RunState& run, const LogRecord& record) {
+  Moment start = record.start;
+  uint32_t duration = record.duration;
+  if (!selection::selectEventInline(run, start, duration)) return;
+  if (isSession(record.type)) {
+    SessionInfo info = decodeSession(record.payload);
+    info.duration = duration;  // the clipped one
+    recordEvent(run, record.type, start, duration, &info);
+  } else {
+    recordEvent(run, record.type, start, duration, nullptr);
+  }
+}
+
+}  // namespace
+
+#if defined(__GNUC__)
+__attribute__((flatten))
+#endif
+const uint8_t* countRecords(RunState& run, const uint8_t* p, const uint8_t* limit) {
+  if (run.nodeCount < kPrefetchFromNodes) {
+    return walkRecords(p, limit, [&](const LogRecord& record, const uint8_t*) {
+      countRecord(run, record);
+      return true;
+    });
+  }
+  for (;;) {
+    // In batches, each prefetched first.
+    prefetchAhead(run, p, limit);
+    int left = kPrefetchBatch;
+    p = walkRecords(p, limit, [&](const LogRecord& record, const uint8_t*) {
+      countRecord(run, record);
+      return --left > 0;
+    });
+    if (left > 0) return p;  // the walk met the end of the whole records
+  }
+}
+
+#if defined(__GNUC__)
+__attribute__((flatten))
+#endif
+const uint8_t* listRecords(RunState& run, ShareLists& lists, const uint8_t* base,
+                           const uint8_t* p, const uint8_t* limit) {
+  ShareLists local = lists;  // in registers through the block
+  p = walkRecords(p, limit, [&](const LogRecord& record, const uint8_t* at) {
+    Moment start = record.start;
+    uint32_t duration = record.duration;
+    if (!selection::selectEventInline(run, start, duration)) return true;
+    countInOrder(run, record.type, start);
+    int share;
+    if (isSession(record.type)) {
+      share = shareOf(record.key, local.shares);
+    } else if (record.type == Mark || record.type == ByteMark) {
+      return true;
+    } else {
+      share = local.turn;
+      local.turn = share + 1 == local.shares ? 0 : share + 1;
+    }
+    local.lists[share][local.counts[share]++] =
+        ListEntry{static_cast<uint32_t>(at - base), start, duration};
+    return true;
+  });
+  lists = local;
+  return p;
+}

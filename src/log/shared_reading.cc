@@ -1,0 +1,67 @@
+#include "log/shared_reading.h"
+
+#include <cstring>
+
+#include "log/block_ring.h"
+#include "log/node_threads.h"
+#include "log/record_counting.h"
+
+namespace {
+
+// Walks the ring's blocks in order until the reading ends. A record cut at
+// a block's end is whole in the next block, whose headroom repeats the cut
+// bytes: the walk goes on there from `data - tail`.
+BlockEnd walkBlocks(RunState& run, BlockRing* ring, int shares, ReadCarry* carry) {
+  ShareLists lists;
+  lists.shares = shares;
+  for (;;) {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    const BlockEnd got = takeBlock(ring, &data, &size);
+    if (got != BlockEnd::kData) return got;
+    const uint8_t* base = data - kBlockHeadroom;
+    const uint8_t* limit = data + size;
+    const uint8_t* from = data - carry->size;
+    const uint8_t* rest;
+    if (shares == 0) {
+      rest = countRecords(run, from, limit);
+    } else {
+      for (int share = 0; share < shares; ++share) {
+        lists.lists[share] = shareList(ring, share);
+        lists.counts[share] = 0;
+      }
+      rest = listRecords(run, lists, base, from, limit);
+    }
+    // The block is handed on below and may be read over: its rest is
+    // kept, for the end of the reading.
+    carry->size = static_cast<size_t>(limit - rest);
+    std::memcpy(carry->bytes, rest, carry->size);
+    carry->offset += size;
+    publishLists(ring, lists.counts);
+  }
+}
+
+}  // namespace
+
+SharedEnd readShared(RunState& run, int fd, size_t blockSize, std::vector<NodeShare>& shares,
+                     ReadCarry* carry) {
+  const int count = static_cast<int>(shares.size());
+  BlockRing* ring = newBlockRing(fd, blockSize, count);
+  if (ring == nullptr) return SharedEnd::kNotStarted;
+  NodeThreads threads;
+  // The node threads wait for lists until the ring is halted or the lists
+  // end; the reading thread starts last, so that nothing has been read
+  // when a thread cannot be had.
+  if (!startNodeThreads(threads, ring, shares) || !startReading(ring)) {
+    haltBlockRing(ring);
+    joinNodeThreads(threads);
+    stopBlockRing(ring);
+    return SharedEnd::kNotStarted;
+  }
+  *carry = ReadCarry{};
+  const BlockEnd end = walkBlocks(run, ring, count, carry);
+  endLists(ring);
+  joinNodeThreads(threads);
+  stopBlockRing(ring);
+  return end == BlockEnd::kReadError ? SharedEnd::kReadError : SharedEnd::kEndOfFile;
+}

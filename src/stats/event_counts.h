@@ -1,0 +1,41 @@
+// The counts of the events that are not a node's, in the two kinds that
+// accumulate.h tells apart: those that follow the order of the events, and
+// the sums, which any thread may count over any of them and which merge by
+// addition. RunState holds one of each as its base.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "stats/node_stats.h"
+
+// Counted only in log order, by one thread (countInOrder); with the
+// BadLine of the run.
+struct OrderedCounts {
+  Moment pendingAnswer = 0;  // start of the last Answer not yet resolved; 0: none
+  Moment dayAnchor = 0;      // start of the event that opened the current day
+  int32_t dayCount = 0;
+};
+
+// Sums over the events (countSums), 32-bit and wrapping.
+struct EventSums {
+  int32_t answerCount = 0;
+  int32_t dialCount = 0;
+  int32_t busySeconds = 0;
+  int32_t onlineSeconds = 0;
+  std::array<BusySeries, kBusyKinds> busy{};
+
+  // Adds every sum of `other`, as counting its events here would have.
+  EventSums& operator+=(const EventSums& other) {
+    addWrapped(answerCount, static_cast<uint32_t>(other.answerCount));
+    addWrapped(dialCount, static_cast<uint32_t>(other.dialCount));
+    addWrapped(busySeconds, static_cast<uint32_t>(other.busySeconds));
+    addWrapped(onlineSeconds, static_cast<uint32_t>(other.onlineSeconds));
+    for (int kind = 0; kind < kBusyKinds; ++kind) {
+      for (int slot = 0; slot < kLineCells; ++slot) {
+        addWrapped(busy[kind][slot], static_cast<uint32_t>(other.busy[kind][slot]));
+      }
+    }
+    return *this;
+  }
+};

@@ -18,10 +18,14 @@ namespace {
 // few hand-offs, each of which may wake a thread.
 constexpr uint64_t kRingBlocks = 6;
 
-// A thread that finds its predicate false re-checks it this many times,
-// letting go of the lock between checks, before it sleeps: the stage before
-// it mostly hands on a block within that time (about 100 us), and a sleeper
-// costs the thread that wakes it a system call on its critical path.
+// The counting thread, which finds no block read, re-checks this many
+// times, letting go of the lock between checks, before it sleeps: it is the
+// stage that sets the pace, the reading thread mostly hands on a block
+// within that time (about 100 us), and waking from a sleep would delay it
+// each time. The reading thread and the node threads wait for the counting
+// thread and sleep at once: their spinning would cost a processor each
+// while saving the counting thread no more than the futex wake of a
+// notify (a few microseconds a block).
 constexpr int kChecksBeforeSleep = 400;
 
 inline void pauseBriefly() {
@@ -34,10 +38,11 @@ inline void pauseBriefly() {
 
 // Waits under `lock` until ready() holds; ready() is only ever called
 // with the lock held.
+// `checks` times first (see kChecksBeforeSleep).
 template <typename Ready>
 void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
-               Ready ready) {
-  for (int i = 0; i < kChecksBeforeSleep && !ready(); ++i) {
+               int checks, Ready ready) {
+  for (int i = 0; i < checks && !ready(); ++i) {
     lock.unlock();
     pauseBriefly();
     lock.lock();
@@ -102,7 +107,7 @@ void* readBlocks(void* argument) {
   for (uint64_t n = 0;; ++n) {
     {
       std::unique_lock<std::mutex> lock(ring.mutex);
-      waitUntil(lock, ring.slotFreed, [&] { return ring.halted || ring.slotFree(n); });
+      waitUntil(lock, ring.slotFreed, 0, [&] { return ring.halted || ring.slotFree(n); });
       if (ring.halted) break;
     }
     // The slot is this thread's until `filled` passes n.
@@ -166,7 +171,7 @@ bool startReading(BlockRing* ring) {
 
 BlockEnd takeBlock(BlockRing* ring, uint8_t** data, size_t* size) {
   std::unique_lock<std::mutex> lock(ring->mutex);
-  waitUntil(lock, ring->blockFilled, [&] {
+  waitUntil(lock, ring->blockFilled, kChecksBeforeSleep, [&] {
     return ring->halted || ring->filled != ring->taken || ring->readerEnd != BlockEnd::kData;
   });
   if (ring->halted) return BlockEnd::kEndOfFile;
@@ -208,7 +213,7 @@ bool takeListedBlock(BlockRing* ring, int share, const uint8_t** base, const Lis
                      size_t* count, uint64_t* block) {
   std::unique_lock<std::mutex> lock(ring->mutex);
   uint64_t& taken = ring->nodeTaken[share];
-  waitUntil(lock, ring->listsPublished,
+  waitUntil(lock, ring->listsPublished, 0,
             [&] { return ring->halted || ring->listed != taken || ring->listsEnded; });
   if (ring->halted || ring->listed == taken) return false;
   const uint64_t n = taken++;

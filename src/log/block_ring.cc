@@ -18,14 +18,13 @@ namespace {
 // few hand-offs, each of which may wake a thread.
 constexpr uint64_t kRingBlocks = 6;
 
-// The counting thread, which finds no block read, re-checks this many
-// times, letting go of the lock between checks, before it sleeps: it is the
-// stage that sets the pace, the reading thread mostly hands on a block
-// within that time (about 100 us), and waking from a sleep would delay it
-// each time. The reading thread and the node threads wait for the counting
-// thread and sleep at once: their spinning would cost a processor each
-// while saving the counting thread no more than the futex wake of a
-// notify (a few microseconds a block).
+// A counting or node thread that finds its predicate false re-checks it
+// this many times, letting go of the lock between checks, before it
+// sleeps: the stage before it mostly hands on a block within that time
+// (about 100 us), and a sleeper costs the thread that wakes it a system
+// call on its critical path. The reading thread, which waits only when it
+// is a whole ring ahead, sleeps at once: its spinning would cost a
+// processor while saving the others no more than a wake-up a block.
 constexpr int kChecksBeforeSleep = 400;
 
 inline void pauseBriefly() {
@@ -213,7 +212,7 @@ bool takeListedBlock(BlockRing* ring, int share, const uint8_t** base, const Lis
                      size_t* count, uint64_t* block) {
   std::unique_lock<std::mutex> lock(ring->mutex);
   uint64_t& taken = ring->nodeTaken[share];
-  waitUntil(lock, ring->listsPublished, 0,
+  waitUntil(lock, ring->listsPublished, kChecksBeforeSleep,
             [&] { return ring->halted || ring->listed != taken || ring->listsEnded; });
   if (ring->halted || ring->listed == taken) return false;
   const uint64_t n = taken++;

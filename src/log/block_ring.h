@@ -12,9 +12,9 @@
 //
 // Shared fields and what orders them: every counter below is read and
 // written only under BlockRing::mutex, and every wait re-reads its
-// predicate under that mutex in a loop (the counting thread's wait for a
-// block a few hundred times, letting go of the lock between, before it
-// calls condition_variable::wait; the other waits call it at once), so no wake-up is
+// predicate under that mutex in a loop (the counting and node threads a
+// few hundred times, letting go of the lock between, before they call
+// condition_variable::wait; the reading thread calls it at once), so no wake-up is
 // lost and none is needed for correctness beyond the notify that follows
 // each change. The bytes of block n and its size are written
 // by the reading thread before it raises `filled` past n, under the mutex;

@@ -79,11 +79,13 @@ int readAlone(RunState& run, int fd, const ReadCarry& carry, size_t bufferSize) 
 // one would take longer to start than it saves.
 constexpr off_t kReadAheadFromBytes = off_t{4} << 20;
 
-// Node threads pay from this many processors on, up to four of them: each
-// one keeps a processor, the counting and the reading thread one each, and
-// with more than four they would only wait for the counting thread.
+// Node threads pay from this many processors on, up to three of them: each
+// one keeps a processor, the counting and the reading thread one each.
+// Three keep up with the counting thread with 16,000 nodes; a fourth would
+// mostly wait for it, spinning a processor (bench/run: CPU time a fifth to
+// a quarter lower than with four, wall time the same).
 constexpr long kSharedFromProcessors = 4;
-constexpr long kMostAutoNodeThreads = 4;
+constexpr long kMostAutoNodeThreads = 3;
 
 // The processors this process may run on: those of its affinity mask
 // where the system tells (taskset, a container's cpuset), else all online.

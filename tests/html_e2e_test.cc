@@ -5,6 +5,7 @@
 // files html refuses to write over.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -183,4 +184,13 @@ TEST(HtmlE2e, ThePageReplacesNoInputAndNoPageUnlessForced) {
   EXPECT_EQ(readFile(station.config), config);
   EXPECT_EQ(readFile(station.log), log);
   EXPECT_EQ(readFile(station.templ), "#TotalIns#\n");
+  // Refused before the log is read: a missing log is not reached.
+  const std::string page = station.dir.file("page.html");
+  writeFile(page, "last week's page\n");
+  std::remove(station.log.c_str());
+  CommandResult early = runTool("html", {"--output", page, station.config});
+  EXPECT_EQ(early.status, 1);
+  EXPECT_EQ(early.err,
+            "krel-log html: will not write " + page + ": it exists (--force replaces it)\n");
+  EXPECT_EQ(readFile(page), "last week's page\n");
 }

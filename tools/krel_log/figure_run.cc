@@ -20,11 +20,6 @@ int countFigureRun(RunState& run) {
   return 1;
 }
 
-int runForFigures(const char* configPath, RunState& run) {
-  if (configureFigureRun(configPath, run) != 0) return 1;
-  return countFigureRun(run);
-}
-
 OutputRules figureRunInputs(const char* configPath, const RunState& run) {
   OutputRules rules;
   rules.inputs.push_back(configPath);

@@ -23,10 +23,6 @@ int configureFigureRun(const char* configPath, RunState& run);
 // nodes or days is no failure: its figures are zero, its node list empty.
 int countFigureRun(RunState& run);
 
-// Both steps at once, for a command whose output is opened afterwards
-// (a refused output is then only found after the log was read).
-int runForFigures(const char* configPath, RunState& run);
-
 // The files the run reads or that Krel writes (configuration, log,
 // template, statfile): an output may not replace one of them.
 OutputRules figureRunInputs(const char* configPath, const RunState& run);

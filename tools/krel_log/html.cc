@@ -15,21 +15,25 @@ namespace {
 int htmlCommand(const Invocation& call) {
   const char* config = call.operands[0];
   auto run = std::make_unique<RunState>();
-  if (runForFigures(config, *run) != 0) return 1;
+  if (configureFigureRun(config, *run) != 0) return 1;
+  // The output is refused before the log is read, and left as it was when
+  // the log cannot be read.
+  OutputRules rules = figureRunInputs(config, *run);
+  rules.force = optionGiven(call, "--force");
+  OutputFile file;
+  if (!openOutput("html", optionText(call, "--output", "-"), rules, &file)) return 1;
+  if (countFigureRun(*run) != 0) {
+    discardOutput(&file);
+    return 1;
+  }
   HtmlPage page;
   page.title = optionText(call, "--title", page.title.c_str());
   page.generator = "krel-log " KREL_VERSION;
   page.madeAt = clampMoment(static_cast<int64_t>(std::time(nullptr)));
   page.messages = keptMessageLines();
   page.messagesNotKept = messageLinesNotKept();
-  OutputRules rules = figureRunInputs(config, *run);
-  rules.force = optionGiven(call, "--force");
-  OutputFile file;
-  int status = 1;
-  if (openOutput("html", optionText(call, "--output", "-"), rules, &file)) {
-    writeHtmlPage(*run, page, file.stream);
-    status = commitOutput(&file) ? 0 : 1;
-  }
+  writeHtmlPage(*run, page, file.stream);
+  const int status = commitOutput(&file) ? 0 : 1;
   releaseRunState(*run);
   return status;
 }

@@ -18,7 +18,7 @@ struct HtmlPage {
   uint64_t messagesNotKept = 0;                     // lines printed after those
 };
 
-// Writes the page of a post-processed run (runForFigures) to `out`; the
+// Writes the page of a post-processed run (countFigureRun) to `out`; the
 // stream's error state tells whether all of it arrived. The figures are the
 // report's: each evaluated as the value tag of the example template that
 // shows it, with currentNode on each node in turn, and written in its

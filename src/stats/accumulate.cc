@@ -36,9 +36,19 @@ const SessionInfo kEmptySession{};
 
 bool isSession(uint8_t type) { return type == Incoming || type == Outgoing; }
 
-// The configuration admits 2..6; the clamp only keeps the divisions below
-// defined for a grid that was never configured.
-int slotsPerHourOf(const RunState& run) { return std::clamp(run.timeGrid.slotsPerHour, 1, 6); }
+// The configuration admits 2..6 slots an hour. A grid that was never
+// configured reads as the nearest of 1..6 (a negative one as 6), so that
+// the divisions and lookups below stay defined; the index is one compare.
+uint32_t gridIndex(const RunState& run) {
+  return std::min<uint32_t>(static_cast<uint32_t>(run.timeGrid.slotsPerHour), 7);
+}
+constexpr std::array<int, 8> kSlotsPerHourByGrid = {1, 1, 2, 3, 4, 5, 6, 6};
+constexpr std::array<const SlotGeometry*, 8> kGeometryByGrid = {
+    &kSlotGeometry[1], &kSlotGeometry[1], &kSlotGeometry[2], &kSlotGeometry[3],
+    &kSlotGeometry[4], &kSlotGeometry[5], &kSlotGeometry[6], &kSlotGeometry[6]};
+
+int slotsPerHourOf(const RunState& run) { return kSlotsPerHourByGrid[gridIndex(run)]; }
+const SlotGeometry& gridGeometry(const RunState& run) { return *kGeometryByGrid[gridIndex(run)]; }
 
 NodeAddress sessionAddress(const SessionInfo& info) {
   return NodeAddress{info.zone, info.net, info.node, info.point};
@@ -49,6 +59,7 @@ NodeAddress sessionAddress(const SessionInfo& info) {
 struct TypeRole {
   int8_t series = -1;   // the busy series it books to, or -1
   bool counted = true;  // breaks the bad-answer chain and adds to the busy time
+  uint32_t busyMask = ~0u;  // all ones when counted: the duration's share of the busy time
 };
 
 constexpr std::array<TypeRole, 256> makeTypeRoles() {
@@ -60,9 +71,10 @@ constexpr std::array<TypeRole, 256> makeTypeRoles() {
   roles[Terminal].series = kBusyTerminal;
   roles[BBS].series = kBusyBBS;
   roles[External].series = kBusyExternal;
-  roles[External].counted = false;
-  roles[Mark].counted = false;
-  roles[ByteMark].counted = false;
+  for (const uint8_t type : {External, Mark, ByteMark}) {
+    roles[type].counted = false;
+    roles[type].busyMask = 0;
+  }
   return roles;
 }
 
@@ -80,7 +92,8 @@ int slotOfLocal(const LocalDateTime& local, int slotsPerHour) {
 // day when they start more than a day after the anchor.
 void openDay(Moment& dayAnchor, int32_t& dayCount, Moment start) {
   const int32_t sinceAnchor = static_cast<int32_t>(start - dayAnchor);
-  if ((dayCount == 0) | (sinceAnchor > kDaySeconds)) {
+  // Rarely true, either of them.
+  if (sinceAnchor > kDaySeconds || dayCount == 0) {
     dayAnchor = start;
     addWrapped(dayCount, 1);
   }
@@ -170,14 +183,8 @@ inline void forEachPiece(RunState& run, const EventSlot& place, Moment start, ui
   splitPieces(run, *place.geometry, start, duration, book);
 }
 
-// The node's traffic counters of one session; `record` is null when the
-// table refused the address.
-void countTraffic(RunState& run, uint8_t type, uint32_t duration, const SessionInfo& info,
-                  NodeStats* record) {
-  if (record == nullptr) {
-    reportTooManyNodes(run);
-    return;
-  }
+// The node's traffic counters of one session.
+void countTraffic(uint8_t type, uint32_t duration, const SessionInfo& info, NodeStats* record) {
   ++record->lookups;
   addWrapped(record->sentMail, info.sentMail);
   addWrapped(record->recvMail, info.recvMail);
@@ -209,18 +216,12 @@ void countTraffic(RunState& run, uint8_t type, uint32_t duration, const SessionI
 void markCrash(RunState& run, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration, NodeStats* record) {
   if (type != Incoming || run.settings.crashSeconds < 0) return;
-  if (record == nullptr) {
-    reportTooManyNodes(run);
-    return;
-  }
   ++record->lookups;
   // Unsigned: a session that starts before the previous one ended wraps to
   // a huge gap and is not marked.
   const uint32_t gap = start - record->lastEnd;
   if (gap < static_cast<uint32_t>(run.settings.crashSeconds) && record->line) {
-    const int slot = place.second >= 0
-                         ? place.geometry->slotOfMinute[static_cast<uint32_t>(place.second) / 60]
-                         : slotIndex(run.clock, start, slotsPerHourOf(run));
+    const int slot = place.slot >= 0 ? place.slot : slotIndex(run.clock, start, slotsPerHourOf(run));
     (*record->line)[slot] = kCrashMark;
   }
   record->lastEnd = start + duration;
@@ -228,12 +229,8 @@ void markCrash(RunState& run, const EventSlot& place, uint8_t type, Moment start
 
 // Marks the piece's slot on the node's line with a full block, or with
 // `half` when the piece is short.
-void markNodeLine(RunState& run, const SlotGeometry& geometry, uint8_t half, int slot,
-                  uint32_t piece, NodeStats* record) {
-  if (record == nullptr) {
-    reportTooManyNodes(run);
-    return;
-  }
+void markNodeLine(const SlotGeometry& geometry, uint8_t half, int slot, uint32_t piece,
+                  NodeStats* record) {
   ++record->lookups;
   if (!record->line) return;
 
@@ -249,6 +246,17 @@ void markNodeLine(RunState& run, const SlotGeometry& geometry, uint8_t half, int
   cell = mark;
 }
 
+// A session whose address the full table refused: "Too many nodes..." at
+// each step that would have looked it up, as countNode takes them (the
+// traffic, the CRASH mark, each piece of the line).
+[[gnu::noinline]] void reportRefusedSession(RunState& run, const EventSlot& place, uint8_t type,
+                                            Moment start, uint32_t duration) {
+  reportTooManyNodes(run);
+  if (type == Incoming && run.settings.crashSeconds >= 0) reportTooManyNodes(run);
+  forEachPiece(run, place, start, duration,
+               [&run](int, uint8_t, uint32_t) { reportTooManyNodes(run); });
+}
+
 }  // namespace
 
 void countInOrder(RunState& run, uint8_t type, Moment start) {
@@ -257,19 +265,16 @@ void countInOrder(RunState& run, uint8_t type, Moment start) {
 }
 
 EventSlot placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
-  if (kTypeRoles[type].series < 0) return EventSlot{nullptr, -1, -1, 0};  // books nothing
-  const SlotGeometry& geometry = geometryOf(slotsPerHourOf(run));
+  if (kTypeRoles[type].series < 0) return EventSlot{nullptr, -1, 0};  // books nothing
+  const SlotGeometry& geometry = gridGeometry(run);
   const int32_t second = plainSecondOfDay(run.clock, start);
-  if (second >= 0) {
-    // Most events end in the slot they start in, on a plain day: one piece.
-    const uint32_t intoDay = static_cast<uint32_t>(second);
-    const uint32_t minuteOfDay = intoDay / 60;
-    if (uint64_t{intoDay} + duration < geometry.slotEndOfMinute[minuteOfDay]) {
-      return EventSlot{&geometry, second, geometry.slotOfMinute[minuteOfDay],
-                       geometry.halfOfMinute[minuteOfDay]};
-    }
-  }
-  return EventSlot{&geometry, second, -1, 0};
+  if (second < 0) return EventSlot{&geometry, -1, 0};
+  const uint32_t intoDay = static_cast<uint32_t>(second);
+  const uint32_t minuteOfDay = intoDay / 60;
+  const int32_t slot = geometry.slotOfMinute[minuteOfDay];
+  // Most events end in the slot they start in, on a plain day: one piece.
+  const bool onePiece = uint64_t{intoDay} + duration < geometry.slotEndOfMinute[minuteOfDay];
+  return EventSlot{&geometry, onePiece ? slot : -1, geometry.halfOfMinute[minuteOfDay]};
 }
 
 void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start,
@@ -277,7 +282,7 @@ void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start
   const TypeRole role = kTypeRoles[type];
   addWrapped(run.answerCount, type == Answer);
   addWrapped(run.dialCount, type == Dial);
-  addWrapped(run.busySeconds, role.counted ? duration : 0);
+  addWrapped(run.busySeconds, duration & role.busyMask);
   addWrapped(run.onlineSeconds, isSession(type) ? duration : 0);
   if (role.series < 0) return;  // nothing to book
   BusySeries& series = run.busy[role.series];
@@ -292,11 +297,15 @@ void countNode(RunState& run, const EventSlot& place, uint8_t type, Moment start
   // One lookup serves every step; each step that would have looked the
   // address up reports a refused one itself.
   const int32_t node = findOrAddNode(run, sessionAddress(session));
-  NodeStats* record = node == kNoNode ? nullptr : &run.nodeTable[node];
-  countTraffic(run, type, duration, session, record);
+  if (node == kNoNode) {
+    reportRefusedSession(run, place, type, start, duration);
+    return;
+  }
+  NodeStats* record = &run.nodeTable[node];
+  countTraffic(type, duration, session, record);
   markCrash(run, place, type, start, duration, record);
   forEachPiece(run, place, start, duration, [&](int slot, uint8_t half, uint32_t piece) {
-    markNodeLine(run, *place.geometry, half, slot, piece, record);
+    markNodeLine(*place.geometry, half, slot, piece, record);
   });
 }
 

@@ -38,7 +38,6 @@ void countInOrder(RunState& run, uint8_t type, Moment start);
 struct SlotGeometry;
 struct EventSlot {
   const SlotGeometry* geometry;  // of the grid; null for a type that books nothing
-  int32_t second;                // plain second of the day of the start; -1 on a day with a change
   int32_t slot;                  // the slot of an event that lies in one, or -1: split it
   uint8_t half;                  // with `slot`: the half block of where in it the event starts
 };

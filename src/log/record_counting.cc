@@ -84,8 +84,7 @@ const uint8_t* listRecords(RunState& run, ShareLists& lists, const uint8_t* base
       share = local.turn;
       local.turn = share + 1 == local.shares ? 0 : share + 1;
     }
-    local.lists[share][local.counts[share]++] =
-        ListEntry{static_cast<uint32_t>(at - base), start, duration};
+    *local.next[share]++ = ListEntry{static_cast<uint32_t>(at - base), start, duration};
     return true;
   });
   lists = local;

@@ -16,12 +16,13 @@ const uint8_t* countRecords(RunState& run, const uint8_t* p, const uint8_t* limi
 // The lists of one block being filled by listRecords: each selected
 // session goes to the share of its node (shareOf), each other selected
 // event with sums to count to the shares by turns; Mark and ByteMark,
-// which have none, to no share.
+// which have none, to no share. `next[share]` is where the share's next
+// entry goes, from `first[share]` on.
 struct ShareLists {
   int shares = 0;
   int turn = 0;  // the share of the next event that is not a session
-  ListEntry* lists[kMaxNodeThreads] = {};
-  uint32_t counts[kMaxNodeThreads] = {};
+  ListEntry* first[kMaxNodeThreads] = {};
+  ListEntry* next[kMaxNodeThreads] = {};
 };
 
 // Selects every whole record from `p` on, counts its order-dependent part

@@ -27,8 +27,7 @@ BlockEnd walkBlocks(RunState& run, BlockRing* ring, int shares, ReadCarry* carry
       rest = countRecords(run, from, limit);
     } else {
       for (int share = 0; share < shares; ++share) {
-        lists.lists[share] = shareList(ring, share);
-        lists.counts[share] = 0;
+        lists.first[share] = lists.next[share] = shareList(ring, share);
       }
       rest = listRecords(run, lists, base, from, limit);
     }
@@ -37,7 +36,11 @@ BlockEnd walkBlocks(RunState& run, BlockRing* ring, int shares, ReadCarry* carry
     carry->size = static_cast<size_t>(limit - rest);
     std::memcpy(carry->bytes, rest, carry->size);
     carry->offset += size;
-    publishLists(ring, lists.counts);
+    uint32_t counts[kMaxNodeThreads] = {};
+    for (int share = 0; share < shares; ++share) {
+      counts[share] = static_cast<uint32_t>(lists.next[share] - lists.first[share]);
+    }
+    publishLists(ring, counts);
   }
 }
 

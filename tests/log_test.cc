@@ -13,6 +13,7 @@
 #include "app/run_state.h"
 #include "log/event_log.h"
 #include "log/log_format.h"
+#include "log/record_counting.h"
 #include "stats/node_index.h"
 #include "support/test_support.h"
 #include "time/local_time.h"
@@ -646,5 +647,34 @@ TEST(LogRead, SharedCountingMatchesCountingAlone) {
         releaseRunState(alone);
       }
     }
+  }
+}
+
+// The events without a node go by turns to every share but the one whose
+// list was the longest in the block before: with a station whose uplink
+// has most of the sessions, its share gets none of them.
+TEST(LogRead, TurnsLeaveOutTheShareWithTheLongestList) {
+  struct Case {
+    int shares;
+    std::vector<uint32_t> listed;
+    std::vector<int> turns;
+  };
+  const Case cases[] = {
+      {1, {5}, {0}},
+      {2, {7, 3}, {1}},
+      {3, {0, 0, 0}, {0, 1, 2}},     // before the first block
+      {3, {10, 40, 20}, {0, 2}},
+      {3, {40, 40, 20}, {1, 2}},     // of two longest, the first is left out
+      {4, {9, 9, 9, 9}, {0, 1, 2, 3}},
+      {6, {1, 2, 3, 4, 5, 60}, {0, 1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    ShareLists lists;
+    lists.shares = c.shares;
+    lists.turn = 3;
+    planTurns(lists, c.listed.data());
+    EXPECT_EQ(std::vector<int>(lists.turns, lists.turns + lists.turnCount), c.turns)
+        << c.shares << " shares";
+    EXPECT_EQ(lists.turn, 0);
   }
 }

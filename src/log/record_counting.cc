@@ -64,6 +64,20 @@ const uint8_t* countRecords(RunState& run, const uint8_t* p, const uint8_t* limi
   }
 }
 
+void planTurns(ShareLists& lists, const uint32_t* listed) {
+  int longest = 0;
+  bool even = true;
+  for (int share = 1; share < lists.shares; ++share) {
+    if (listed[share] != listed[longest]) even = false;
+    if (listed[share] > listed[longest]) longest = share;
+  }
+  lists.turnCount = 0;
+  for (int share = 0; share < lists.shares; ++share) {
+    if (even || share != longest) lists.turns[lists.turnCount++] = share;
+  }
+  lists.turn = 0;
+}
+
 #if defined(__GNUC__)
 __attribute__((flatten))
 #endif
@@ -81,8 +95,8 @@ const uint8_t* listRecords(RunState& run, ShareLists& lists, const uint8_t* base
     } else if (record.type == Mark || record.type == ByteMark) {
       return true;
     } else {
-      share = local.turn;
-      local.turn = share + 1 == local.shares ? 0 : share + 1;
+      share = local.turns[local.turn];
+      local.turn = local.turn + 1 == local.turnCount ? 0 : local.turn + 1;
     }
     *local.next[share]++ = ListEntry{static_cast<uint32_t>(at - base), start, duration};
     return true;

@@ -15,15 +15,25 @@ const uint8_t* countRecords(RunState& run, const uint8_t* p, const uint8_t* limi
 
 // The lists of one block being filled by listRecords: each selected
 // session goes to the share of its node (shareOf), each other selected
-// event with sums to count to the shares by turns; Mark and ByteMark,
-// which have none, to no share. `next[share]` is where the share's next
-// entry goes, from `first[share]` on.
+// event with sums to count to the shares in `turns` by turns (planTurns);
+// Mark and ByteMark, which have none, to no share. `next[share]` is where
+// the share's next entry goes, from `first[share]` on.
 struct ShareLists {
   int shares = 0;
-  int turn = 0;  // the share of the next event that is not a session
+  int turns[kMaxNodeThreads] = {};
+  int turnCount = 0;
+  int turn = 0;  // the place in `turns` of the next event that is not a session
   ListEntry* first[kMaxNodeThreads] = {};
   ListEntry* next[kMaxNodeThreads] = {};
 };
+
+// Plans the turns of the next block from the lengths of the lists of the
+// block before (all zero before the first): every share but the one whose
+// list was longest, so that the share of the busiest nodes gets none of
+// the events without a node; every share when there is only one or no list
+// was longer than another. Any plan gives the same counts: the sums add
+// up alike on every share.
+void planTurns(ShareLists& lists, const uint32_t* listed);
 
 // Selects every whole record from `p` on, counts its order-dependent part
 // (countInOrder) and lists it, with its clipped start and duration, as an

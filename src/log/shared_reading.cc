@@ -14,6 +14,7 @@ namespace {
 BlockEnd walkBlocks(RunState& run, BlockRing* ring, int shares, ReadCarry* carry) {
   ShareLists lists;
   lists.shares = shares;
+  uint32_t counts[kMaxNodeThreads] = {};  // the lengths of the last block's lists
   for (;;) {
     uint8_t* data = nullptr;
     size_t size = 0;
@@ -29,6 +30,7 @@ BlockEnd walkBlocks(RunState& run, BlockRing* ring, int shares, ReadCarry* carry
       for (int share = 0; share < shares; ++share) {
         lists.first[share] = lists.next[share] = shareList(ring, share);
       }
+      planTurns(lists, counts);
       rest = listRecords(run, lists, base, from, limit);
     }
     // The block is handed on below and may be read over: its rest is
@@ -36,7 +38,6 @@ BlockEnd walkBlocks(RunState& run, BlockRing* ring, int shares, ReadCarry* carry
     carry->size = static_cast<size_t>(limit - rest);
     std::memcpy(carry->bytes, rest, carry->size);
     carry->offset += size;
-    uint32_t counts[kMaxNodeThreads] = {};
     for (int share = 0; share < shares; ++share) {
       counts[share] = static_cast<uint32_t>(lists.next[share] - lists.first[share]);
     }

@@ -21,7 +21,7 @@ const uint8_t* countRecords(RunState& run, const uint8_t* p, const uint8_t* limi
 struct ShareLists {
   int shares = 0;
   int turns[kMaxNodeThreads] = {};
-  int turnCount = 0;
+  int turnCount = 1;  // share 0 alone until planTurns
   int turn = 0;  // the place in `turns` of the next event that is not a session
   ListEntry* first[kMaxNodeThreads] = {};
   ListEntry* next[kMaxNodeThreads] = {};

@@ -290,19 +290,9 @@ void writeCsv(Writer& out, const RunState& run) {
 }
 
 int exportCommand(const Invocation& call) {
-  const char* config = call.operands[0];
   auto run = std::make_unique<RunState>();
-  if (configureFigureRun(config, *run) != 0) return 1;
-  // The output is refused before the log is read, and left as it was when
-  // the log cannot be read.
-  OutputRules rules = figureRunInputs(config, *run);
-  rules.force = optionGiven(call, "--force");
   OutputFile file;
-  if (!openOutput("export", optionText(call, "--output", "-"), rules, &file)) return 1;
-  if (countFigureRun(*run) != 0) {
-    discardOutput(&file);
-    return 1;
-  }
+  if (!startFigureRun(call, "export", *run, &file)) return 1;
   Writer out;
   out.stream = file.stream;
   if (optionGiven(call, "--csv")) {
@@ -311,9 +301,7 @@ int exportCommand(const Invocation& call) {
     writeJson(out, *run);
   }
   out.flush();
-  const int status = commitOutput(&file) ? 0 : 1;
-  releaseRunState(*run);
-  return status;
+  return finishFigureRun(*run, &file);
 }
 
 const OptionSpec kExportOptions[] = {

@@ -29,3 +29,25 @@ OutputRules figureRunInputs(const char* configPath, const RunState& run) {
   }
   return rules;
 }
+
+bool startFigureRun(const Invocation& call, const char* command, RunState& run,
+                    OutputFile* file) {
+  const char* config = call.operands[0];
+  if (configureFigureRun(config, run) != 0) return false;
+  // The output is refused before the log is read, and left as it was when
+  // the log cannot be read.
+  OutputRules rules = figureRunInputs(config, run);
+  rules.force = optionGiven(call, "--force");
+  if (!openOutput(command, optionText(call, "--output", "-"), rules, file)) return false;
+  if (countFigureRun(run) != 0) {
+    discardOutput(file);
+    return false;
+  }
+  return true;
+}
+
+int finishFigureRun(RunState& run, OutputFile* file) {
+  const int status = commitOutput(file) ? 0 : 1;
+  releaseRunState(run);
+  return status;
+}

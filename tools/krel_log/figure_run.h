@@ -3,15 +3,17 @@
 // messages on standard error, their lines kept for the output.
 //
 //   auto run = std::make_unique<RunState>();
-//   if (configureFigureRun(config, *run) != 0) return 1;  // message printed
-//   OutputRules rules = figureRunInputs(config, *run);    // never written over
-//   ... openOutput: refused before the log is read ...
-//   if (countFigureRun(*run) != 0) ... discardOutput, return 1;
-//   ... write the figures (report/figures.h) and keptMessageLines() ...
-//   releaseRunState(*run);
+//   OutputFile file;
+//   if (!startFigureRun(call, "export", *run, &file)) return 1;  // message printed
+//   ... write the figures (report/figures.h) and keptMessageLines() to file.stream ...
+//   return finishFigureRun(*run, &file);
+//
+// startFigureRun is configureFigureRun, openOutput (refused before the log
+// is read, never over one of figureRunInputs) and countFigureRun in a row.
 #pragma once
 
 #include "app/run_state.h"
+#include "options.h"
 #include "output.h"
 
 // Krel's configuration phase. Returns 0, or 1 after Krel's message on
@@ -26,3 +28,14 @@ int countFigureRun(RunState& run);
 // The files the run reads or that Krel writes (configuration, log,
 // template, statfile): an output may not replace one of them.
 OutputRules figureRunInputs(const char* configPath, const RunState& run);
+
+// Configures the run, opens the output that `--output` names (standard
+// output by default; an existing file is replaced only with `--force`) and
+// counts the log. True with the figures ready and `file` open; false after
+// the message, with nothing to release and the output as it was.
+bool startFigureRun(const Invocation& call, const char* command, RunState& run,
+                    OutputFile* file);
+
+// Puts the written output in place and releases the run: 0, or 1 when the
+// output could not be completed.
+int finishFigureRun(RunState& run, OutputFile* file);

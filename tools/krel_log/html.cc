@@ -13,19 +13,9 @@
 namespace {
 
 int htmlCommand(const Invocation& call) {
-  const char* config = call.operands[0];
   auto run = std::make_unique<RunState>();
-  if (configureFigureRun(config, *run) != 0) return 1;
-  // The output is refused before the log is read, and left as it was when
-  // the log cannot be read.
-  OutputRules rules = figureRunInputs(config, *run);
-  rules.force = optionGiven(call, "--force");
   OutputFile file;
-  if (!openOutput("html", optionText(call, "--output", "-"), rules, &file)) return 1;
-  if (countFigureRun(*run) != 0) {
-    discardOutput(&file);
-    return 1;
-  }
+  if (!startFigureRun(call, "html", *run, &file)) return 1;
   HtmlPage page;
   page.title = optionText(call, "--title", page.title.c_str());
   page.generator = "krel-log " KREL_VERSION;
@@ -33,9 +23,7 @@ int htmlCommand(const Invocation& call) {
   page.messages = keptMessageLines();
   page.messagesNotKept = messageLinesNotKept();
   writeHtmlPage(*run, page, file.stream);
-  const int status = commitOutput(&file) ? 0 : 1;
-  releaseRunState(*run);
-  return status;
+  return finishFigureRun(*run, &file);
 }
 
 const OptionSpec kHtmlOptions[] = {

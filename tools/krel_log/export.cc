@@ -304,10 +304,10 @@ int exportCommand(const Invocation& call) {
   return finishFigureRun(*run, &file);
 }
 
-const OptionSpec kExportOptions[] = {
+constexpr OptionSpec kExportOptions[] = {
     {"--csv", nullptr, "write CSV, one row per node and a totals row, instead of JSON"},
-    {"--output", "FILE", "write to FILE instead of standard output (- is standard output)"},
-    {"--force", nullptr, "replace an existing FILE"},
+    kFigureOutputOption,
+    kFigureForceOption,
 };
 
 }  // namespace

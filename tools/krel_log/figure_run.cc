@@ -37,8 +37,10 @@ bool startFigureRun(const Invocation& call, const char* command, RunState& run,
   // The output is refused before the log is read, and left as it was when
   // the log cannot be read.
   OutputRules rules = figureRunInputs(config, run);
-  rules.force = optionGiven(call, "--force");
-  if (!openOutput(command, optionText(call, "--output", "-"), rules, file)) return false;
+  rules.force = optionGiven(call, kFigureForceOption.name);
+  if (!openOutput(command, optionText(call, kFigureOutputOption.name, "-"), rules, file)) {
+    return false;
+  }
   if (countFigureRun(run) != 0) {
     discardOutput(file);
     return false;

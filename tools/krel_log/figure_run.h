@@ -29,6 +29,13 @@ int countFigureRun(RunState& run);
 // template, statfile): an output may not replace one of them.
 OutputRules figureRunInputs(const char* configPath, const RunState& run);
 
+// The two options startFigureRun reads, for the option table of each
+// command that calls it (constants, so that tables of other files may copy
+// them at compile time).
+inline constexpr OptionSpec kFigureOutputOption = {
+    "--output", "FILE", "write to FILE instead of standard output (- is standard output)"};
+inline constexpr OptionSpec kFigureForceOption = {"--force", nullptr, "replace an existing FILE"};
+
 // Configures the run, opens the output that `--output` names (standard
 // output by default; an existing file is replaced only with `--force`) and
 // counts the log. True with the figures ready and `file` open; false after

@@ -26,10 +26,10 @@ int htmlCommand(const Invocation& call) {
   return finishFigureRun(*run, &file);
 }
 
-const OptionSpec kHtmlOptions[] = {
-    {"--output", "FILE", "write to FILE instead of standard output (- is standard output)"},
+constexpr OptionSpec kHtmlOptions[] = {
+    kFigureOutputOption,
     {"--title", "TEXT", "the page's title (default \"Mail station statistics\")"},
-    {"--force", nullptr, "replace an existing FILE"},
+    kFigureForceOption,
 };
 
 }  // namespace

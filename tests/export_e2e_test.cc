@@ -31,9 +31,9 @@ void expectPython(const std::string& script, const std::string& file) {
 }
 
 CommandResult runExport(const std::vector<std::string>& args, const std::string& tz) {
-  std::vector<std::string> argv = {"/usr/bin/faketime", kNow, krelLogBinary(), "export"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return runCommand(argv, zoneEnv(tz));
+  std::vector<std::string> program = {krelLogBinary(), "export"};
+  program.insert(program.end(), args.begin(), args.end());
+  return runUnderFaketime({kNow}, program, zoneEnv(tz));
 }
 
 // Krel's report with the probe template, the JSON and the CSV of the same

@@ -22,9 +22,9 @@ std::vector<std::string> zoneEnv(const std::string& tz) {
 // Under a clock frozen at kNow, so that two runs make the same page.
 CommandResult runTool(const std::string& command, const std::vector<std::string>& args,
                       const std::string& tz = "UTC") {
-  std::vector<std::string> argv = {"/usr/bin/faketime", "-f", kNow, krelLogBinary(), command};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return runCommand(argv, zoneEnv(tz));
+  std::vector<std::string> program = {krelLogBinary(), command};
+  program.insert(program.end(), args.begin(), args.end());
+  return runUnderFaketime({"-f", kNow}, program, zoneEnv(tz));
 }
 
 CommandResult python(const std::vector<std::string>& args) {

@@ -237,10 +237,11 @@ TEST(ReportE2e, AReportOnAFullDiskIsNotSilent) {
   Station station("STARTDAY 1\nENDDAY 0\nWORKTIME CM\n",
                   filler + filler + filler + filler + "#TotalIns#\n");
   composeLog("2026-12-22 10:00:00 Incoming 60 2:5020/1\n", station.log, "UTC");
-  CommandResult r = runCommand({"/usr/bin/faketime", kNow, "/bin/sh", "-c",
-                                "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$1\"", krelBinary(),
-                                station.config},
-                               {"TZ=UTC"});
+  CommandResult r = runUnderFaketime({kNow},
+                                     {"/bin/sh", "-c",
+                                      "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$1\"",
+                                      krelBinary(), station.config},
+                                     {"TZ=UTC"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not write statfile " + station.report +
                        "\n");

@@ -171,21 +171,30 @@ CommandResult runCommand(const std::vector<std::string>& argv,
   return result;
 }
 
+CommandResult runUnderFaketime(const std::vector<std::string>& clock,
+                               const std::vector<std::string>& program,
+                               const std::vector<std::string>& env) {
+  std::vector<std::string> argv = {"/usr/bin/faketime"};
+  argv.insert(argv.end(), clock.begin(), clock.end());
+  argv.insert(argv.end(), program.begin(), program.end());
+  constexpr int kAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    CommandResult result = runCommand(argv, env);
+    const bool wrapperFailed = result.status != 0 && result.out.empty() &&
+                               result.err.rfind("faketime: sem_open", 0) == 0;
+    if (!wrapperFailed || attempt == kAttempts) return result;
+  }
+}
+
 std::string krelBinary() { return KREL_BINARY; }
 std::string krelLogBinary() { return KREL_LOG_BINARY; }
 std::string sourceDir() { return KREL_SOURCE_DIR; }
 
 CommandResult runKrel(const std::vector<std::string>& args, const std::string& now,
                       const std::string& tz) {
-  std::vector<std::string> argv = {"/usr/bin/faketime", now, krelBinary()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> env;
-  if (tz.empty()) {
-    env.push_back("TZ");
-  } else {
-    env.push_back("TZ=" + tz);
-  }
-  return runCommand(argv, env);
+  std::vector<std::string> program = {krelBinary()};
+  program.insert(program.end(), args.begin(), args.end());
+  return runUnderFaketime({now}, program, {tz.empty() ? std::string("TZ") : "TZ=" + tz});
 }
 
 void composeLog(const std::string& text, const std::string& out, const std::string& tz) {

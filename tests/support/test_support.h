@@ -75,6 +75,16 @@ std::string krelBinary();
 std::string krelLogBinary();
 std::string sourceDir();
 
+// Runs `program` and its arguments as runCommand does, under the faketime
+// wrapper with the faketime arguments `clock` (a frozen time, "-f TIME"...).
+// The wrapper names a semaphore after its own process id and will not
+// start when an earlier wrapper of the same id died and left it behind:
+// the program has not run then, and the run is tried again (a few times,
+// each under a new id).
+CommandResult runUnderFaketime(const std::vector<std::string>& clock,
+                               const std::vector<std::string>& program,
+                               const std::vector<std::string>& env = {});
+
 // The banner krel prints first in every run.
 extern const char* const kBanner;
 

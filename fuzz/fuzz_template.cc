@@ -1,14 +1,19 @@
 // Fuzz target: any bytes as the template, expanded against populated run
-// states into /dev/null. Three states are built once, one per graph
+// states into a report file. Three states are built once, one per graph
 // geometry (whole day, a ten-hour day window, a window across midnight),
 // each with several nodes, their lines, CRASH marks, a BadLine and every
-// busy series; every input is expanded against all three.
+// busy series; every input is expanded against all three. The report is a
+// regular file in a private folder, emptied before each input; every
+// expansion must get past opening the template and the report, and a
+// closed report must leave nothing else in the folder.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/run_state.h"
 #include "fuzz_support.h"
+#include "report_folder.h"
 #include "log/event_log.h"
 #include "report/template.h"
 #include "stats/postprocess.h"
@@ -68,13 +73,13 @@ void populate(RunState& run) {
   }
 }
 
-std::unique_ptr<RunState> buildState(const char* window) {
+std::unique_ptr<RunState> buildState(const char* window, const std::string& reportPath) {
   auto run = std::make_unique<RunState>();
   configure(*run, "STARTDAY 7");
   configure(*run, "ENDDAY 0");
   configure(*run, "CRASH 300");
   configure(*run, window);
-  run->settings.statPath = "/dev/null";
+  run->settings.statPath = reportPath;
   allocateRunState(*run);
   computePeriod(*run, kFuzzNow);
   populate(*run);
@@ -101,15 +106,22 @@ void resetReportPhase(RunState& run) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   useFuzzZone();
   static InputFile input;
+  static ReportFolder folder;
   static std::unique_ptr<RunState> states[] = {
-      buildState("WORKTIME CM"), buildState("WORKTIME 08:00-17:30"),
-      buildState("WORKTIME 22:00-06:00")};
+      buildState("WORKTIME CM", folder.reportPath()),
+      buildState("WORKTIME 08:00-17:30", folder.reportPath()),
+      buildState("WORKTIME 22:00-06:00", folder.reportPath())};
   const std::string& path = input.write(data, size);
+  folder.empty();
   for (auto& run : states) {
     resetReportPhase(*run);
     run->settings.templatePath = path;
     writeReport(*run);
+    // The report stays open after the expansion, even a failed one; none
+    // open means the run stopped at the template or the report.
+    fuzzCheck(run->reportStream != nullptr, "the template and the report open");
     closeReport(*run);
+    folder.checkOnlyReport();
   }
   return 0;
 }

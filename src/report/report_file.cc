@@ -22,6 +22,8 @@ constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 // and the rename (or removal) with its clearing happen with the three
 // signals blocked, so a handler never meets a temporary that is not
 // recorded, nor a recorded path that already names the new STATFILE.
+// The report is written once the log's threads have ended, so the thread
+// that blocks the signals is the only one they can reach.
 char tempPath[PATH_MAX + 32];
 volatile sig_atomic_t tempRecorded = 0;
 

@@ -229,6 +229,12 @@ int startUnderFakeClock(const std::vector<std::string>& program, const std::stri
     dup2(devNull, 0);
     dup2(out, 1);
     dup2(out, 2);
+    // The signals a test sends act as they do in a terminal, whatever the
+    // test runner ignored or blocked.
+    for (int signal : {SIGHUP, SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (user != -1 && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user)) != 0 ||
          setuid(static_cast<uid_t>(user)) != 0)) {

@@ -410,3 +410,30 @@ TEST(ReportFileE2e, AReportThatCannotBeWrittenLeavesTheOldOne) {
   EXPECT_EQ(readFile(station.report), "yesterday's report\n");
   EXPECT_EQ(names(station.dir.path()), before);
 }
+
+// A signal that was ignored when krel started (nohup's SIGHUP) stays
+// ignored: the run goes on and puts its report in place.
+TEST(ReportFileE2e, ASignalIgnoredAtTheStartStaysIgnored) {
+  BigStation station(300);
+  TempDir outputs;
+  ASSERT_EQ(runKrelAs(-1, station.config, outputs.file("out")).status, 0);
+  const std::string newReport = readFile(station.report);
+  writeFile(station.report, "yesterday's report\n");
+  const std::set<std::string> before = names(station.dir.path());
+  const int pid = startUnderFakeClock(
+      {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$1\"", krelBinary(), station.config},
+      outputs.file("out"));
+  ASSERT_GT(pid, 0);
+  bool tempSeen = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!tempSeen && std::chrono::steady_clock::now() < deadline) {
+    tempSeen = names(station.dir.path()).size() > before.size();
+    if (!tempSeen) std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  kill(pid, SIGHUP);
+  EXPECT_EQ(waitForProgram(pid), 0);
+  EXPECT_TRUE(tempSeen);
+  EXPECT_EQ(readFile(outputs.file("out")), kBanner);
+  EXPECT_TRUE(readFile(station.report) == newReport);
+  EXPECT_EQ(names(station.dir.path()), before);
+}

@@ -86,7 +86,8 @@ std::string shellWord(const std::string& text) {
   const bool plain = !text.empty() && text.find_first_not_of(
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+,:@%=-") ==
       std::string::npos;
-  if (plain) return text;
+  // A path that begins with a minus sign is no option of iconv's.
+  if (plain) return text[0] == '-' ? "./" + text : text;
   std::string word = "'";
   for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return word + "'";

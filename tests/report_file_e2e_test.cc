@@ -77,6 +77,16 @@ struct stat statOf(const std::string& path) {
   return info;
 }
 
+// True when every folder above `path` lets other users through.
+bool othersCanReach(const std::string& path) {
+  for (std::filesystem::path folder = std::filesystem::path(path).parent_path();
+       !folder.empty() && folder != folder.root_path(); folder = folder.parent_path()) {
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return false;
+  }
+  return true;
+}
+
 // Runs krel CONFIG as `user` (as root; as itself otherwise), in the
 // background and waited for: its status and its output (both streams).
 CommandResult runKrelAs(int user, const std::string& config, const std::string& outputFile) {
@@ -343,6 +353,10 @@ TEST(ReportFileE2e, EachKindOfStatFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StationFiles f("");
+    if (c.unprivileged && root && !othersCanReach(f.dir.path())) {
+      std::printf("skipped \"%s\": nobody cannot reach %s\n", c.name, f.dir.path().c_str());
+      continue;
+    }
     composeLog("2026-12-21 10:00:00 Incoming 600 2:5020/10 1 2 3 4 5 6\n", f.log);
     std::filesystem::remove(f.log + ".txt");
     const std::string templ = c.templ != nullptr ? f.templ : "/proc/self/mem";

@@ -117,3 +117,59 @@ TEST(DriverE2eTest, SecondArgumentIsIgnored) {
 }
 
 }  // namespace
+
+// A configuration file whose reading fails (not its end): /proc/self/mem
+// opens, but reading its first page gives EIO. Its own message, status 255,
+// instead of a missing keyword.
+TEST(DriverE2eTest, AConfigFileThatCannotBeReadIsAFailure) {
+  CommandResult result = runKrel({"/proc/self/mem"});
+  EXPECT_EQ(result.out, std::string(kBanner) + "\nERROR: Can not read config file /proc/self/mem\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 255);
+}
+
+// --help and --version, alone and with no file of that name, print the help
+// or the version on standard output without the banner and exit 0; every
+// other command line is the driver's as before.
+TEST(DriverE2eTest, HelpAndVersion) {
+  const std::string help =
+      "Usage: krel CONFIG_FILE\n"
+      "Writes the statistics report of a mail station from its event log, as the\n"
+      "configuration file CONFIG_FILE says: LOGFILE, STATFILE, TEMPLATE, STARTDAY,\n"
+      "ENDDAY and WORKTIME, and optionally CRASH and TZ.\n"
+      "\n"
+      "  --help     print this help and exit\n"
+      "  --version  print the version and exit\n"
+      "(only as the one argument, and only when no file of that name exists)\n"
+      "\n"
+      "Messages go to standard output. Exit status: 255 when the configuration could\n"
+      "not be used, or reading it or the template failed; 0 otherwise. See krel(1).\n";
+  struct Case {
+    std::string args;       // shell words after krel
+    bool fileNamedHelp;     // a file --help in the current folder
+    std::string out;
+    int status;
+  };
+  const std::string banner = kBanner;
+  const Case cases[] = {
+      {"--help", false, help, 0},
+      {"--version", false, "krel " KREL_VERSION "\n", 0},
+      {"--help --version", false, banner + "\nERROR: Can not open config file --help\n", 255},
+      {"--HELP", false, banner + "\nERROR: Can not open config file --HELP\n", 255},
+      {"-h", false, banner + "\nERROR: Can not open config file -h\n", 255},
+      {"--help", true, banner + "\nERROR: Unknown keyword 'hello' at line 1\n", 255},
+      {"", false, banner + "\nUSAGE: Krel <config_file>\n", 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args + (c.fileNamedHelp ? " (a file --help exists)" : ""));
+    TempDir dir;
+    if (c.fileNamedHelp) writeFile(dir.file("--help"), "hello\n");
+    const std::string script = "cd '" + dir.path() + "' && exec '" + krelBinary() + "' " + c.args;
+    CommandResult result =
+        runUnderFaketime({"2026-12-22 12:00:00"}, {"/bin/sh", "-c", script}, {"TZ=UTC"});
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, c.status);
+  }
+}
+

@@ -237,6 +237,7 @@ TEST(ReportE2e, AReportOnAFullDiskIsNotSilent) {
   Station station("STARTDAY 1\nENDDAY 0\nWORKTIME CM\n",
                   filler + filler + filler + filler + "#TotalIns#\n");
   composeLog("2026-12-22 10:00:00 Incoming 60 2:5020/1\n", station.log, "UTC");
+  writeFile(station.report, "yesterday's report\n");
   CommandResult r = runUnderFaketime({kNow},
                                      {"/bin/sh", "-c",
                                       "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$1\"",
@@ -245,4 +246,69 @@ TEST(ReportE2e, AReportOnAFullDiskIsNotSilent) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not write statfile " + station.report +
                        "\n");
+  // The report that could not be written whole is not put in place.
+  EXPECT_EQ(readFile(station.report), "yesterday's report\n");
+  EXPECT_EQ(folderSnapshot(station.dir.path()).size(), 5u);  // no temporary left
+}
+
+// A template in UTF-8 (its characters beyond ASCII whole and valid over what
+// the run read, a character cut by the 1023-byte limit included) gets one
+// warning on standard error; the report is written as before, its bytes the
+// template's, and standard output holds only the banner.
+TEST(ReportE2e, AUtf8TemplateIsWarnedAbout) {
+  const std::string block = "\xE2\x96\x88";  // U+2588 FULL BLOCK in UTF-8
+  struct Case {
+    const char* name;
+    std::string templ;
+    std::string report;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"UTF-8 glyphs", "Busy " + block + block + " #TotalIns#\n", "Busy " + block + block + " 1\n",
+       true},
+      {"ASCII only", "Sessions #TotalIns#\n", "Sessions 1\n", false},
+      {"code page 437 glyphs", "Busy \xDB\xDB #TotalIns#\n", "Busy \xDB\xDB 1\n", false},
+      {"UTF-8 and one code page 437 byte", block + "\n\xB0\n", block + "\n\xB0\n", false},
+      {"a character cut by the line limit", std::string(1022, 'a') + block + "\n",
+       std::string(1022, 'a') + "\xE2\n\x96\x88\n", true},
+      {"UTF-8 only on a last line without a line feed", "x\n" + block, "x\n", true},
+      {"a failing line after UTF-8", block + "\n#Bogus#\n", block + "\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Station station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n", c.templ);
+    composeLog("2026-12-21 10:00:00 Incoming 600 2:5020/10 1 2 3 4 5 6\n", station.log);
+    CommandResult r = runKrel({station.config}, kNow);
+    const std::string failure =
+        c.templ.find("#Bogus#") != std::string::npos
+            ? "\nERROR: Invalid keyword 'Bogus' in template at line 2\n"
+            : "";
+    EXPECT_EQ(r.out, kBanner + failure);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(station.report), c.report);
+    const std::string warning =
+        "krel: warning: template " + station.templ +
+        " is in UTF-8, but the report is written in code page 437 (each character beyond ASCII "
+        "becomes 2 to 4 characters); convert it with: iconv -f UTF-8 -t CP437 " +
+        station.templ + " > " + station.templ + ".cp437\n";
+    EXPECT_EQ(r.err, c.warned ? warning : "");
+  }
+}
+
+// The command in the warning is one the shell takes as it is.
+TEST(ReportE2e, TheWarningQuotesATemplatePathForTheShell) {
+  TempDir dir;
+  const std::string templ = dir.file("it's a template");
+  writeFile(templ, "\xE2\x96\x88\n");
+  composeLog("2026-12-21 10:00:00 Incoming 600 2:5020/10 1 2 3 4 5 6\n", dir.file("st.log"));
+  writeFile(dir.file("krel.cfg"), "LOGFILE " + dir.file("st.log") + "\nSTATFILE " +
+                                      dir.file("st.txt") + "\nTEMPLATE " + templ +
+                                      "\nSTARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
+  CommandResult r = runKrel({dir.file("krel.cfg")}, kNow);
+  EXPECT_EQ(r.out, kBanner);
+  const std::string quoted = "'" + dir.path() + "/it'\\''s a template";
+  EXPECT_EQ(r.err, "krel: warning: template " + templ +
+                       " is in UTF-8, but the report is written in code page 437 (each character "
+                       "beyond ASCII becomes 2 to 4 characters); convert it with: iconv -f UTF-8 "
+                       "-t CP437 " + quoted + "' > " + quoted + ".cp437'\n");
 }

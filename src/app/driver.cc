@@ -1,6 +1,9 @@
 #include "app/driver.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/statfile_check.h"
@@ -32,7 +35,40 @@ RunResult countRun(RunState& run, EmptyRun empty) {
   return RunResult::kReady;
 }
 
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: krel CONFIG_FILE\n"
+    "Writes the statistics report of a mail station from its event log, as the\n"
+    "configuration file CONFIG_FILE says: LOGFILE, STATFILE, TEMPLATE, STARTDAY,\n"
+    "ENDDAY and WORKTIME, and optionally CRASH and TZ.\n"
+    "\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "(only as the one argument, and only when no file of that name exists)\n"
+    "\n"
+    "Messages go to standard output. Exit status: 255 when the configuration could\n"
+    "not be used, or reading it or the template failed; 0 otherwise. See krel(1).\n";
+
+// True when the one argument is `option` and names no file: a file called
+// --help is still a configuration.
+bool isOption(int argc, char** argv, const char* option) {
+  struct stat info;
+  return argc == 2 && std::strcmp(argv[1], option) == 0 && lstat(argv[1], &info) != 0;
+}
+
+}  // namespace
+
 int runKrel(int argc, char** argv) {
+  // As GNU tools do: the help or the version alone, without the banner.
+  if (isOption(argc, argv, "--help")) {
+    std::fputs(kHelp, stdout);
+    return std::fflush(stdout) == 0 ? 0 : kStopStatus;
+  }
+  if (isOption(argc, argv, "--version")) {
+    std::fputs("krel 2.3\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : kStopStatus;
+  }
   std::printf("\nKrel v 2.3 - mail station statistics\n\n");
   if (argc < 2) {
     std::printf("\nUSAGE: Krel <config_file>\n");
@@ -45,9 +81,13 @@ int runKrel(int argc, char** argv) {
     std::fflush(stdout);
     return kStopStatus;
   }
-  if (countRun(*run, EmptyRun::kSkip) == RunResult::kReady) writeReport(*run);
+  int status = 0;
+  if (countRun(*run, EmptyRun::kSkip) == RunResult::kReady &&
+      writeReport(*run) == kTemplateReadFailed) {
+    status = kStopStatus;  // a template that could not be read is no report
+  }
   releaseRunState(*run);
   closeReport(*run);
   std::fflush(stdout);
-  return 0;
+  return status;
 }

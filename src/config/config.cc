@@ -254,7 +254,13 @@ int readConfig(RunState& run, const char* path) {
       return -1;
     }
   }
+  // A read that failed is no end of the file: what follows was never seen.
+  const bool readFailed = std::ferror(file) != 0;
   std::fclose(file);
+  if (readFailed) {
+    printMessage("\nERROR: Can not read config file %s\n", path);
+    return -1;
+  }
   return 0;
 }
 

@@ -5,7 +5,8 @@
 #include "app/run_state.h"
 
 // Reads and interprets the whole file. Returns 0, or -1 after printing the
-// message (with " at line %d\n" for a wrong line).
+// message (with " at line %d\n" for a wrong line). A read that fails, as
+// opposed to the end of the file, is "\nERROR: Can not read config file %s\n".
 int readConfig(RunState& run, const char* path);
 
 // Returns 0 when all six required keywords were given, otherwise prints the

@@ -1,6 +1,5 @@
 #include "report/template.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,17 +13,15 @@
 #include "config/text.h"
 #include "report/graphs.h"
 #include "report/loops.h"
+#include "report/report_file.h"
+#include "report/utf8_check.h"
 #include "report/values.h"
 
 namespace {
 
 // The report that writeReport opened: one per process. Its path is kept
 // because the settings may be released before the report is closed.
-struct OpenReport {
-  FILE* stream = nullptr;
-  std::string path;
-};
-OpenReport openReport;
+ReportFile openReport;
 
 // Adapters from the tag text to the handlers; unused arguments are ignored.
 int handleScale(RunState& run, char*, char*, char*) { tagScale(run); return 0; }
@@ -77,23 +74,36 @@ constexpr TagKeyword kTagKeywords[] = {
     {"EndTime", 7, handleEndTime},
 };
 
-// Opens the report for writing, emptied, or gives null. Only a regular
-// file (or a new one) is a report: a folder cannot be written, a FIFO
-// would wait for a reader for ever and a disk device would lose what it
-// holds, so what is not a regular file is never opened, and what is
-// opened is looked at again before it is emptied.
+// Opens the report (openReportFile: a temporary beside STATFILE, renamed
+// over it by closeReport), or gives null.
 FILE* openStatFile(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return nullptr;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(fd, 0) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  FILE* report = fdopen(fd, "w");
-  if (report == nullptr) close(fd);
-  return report;
+  if (!openReportFile(path, &openReport)) return nullptr;
+  return openReport.stream;
+}
+
+// A path as a shell word: quoted unless it holds only harmless characters.
+std::string shellWord(const std::string& text) {
+  const bool plain = !text.empty() && text.find_first_not_of(
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+,:@%=-") ==
+      std::string::npos;
+  // A path that begins with a minus sign is no option of iconv's.
+  if (plain) return text[0] == '-' ? "./" + text : text;
+  std::string word = "'";
+  for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+// The one warning for a template in UTF-8, on standard error: the report
+// is written as it is (its bytes are the template's), and what is printed
+// on standard output stays a run's own messages.
+void warnUtf8Template(const std::string& path) {
+  const std::string word = shellWord(path);
+  std::fprintf(stderr,
+               "krel: warning: template %s is in UTF-8, but the report is written in code page "
+               "437 (each character beyond ASCII becomes 2 to 4 characters); convert it with: "
+               "iconv -f UTF-8 -t CP437 %s > %s\n",
+               path.c_str(), word.c_str(), shellWord(path + ".cp437").c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -113,6 +123,8 @@ int writeReport(RunState& run) {
     return -1;
   }
 
+  // One report at a time: one left open is finished first.
+  if (openReport.stream != nullptr && run.reportStream == openReport.stream) closeReport(run);
   const std::string statPath = run.settings.statPath.value_or("");
   FILE* report = openStatFile(statPath);
   if (report == nullptr) {
@@ -123,28 +135,39 @@ int writeReport(RunState& run) {
   // The report's pieces are gathered in run.reportBuffer: the stream
   // hands each large write straight to the file.
   std::setvbuf(report, nullptr, _IONBF, 0);
-  if (openReport.stream == nullptr) {
-    openReport.stream = report;
-    openReport.path = statPath;
-  }
   run.reportStream = report;
 
   // fgets keeps the read within the buffer even for NUL bytes; such a line
   // then ends at its first NUL. A read that meets the end of the file stops
-  // the report, so a last line without LF is never expanded.
+  // the report, so a last line without LF is never expanded; a read that
+  // fails is no end of the file and the report is not kept.
   char line[kTemplateLineSize];
   int lineNumber = 0;
+  Utf8Check utf8;
   for (;;) {
     ++lineNumber;
-    if (std::fgets(line, sizeof line, templ) == nullptr || std::feof(templ)) break;
+    const bool got = std::fgets(line, sizeof line, templ) != nullptr;
+    if (got) feedUtf8(utf8, line, std::strlen(line));
+    if (!got || std::feof(templ) || std::ferror(templ)) break;
     trimRight(line);
     if (expandLine(run, line) != 0) {
       std::fclose(templ);
       printMessage(" at line %d\n", lineNumber);
+      if (isUtf8Text(utf8, false)) warnUtf8Template(templatePath);
       return -1;
     }
   }
+  const bool readFailed = std::ferror(templ) != 0;
   std::fclose(templ);
+  if (readFailed) {
+    run.reportBuffered = 0;
+    run.reportStream = nullptr;
+    run.reportWriteFailed = false;
+    discardReportFile(&openReport);
+    printMessage("\nERROR: Can not read template file %s\n", templatePath.c_str());
+    return kTemplateReadFailed;
+  }
+  if (isUtf8Text(utf8, true)) warnUtf8Template(templatePath);
   return 0;
 }
 
@@ -307,13 +330,14 @@ void closeReport(RunState& run) {
 
   bool failed = run.reportWriteFailed;
   run.reportWriteFailed = false;
-  if (std::fflush(stream) != 0 || std::ferror(stream)) failed = true;
-  if (std::fclose(stream) != 0) failed = true;
-
   std::string path = run.settings.statPath.value_or("");
   if (stream == openReport.stream) {
     path = openReport.path;
-    openReport.stream = nullptr;
+    // A failed report is not put in place: the old one stays.
+    if (!commitReportFile(&openReport, failed)) failed = true;
+  } else {
+    if (std::fflush(stream) != 0 || std::ferror(stream)) failed = true;
+    if (std::fclose(stream) != 0) failed = true;
   }
   if (failed) printMessage("\nERROR: Can not write statfile %s\n", path.c_str());
 }

@@ -8,9 +8,17 @@
 
 constexpr int kTemplateLineSize = 1024;  // one read takes at most 1023 bytes
 
+// writeReport's result when reading the template failed (not its end).
+constexpr int kTemplateReadFailed = 4;
+
 // Expands the whole template into the report. Returns 0 when done, -1 when
 // the template cannot be opened or a line fails, 3 when the report cannot be
-// opened. The report stays open in run.reportStream.
+// opened, kTemplateReadFailed after "\nERROR: Can not read template file %s\n"
+// (the report is then discarded: the old one stays). The report stays open
+// in run.reportStream, a temporary beside STATFILE (report_file.h) that
+// closeReport puts in place; a report cut short by a failing line is put in
+// place too. A template in UTF-8 (utf8_check.h, over the bytes read of it)
+// gets one warning on standard error; the report is written the same.
 int writeReport(RunState& run);
 
 // Expands one modifiable line (cut apart in place at its '#') into the
@@ -64,7 +72,9 @@ void reportField(RunState& run, const char* text, size_t length, uint64_t width,
 void reportPrintf(RunState& run, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
-// Flushes and closes the report; prints "Can not write statfile" once when
-// any write, the flush or the close failed, with the path the report was
-// opened with (the settings may be released by then). No-op when closed.
+// Flushes and closes the report and puts it in place over STATFILE; prints
+// "Can not write statfile" once when any write, the flush, the sync, the
+// close or the rename failed, with the path the report was opened with (the
+// settings may be released by then): the old report then stays, unless the
+// report was written in place. No-op when closed.
 void closeReport(RunState& run);

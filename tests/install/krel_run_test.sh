@@ -24,6 +24,7 @@ printf '%s\n' "2026-12-21 09:00:00 Answer 20" \
 printf 'Period #StartDate# to #EndDate#: #TotalLinks# nodes\n' >good.tpl
 printf 'Sessions #TotalIns,Float#\n' >badmodifier.tpl
 printf 'Sessions #TotalIns\n' >unclosed.tpl
+printf 'Period #StartDate# to #EndDate#: #TotalLinks# nodes\nBusy \342\226\210\n' >utf8.tpl
 
 # config NAME LOG TEMPLATE STARTDAY [STATFILE line]: a configuration file.
 config() {
@@ -34,6 +35,7 @@ config good.cfg station.log good.tpl 7
 config nolog.cfg missing.log good.tpl 7
 config modifier.cfg station.log badmodifier.tpl 7
 config unclosed.cfg station.log unclosed.tpl 7
+config utf8.cfg station.log utf8.tpl 7
 config empty.cfg station.log good.tpl 0
 config nostat.cfg station.log good.tpl 7 "STATFILE nowhere/report.txt"
 config written.cfg station.log good.tpl 7 "statfile=written.txt  ; the keyword in any case"
@@ -42,6 +44,11 @@ config lastline.cfg station.log good.tpl 7 "; no STATFILE"
 printf 'STATFILE last.txt' >>lastline.cfg
 
 banner=$'\nKrel v 2.3 - mail station statistics\n'
+# krel's warning for a UTF-8 template, on standard error: passed through,
+# also with -q, and no failure.
+utf8="krel: warning: template utf8.tpl is in UTF-8, but the report is written in code page 437"
+utf8+=" (each character beyond ASCII becomes 2 to 4 characters); convert it with:"
+utf8+=" iconv -f UTF-8 -t CP437 utf8.tpl > utf8.tpl.cp437"
 old=$'last week\'s report\n'
 # Each case: configuration, options, expected status, a text that standard
 # error must hold (empty: standard error is empty), whether krel's output is
@@ -64,6 +71,8 @@ cases=(
   "absent.cfg||255|krel-run: krel exited with status 255|1|old"
   "lastline.cfg||255|krel-run: krel exited with status 255|1|old"
   "written.cfg||0||1|written"
+  "utf8.cfg||0|$utf8|1|new"
+  "utf8.cfg|-q|0|$utf8|0|new"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r cfg options want message passed after <<<"$entry"

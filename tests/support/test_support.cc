@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -184,6 +185,71 @@ CommandResult runUnderFaketime(const std::vector<std::string>& clock,
                                result.err.rfind("faketime: sem_open", 0) == 0;
     if (!wrapperFailed || attempt == kAttempts) return result;
   }
+}
+
+namespace {
+
+// faketime's library for this machine's kind of binary.
+std::string fakeClockLibrary() {
+#if defined(__x86_64__)
+  const char* triplet = "x86_64-linux-gnu";
+#elif defined(__aarch64__)
+  const char* triplet = "aarch64-linux-gnu";
+#elif defined(__arm__)
+  const char* triplet = "arm-linux-gnueabihf";
+#elif defined(__i386__)
+  const char* triplet = "i386-linux-gnu";
+#else
+  const char* triplet = "";
+#endif
+  const std::string path = std::string("/usr/lib/") + triplet + "/faketime/libfaketime.so.1";
+  return fileExists(path) ? path : std::string();
+}
+
+}  // namespace
+
+int startUnderFakeClock(const std::vector<std::string>& program, const std::string& output,
+                        const std::string& now, const std::string& tz, int user) {
+  const std::string library = fakeClockLibrary();
+  if (library.empty()) return -1;
+  std::vector<std::string> environment = {
+      "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp", "LC_ALL=C",
+      "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1",
+      "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1", "LD_PRELOAD=" + library,
+      "FAKETIME=@" + now, "TZ=" + tz};
+  std::vector<char*> args, envp;
+  for (const std::string& a : program) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int devNull = open("/dev/null", O_RDONLY);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+    dup2(devNull, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    // The signals a test sends act as they do in a terminal, whatever the
+    // test runner ignored or blocked.
+    for (int signal : {SIGHUP, SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (user != -1 && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user)) != 0 ||
+         setuid(static_cast<uid_t>(user)) != 0)) {
+      _exit(126);
+    }
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int waitForProgram(int pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string krelBinary() { return KREL_BINARY; }

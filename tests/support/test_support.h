@@ -85,6 +85,20 @@ CommandResult runUnderFaketime(const std::vector<std::string>& clock,
                                const std::vector<std::string>& program,
                                const std::vector<std::string>& env = {});
 
+// A program started in the background as the child itself, under the
+// fixed clock of faketime's library (preloaded, FAKETIME "@now"), so that a
+// signal sent to it reaches it alone and waitForProgram sees it end.
+// Standard output and error go to the file `output` (appended, both); with
+// `user` other than -1 a test running as root runs it as that user (and
+// group). The environment is runCommand's, with TZ=`tz`. Returns the pid,
+// or -1 when faketime's library is not installed.
+int startUnderFakeClock(const std::vector<std::string>& program, const std::string& output,
+                        const std::string& now = "2026-12-22 12:00:00",
+                        const std::string& tz = "UTC", int user = -1);
+// Waits for a program that startUnderFakeClock started: its exit status, or
+// 128 + the signal that ended it.
+int waitForProgram(int pid);
+
 // The banner krel prints first in every run.
 extern const char* const kBanner;
 

@@ -1,0 +1,46 @@
+// The report file written whole: the report goes to a temporary file in
+// STATFILE's folder, which is renamed over STATFILE once it is complete.
+// A reader, or a second krel at the same moment, only ever sees an old or a
+// new report whole, and a krel that is stopped leaves the old one.
+//
+// Where the report cannot be replaced so, it is written in place as an
+// emptied STATFILE: STATFILE has other hard links (they would keep the old
+// report), or no temporary can be made beside it (the folder is not
+// writable, say). A symbolic link STATFILE stays a link: the file it points
+// to is replaced; one that points to nothing is written through in place.
+//
+// One report per process at a time. SIGINT, SIGTERM and SIGHUP remove the
+// temporary before they end the process (unless they were ignored when the
+// temporary was made; they are then left ignored).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct ReportFile {
+  FILE* stream = nullptr;  // the open report, buffered by the caller
+  std::string path;        // STATFILE as the configuration gives it
+  std::string target;      // the file replaced: STATFILE, its link followed
+  std::string temp;        // the temporary; empty when written in place
+};
+
+// Opens the report for `path`. Refuses (returns false, nothing created)
+// a STATFILE that exists and is not a regular file, or that cannot be
+// opened for writing; such a file is never opened, or opened only after
+// it was looked at, without waiting and without changing it. Otherwise
+// makes the temporary, with STATFILE's permission bits and owner where the
+// process may set them (a new report: 0666 less the umask), or empties
+// STATFILE itself where it is written in place.
+bool openReportFile(const std::string& path, ReportFile* report);
+
+// Flushes, syncs and closes the report and renames the temporary over
+// the target. Returns false (the temporary is removed, the old report
+// stays) when a write, the flush, the sync, the close or the rename
+// failed, or when `writeFailed`; in place, false when the file could not
+// be written whole. The caller prints the message. The report is closed
+// in every case.
+bool commitReportFile(ReportFile* report, bool writeFailed);
+
+// Closes the report and removes the temporary: the old report stays.
+// In place, the emptied STATFILE keeps what was written to it.
+void discardReportFile(ReportFile* report);

@@ -42,9 +42,15 @@ void removeFolder() {
 }  // namespace
 
 ReportFolder::ReportFolder() {
+  // In memory where the machine has it: the report is synced before it is
+  // put in place, and a sync there costs nothing, so the target runs at the
+  // speed of the expansion rather than of the disk.
+  struct stat shm;
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") +
-                        "/krel-fuzz-XXXXXX";
+  const bool inMemory =
+      stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0;
+  const char* base = inMemory ? "/dev/shm" : tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
+  std::string pattern = std::string(base) + "/krel-fuzz-XXXXXX";
   fuzzCheck(mkdtemp(pattern.data()) != nullptr, "mkdtemp for the report folder");
   folder_ = pattern;
   reportPath_ = folder_ + "/" + kReportName;

@@ -194,3 +194,18 @@ TEST(HtmlE2e, ThePageReplacesNoInputAndNoPageUnlessForced) {
             "krel-log html: will not write " + page + ": it exists (--force replaces it)\n");
   EXPECT_EQ(readFile(page), "last week's page\n");
 }
+
+// A C1 control or a noncharacter of the title stands as U+FFFD in the
+// page's title and heading, byte for byte.
+TEST(HtmlE2e, TheTitlesC1ControlsAndNoncharactersAreReplaced) {
+  StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
+  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
+             "Europe/Berlin");
+  const std::string title = "Station\xC2\x85" "2:5020/10 \xEF\xB7\x90\xEF\xBF\xBE\xF4\x8F\xBF\xBF.";
+  const std::string shown = "Station\xEF\xBF\xBD" "2:5020/10 \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.";
+  CommandResult html = runTool("html", {"--title", title, station.config});
+  ASSERT_EQ(html.status, 0) << html.err;
+  EXPECT_NE(html.out.find("<title>" + shown + "</title>"), std::string::npos);
+  EXPECT_NE(html.out.find("<h1>" + shown + "</h1>"), std::string::npos);
+  EXPECT_EQ(html.out.find(title), std::string::npos);
+}

@@ -42,3 +42,47 @@ TEST(HtmlText, MessagesAreCodePage437Throughout) {
   EXPECT_EQ(html("\xC3\xBC", TextBytes::kCp437), "\xE2\x94\x9C\xE2\x95\x9D");
   EXPECT_EQ(html("<\x9A>", TextBytes::kCp437), "&lt;\xC3\x9C&gt;");
 }
+
+// A C1 control or a noncharacter in well-formed UTF-8 becomes one U+FFFD,
+// as other control characters do; its neighbours on either side of each
+// range are kept.
+TEST(HtmlText, C1ControlsAndNoncharactersBecomeTheReplacementCharacter) {
+  const std::string kFffd = "\xEF\xBF\xBD";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string html;  // empty: the text itself
+  };
+  const Case cases[] = {
+      {"U+007F", "\x7F", kFffd},
+      {"U+0080", "\xC2\x80", kFffd},
+      {"U+0085 (next line)", "\xC2\x85", kFffd},
+      {"U+009F", "\xC2\x9F", kFffd},
+      {"U+00A0", "\xC2\xA0", ""},
+      {"U+FDCF", "\xEF\xB7\x8F", ""},
+      {"U+FDD0", "\xEF\xB7\x90", kFffd},
+      {"U+FDEF", "\xEF\xB7\xAF", kFffd},
+      {"U+FDF0", "\xEF\xB7\xB0", ""},
+      {"U+FFFD", "\xEF\xBF\xBD", ""},
+      {"U+FFFE", "\xEF\xBF\xBE", kFffd},
+      {"U+FFFF", "\xEF\xBF\xBF", kFffd},
+      {"U+10000", "\xF0\x90\x80\x80", ""},
+      {"U+1FFFD", "\xF0\x9F\xBF\xBD", ""},
+      {"U+1FFFE", "\xF0\x9F\xBF\xBE", kFffd},
+      {"U+1FFFF", "\xF0\x9F\xBF\xBF", kFffd},
+      {"U+20000", "\xF0\xA0\x80\x80", ""},
+      {"U+EFFFE", "\xF3\xAF\xBF\xBE", kFffd},
+      {"U+10FFFD", "\xF4\x8F\xBF\xBD", ""},
+      {"U+10FFFE", "\xF4\x8F\xBF\xBE", kFffd},
+      {"U+10FFFF", "\xF4\x8F\xBF\xBF", kFffd},
+      {"among other text", "Station\xC2\x85" "2:5020/10\xEF\xBF\xBF!",
+       "Station" + kFffd + "2:5020/10" + kFffd + "!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(html(c.text), c.html.empty() ? c.text : c.html);
+  }
+  // In code page 437 the same bytes are letters and lines: 0xC2 is a box
+  // drawing T (U+252C), 0x85 a with grave (U+00E0).
+  EXPECT_EQ(html("\xC2\x85", TextBytes::kCp437), "\xE2\x94\xAC\xC3\xA0");
+}

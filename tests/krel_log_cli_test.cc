@@ -3,6 +3,7 @@
 // and output.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -177,4 +178,73 @@ TEST(KrelLogCli, BothOptionSpellingsAndDashForTheStandardStreams) {
   EXPECT_EQ(bad.err, "krel-log: -:2: unknown event type 'Fax'\n");
   bad = krelLog({"compose", dir.file("bad.txt"), "-"});
   EXPECT_EQ(bad.err, "krel-log: " + dir.file("bad.txt") + ":2: unknown event type 'Fax'\n");
+}
+
+// Each number of synth is taken up to its limit and refused one past it,
+// with the message that names the range; what a limit gives shows in the
+// log's first and last records.
+TEST(KrelLogCli, SynthTakesEachNumberUpToItsLimitAndNoFurther) {
+  TempDir dir;
+  const std::string out = dir.file("synth.log");
+  struct Case {
+    std::string option;   // --name=value, or several with blanks between
+    std::string refusal;  // the range in the refusal; empty when accepted
+    std::string first;    // the start of the first record's dump line, when checked
+    std::string last;     // the start of the last one's, when checked
+  };
+  const std::string records = "from 0 to 18446744073709551615";
+  const Case cases[] = {
+      {"--records=0", "", "", ""},
+      {"--records=18446744073709551616", records, "", ""},
+      {"--nodes=1", "", "", ""},
+      {"--nodes=0", "from 1 to 16382", "", ""},
+      {"--nodes=16382", "", "", ""},
+      {"--nodes=16383", "from 1 to 16382", "", ""},
+      // The end of the test is 2026-12-21 07:00:30.
+      {"--days=1", "", "2026-12-20 ", "2026-12-21 0"},
+      {"--days=0", "from 1 to 49000", "", ""},
+      // A span from before 1970 starts at 1970.
+      {"--days=49000", "", "1970-01-0", "2026-12-21 0"},
+      {"--days=49001", "from 1 to 49000", "", ""},
+      {"--end=0", "", "1970-01-01 00:00:00 ", "1970-01-01 00:00:00 "},
+      // 49000 days before the last second that a log can hold: from
+      // 1971-12-11 06:28:15 on.
+      {"--end=4294967295 --days=49000", "", "1971-12-1", "2106-02-0"},
+      {"--end=4294967296", "from 0 to 4294967295", "", ""},
+      {"--seed=18446744073709551615", "", "", ""},
+      {"--seed=18446744073709551616", records, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    std::remove(out.c_str());
+    std::vector<std::string> args = {"synth", "--records=10000", "--end=1797836430"};
+    // After the test's own: the last one wins.
+    for (size_t at = 0; at != std::string::npos;) {
+      const size_t blank = c.option.find(' ', at);
+      args.push_back(c.option.substr(at, blank == std::string::npos ? blank : blank - at));
+      at = blank == std::string::npos ? blank : blank + 1;
+    }
+    args.push_back(out);
+    CommandResult r = krelLog(args);
+    EXPECT_EQ(r.out, "");
+    if (!c.refusal.empty()) {
+      const std::string name = c.option.substr(0, c.option.find('='));
+      const std::string value = c.option.substr(c.option.find('=') + 1);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "krel-log synth: " + name + " needs a number " + c.refusal + ", not '" +
+                           value + "'" + tryHelp("synth "));
+      EXPECT_FALSE(fileExists(out));
+      continue;
+    }
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_TRUE(fileExists(out));
+    if (c.first.empty()) continue;
+    CommandResult dump = krelLog({"dump", out});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    const std::string& text = dump.out;
+    const size_t lastStart = text.rfind('\n', text.size() - 2) + 1;
+    EXPECT_EQ(text.rfind(c.first, 0), 0u) << text.substr(0, text.find('\n'));
+    EXPECT_EQ(text.compare(lastStart, c.last.size(), c.last), 0) << text.substr(lastStart);
+  }
 }

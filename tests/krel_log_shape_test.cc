@@ -4,10 +4,12 @@
 // repair, unchanged, and dumped with a warning.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "log_shape.h"
 #include "support/test_support.h"
 
 namespace {
@@ -170,4 +172,106 @@ TEST(KrelLogShape, AnEmptyFileIsAnEmptyLog) {
             "krel-log repair: " + path + " does not look like an event log (not one whole record)\n");
   EXPECT_EQ(readFile(path), "hi\n");
   EXPECT_FALSE(fileExists(path + ".cut"));
+}
+
+namespace {
+
+// 2026-12-21 07:00:30 UTC, and a year of 366 days after and before it.
+constexpr unsigned kT = 1797836430;
+constexpr unsigned kYear = 366 * 86400;
+
+std::string dial(unsigned at) { return "@" + std::to_string(at) + " Dial 30\n"; }
+
+// The header alone of a record of `type` at `at`: the mailer died after
+// its first five bytes.
+std::string cutHeader(unsigned at, unsigned type) {
+  char line[40];
+  std::snprintf(line, sizeof line, "hex %02x %02x %02x %02x %02x\n", at & 0xFF, at >> 8 & 0xFF,
+                at >> 16 & 0xFF, at >> 24, type);
+  return line;
+}
+
+}  // namespace
+
+// Each rule on both sides of its boundary: a quarter of unnamed codes or of
+// jumps is still a log and one more is not, the cut record's header counts
+// and fewer bytes than a header do not, a step of exactly a year is no
+// jump and one of a year and a second is, either way in time.
+TEST(KrelLogShape, EachRuleOnBothSidesOfItsBoundary) {
+  TempDir dir;
+  const std::string unnamedReason = "has type code 200; records of unnamed types: ";
+  const std::string jumpReason = "lies more than a year from the one before; such jumps: ";
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string reason;  // empty for a log
+  };
+  const std::vector<Case> cases = {
+      {"4 unnamed of 16", mixedText(12, 4), ""},
+      {"4 unnamed of 15", mixedText(11, 4), "record at byte 27 " + unnamedReason + "4 of 15"},
+      {"4 unnamed of 16, the cut header one of them", mixedText(12, 3) + cutHeader(kT, 200), ""},
+      {"4 unnamed of 15, the cut header one of them", mixedText(11, 3) + cutHeader(kT, 200),
+       "record at byte 36 " + unnamedReason + "4 of 15"},
+      {"4 unnamed of 15 and 4 bytes that are no header", mixedText(11, 4) + "hex c8 c8 c8 c8\n",
+       "record at byte 27 " + unnamedReason + "4 of 15"},
+      {"1 jump of 4 steps", dial(kT) + dial(kT) + dial(kT) + dial(kT) + dial(kT + kYear + 1), ""},
+      {"1 jump of 3 steps", dial(kT) + dial(kT) + dial(kT) + dial(kT + kYear + 1),
+       "record at byte 27, of 2027-12-22 07:00:31 UTC, " + jumpReason + "1 of 3"},
+      {"1 jump of 4 steps, to the cut header",
+       dial(kT) + dial(kT) + dial(kT) + dial(kT) + cutHeader(kT + kYear + 1, 1), ""},
+      {"1 jump of 3 steps, to the cut header",
+       dial(kT) + dial(kT) + dial(kT) + cutHeader(kT + kYear + 1, 1),
+       "record at byte 27, of 2027-12-22 07:00:31 UTC, " + jumpReason + "1 of 3"},
+      {"a year forward", dial(kT) + dial(kT + kYear), ""},
+      {"a year and a second forward", dial(kT) + dial(kT + kYear + 1),
+       "record at byte 9, of 2027-12-22 07:00:31 UTC, " + jumpReason + "1 of 1"},
+      {"a year back", dial(kT) + dial(kT - kYear), ""},
+      {"a year and a second back", dial(kT) + dial(kT - kYear - 1),
+       "record at byte 9, of 2025-12-20 07:00:29 UTC, " + jumpReason + "1 of 1"},
+      {"one whole record", dial(kT), ""},
+  };
+  const std::string path = dir.file("station.log");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    composeLog(c.text, path);
+    CommandResult dump = krelLog({"dump", path});
+    EXPECT_FALSE(dump.out.empty());
+    if (c.reason.empty()) {
+      EXPECT_EQ(dump.err, "");
+    } else {
+      EXPECT_EQ(dump.err, "krel-log dump: warning: " + path + " does not look like an event log (" +
+                              c.reason + ")\n");
+    }
+  }
+}
+
+// What follows the last whole record is less than a record: the walk
+// cannot find more, and the judgement refuses a tail of one whole record.
+TEST(KrelLogShape, ATailOfOneWholeRecordIsNoLog) {
+  uint8_t bytes[61] = {0x8e, 0xce, 0x28, 0x6b, 5};  // an Incoming session at kT
+  for (size_t tail : {size_t{0}, size_t{4}, size_t{5}, size_t{60}, size_t{61}}) {
+    SCOPED_TRACE(tail);
+    LogShape shape;
+    noteRecord(shape, 0, bytes);
+    noteTail(shape, 61, bytes, tail);
+    std::string reason;
+    const LogVerdict verdict = judgeLog(shape, &reason);
+    if (tail < 61) {
+      EXPECT_EQ(verdict, LogVerdict::Log);
+      EXPECT_EQ(reason, "");
+    } else {
+      EXPECT_EQ(verdict, LogVerdict::NotLog);
+      EXPECT_EQ(reason, "61 bytes after the last whole record");
+    }
+    EXPECT_EQ(shape.considered, tail >= 5 ? 2u : 1u);
+  }
+  // The header of a record alone, or less, is not one whole record.
+  for (size_t tail : {size_t{3}, size_t{5}, size_t{60}}) {
+    SCOPED_TRACE(tail);
+    LogShape shape;
+    noteTail(shape, 0, bytes, tail);
+    std::string reason;
+    EXPECT_EQ(judgeLog(shape, &reason), LogVerdict::NoWholeRecord);
+    EXPECT_EQ(reason, "not one whole record");
+  }
 }

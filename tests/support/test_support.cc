@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -110,13 +112,21 @@ bool fileExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-CommandResult runCommand(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& env) {
-  CommandResult result;
+namespace {
+
+// The signals that end a program, which a started command gets at their
+// default action whatever the test process was started with.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ, SIGXCPU};
+
+// Forks and executes argv with runCommand's environment and standard input;
+// `setup` null leaves everything else as the test process has it.
+StartedCommand spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                     const ChildSetup* setup) {
+  StartedCommand started;
   int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe failed";
-    return result;
+    return started;
   }
   std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin",
                                            "HOME=/tmp", "LC_ALL=C",
@@ -131,6 +141,11 @@ CommandResult runCommand(const std::vector<std::string>& argv,
       environment.push_back(entry);
     }
   }
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     int devNull = open("/dev/null", O_RDONLY);
@@ -139,21 +154,63 @@ CommandResult runCommand(const std::vector<std::string>& argv,
     dup2(errPipe[1], 2);
     close(outPipe[0]);
     close(errPipe[0]);
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    if (setup != nullptr) {
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      for (int signal : kEndingSignals) std::signal(signal, SIG_DFL);
+      if (setup->ignoreFileSizeSignal) std::signal(SIGXFSZ, SIG_IGN);
+      rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      if (setup->fileSizeLimit != 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = setup->fileSizeLimit;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+      }
+    }
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
   close(outPipe[1]);
   close(errPipe[1]);
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  if (pid < 0) {
+    ADD_FAILURE() << "fork failed";
+    close(outPipe[0]);
+    close(errPipe[0]);
+    return started;
+  }
+  started.pid = pid;
+  started.out = outPipe[0];
+  started.err = errPipe[0];
+  return started;
+}
+
+// Reads the command's output to its end and waits for it; after
+// `seconds` (unless negative) it is killed.
+CommandResult collect(StartedCommand& command, int seconds) {
+  CommandResult result;
+  if (command.pid < 0) return result;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  pollfd fds[2] = {{command.out, POLLIN, 0}, {command.err, POLLIN, 0}};
   int open = 2;
+  bool killed = false;
   char buffer[65536];
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) break;
+    int timeout = -1;
+    if (seconds >= 0 && !killed) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      timeout = static_cast<int>(std::max<int64_t>(left.count(), 0));
+    }
+    const int ready = poll(fds, 2, timeout);
+    if (ready < 0) break;
+    if (ready == 0) {
+      ADD_FAILURE() << "the command still ran after " << seconds << " s and was killed";
+      kill(command.pid, SIGKILL);
+      killed = true;
+      continue;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
@@ -167,9 +224,27 @@ CommandResult runCommand(const std::vector<std::string>& argv,
     }
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(command.pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  command = StartedCommand{};
   return result;
+}
+
+}  // namespace
+
+CommandResult runCommand(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& env) {
+  StartedCommand started = spawn(argv, env, nullptr);
+  return collect(started, -1);
+}
+
+StartedCommand startCommand(const std::vector<std::string>& argv,
+                            const std::vector<std::string>& env, const ChildSetup& setup) {
+  return spawn(argv, env, &setup);
+}
+
+CommandResult finishCommand(StartedCommand& command, int seconds) {
+  return collect(command, seconds);
 }
 
 CommandResult runUnderFaketime(const std::vector<std::string>& clock,

@@ -70,6 +70,34 @@ struct CommandResult {
 CommandResult runCommand(const std::vector<std::string>& argv,
                          const std::vector<std::string>& env = {});
 
+// A command running beside the test, started by startCommand; its
+// standard output and error are read by finishCommand.
+struct StartedCommand {
+  int pid = -1;
+  int out = -1;  // read ends of its standard output and error
+  int err = -1;
+};
+
+// How startCommand sets up the process before it executes the command:
+// besides what is here, the signals that end a program (SIGINT, SIGTERM,
+// SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ, SIGXCPU) at their default action and
+// none blocked, whatever the test process was started with, and no core
+// file.
+struct ChildSetup {
+  unsigned long fileSizeLimit = 0;    // RLIMIT_FSIZE in bytes; 0 keeps the test's
+  bool ignoreFileSizeSignal = false;  // SIGXFSZ ignored: a write past the limit fails (EFBIG)
+};
+
+// Starts argv[0] as runCommand does, without waiting for it.
+StartedCommand startCommand(const std::vector<std::string>& argv,
+                            const std::vector<std::string>& env = {},
+                            const ChildSetup& setup = {});
+
+// Reads the command's output to its end and waits for it, as runCommand
+// does. A command still running after `seconds` is killed with SIGKILL and
+// the test fails.
+CommandResult finishCommand(StartedCommand& command, int seconds = 60);
+
 // Paths of the built binaries and of the source tree.
 std::string krelBinary();
 std::string krelLogBinary();

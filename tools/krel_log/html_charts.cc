@@ -13,8 +13,9 @@ namespace {
 constexpr const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
 // Length of the well-formed UTF-8 sequence at `p` of a multi-byte character,
-// or 0 when the bytes there are no such sequence.
-size_t utf8Length(const unsigned char* p, size_t left) {
+// with its code point in `*decoded`, or 0 when the bytes there are no such
+// sequence.
+size_t utf8Length(const unsigned char* p, size_t left, uint32_t* decoded) {
   const unsigned char c = p[0];
   size_t length = 0;
   uint32_t code = 0;
@@ -35,7 +36,17 @@ size_t utf8Length(const unsigned char* p, size_t left) {
   // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
   const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
   if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+  *decoded = code;
   return length;
+}
+
+// Characters that may not stand in a page's text although they are UTF-8:
+// the C1 controls U+0080 to U+009F and the noncharacters (U+FDD0 to
+// U+FDEF, and the last two code points of every plane, U+FFFE, U+FFFF,
+// U+1FFFE ... U+10FFFF).
+bool isForbiddenCharacter(uint32_t code) {
+  return (code >= 0x80 && code <= 0x9F) || (code >= 0xFDD0 && code <= 0xFDEF) ||
+         (code & 0xFFFE) == 0xFFFE;
 }
 
 // A number with at most two decimals, trailing zeros dropped.
@@ -162,9 +173,15 @@ void appendHtmlText(std::string& out, std::string_view text, TextBytes bytes) {
   for (size_t i = 0; i < size;) {
     const unsigned char c = p[i];
     if (c >= 0x80) {
-      const size_t length = bytes == TextBytes::kUtf8 ? utf8Length(p + i, size - i) : 0;
+      uint32_t code = 0;
+      const size_t length = bytes == TextBytes::kUtf8 ? utf8Length(p + i, size - i, &code) : 0;
       if (length != 0) {
-        out.append(text.data() + i, length);
+        // One replacement character for the whole sequence.
+        if (isForbiddenCharacter(code)) {
+          out += kReplacement;
+        } else {
+          out.append(text.data() + i, length);
+        }
         i += length;
       } else {
         out += cp437ToUtf8(c);

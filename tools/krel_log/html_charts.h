@@ -14,7 +14,9 @@
 // characters than tab and line feed as U+FFFD. Bytes from 0x80 on are code
 // page 437 (the station's own character set, as in Krel's messages), or
 // with kUtf8 (a command line's text) those of well-formed UTF-8 are kept
-// and only the others are taken as code page 437.
+// and only the others are taken as code page 437; a well-formed sequence of
+// a C1 control (U+0080 to U+009F) or a noncharacter (U+FDD0 to U+FDEF,
+// U+FFFE and U+FFFF of every plane) becomes one U+FFFD.
 enum class TextBytes { kCp437, kUtf8 };
 void appendHtmlText(std::string& out, std::string_view text,
                     TextBytes bytes = TextBytes::kUtf8);

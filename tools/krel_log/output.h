@@ -16,6 +16,17 @@
 // discard, and a failed commit, remove it, so a failed run leaves nothing
 // behind and OUT as it was.
 //
+// A run ended by SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ (a
+// file-size limit) or SIGXCPU (a CPU-time limit) while a temporary exists
+// removes it and then ends as the signal ends it (the shell sees 128 + its
+// number); so does a command that calls exit with an output still open. A
+// signal that was ignored when the process started stays ignored (with
+// SIGXFSZ ignored a write past the limit fails, and commit reports it).
+// The handlers are installed by the first openOutput of a file. SIGKILL
+// cannot be caught: it may leave OUT.XXXXXX, never a torn OUT. Outputs are
+// opened, committed and discarded on one thread while no other thread of
+// the process runs; at most four are open at once.
+//
 // openOutput refuses, with "krel-log CMD: will not write OUT: reason" and
 // without opening OUT, an OUT that exists and is not a regular file (a
 // directory, device, FIFO, socket, or a symbolic link to one of these or to
@@ -40,6 +51,7 @@ struct OutputFile {
   std::string path;     // OUT as the user gave it
   std::string target;   // the file that commit replaces (OUT, a link resolved)
   std::string temp;     // the temporary file; empty for standard output
+  int slot = -1;        // where a signal finds `temp` (output.cc)
   FILE* stream = nullptr;
   int mode = 0666;      // permission bits the written file gets
 };

@@ -17,7 +17,8 @@ struct SynthOptions {
   uint64_t records = 100000;
   uint32_t nodes = 50;
   uint32_t days = 7;
-  uint64_t end = 0;  // 0: now
+  uint64_t end = 0;
+  bool endNow = true;  // --end now (or not given): the clock's time
   uint64_t seed = 1;
   const char* out = nullptr;
 };
@@ -51,9 +52,8 @@ bool readOptions(const Invocation& call, SynthOptions* options) {
   uint64_t nodes = options->nodes;
   uint64_t days = options->days;
   const char* end = optionText(call, "--end", "now");
-  if (std::strcmp(end, "now") == 0) {
-    options->end = 0;
-  } else if (!optionNumber(call, "--end", 0, UINT32_MAX, &options->end)) {
+  options->endNow = std::strcmp(end, "now") == 0;
+  if (!options->endNow && !optionNumber(call, "--end", 0, UINT32_MAX, &options->end)) {
     return false;
   }
   if (!optionNumber(call, "--records", 0, UINT64_MAX, &options->records) ||
@@ -189,7 +189,7 @@ struct Line {
 int synthCommand(const Invocation& call) {
   SynthOptions o;
   if (!readOptions(call, &o)) return 2;
-  uint64_t end = o.end != 0 ? o.end : static_cast<uint64_t>(std::time(nullptr));
+  uint64_t end = o.endNow ? static_cast<uint64_t>(std::time(nullptr)) : o.end;
   uint64_t span = static_cast<uint64_t>(o.days) * 86400;
   uint64_t start = end > span ? end - span : 0;
   span = end - start;

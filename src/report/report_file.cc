@@ -1,130 +1,15 @@
 #include "report/report_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
-namespace {
-
-// The signals that end a run from a terminal or a service manager.
-constexpr int kSignals[] = {SIGHUP, SIGINT, SIGTERM};
-constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
-
-// The temporary, for the signal handler. Invariant: tempRecorded is 1
-// exactly while a file that this process made exists under tempPath and
-// has not been renamed over STATFILE. Both the creation with its recording
-// and the rename (or removal) with its clearing happen with the three
-// signals blocked, so a handler never meets a temporary that is not
-// recorded, nor a recorded path that already names the new STATFILE.
-// The report is written once the log's threads have ended, so the thread
-// that blocks the signals is the only one they can reach.
-char tempPath[PATH_MAX + 32];
-volatile sig_atomic_t tempRecorded = 0;
-
-// The actions in force before the handlers were set, given back once the
-// temporary is gone.
-struct sigaction savedActions[kSignalCount];
-bool handlersSet = false;
-
-// Only async-signal-safe calls: remove the temporary, then end the process
-// by the same signal as it would have ended without the handler.
-extern "C" void removeTempAndStop(int signal) {
-  if (tempRecorded) unlink(tempPath);
-  struct sigaction fallback{};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  raise(signal);  // delivered when the handler returns and the mask is restored
-}
-
-// Blocks the three signals for the life of the scope.
-class SignalBlock {
- public:
-  SignalBlock() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : kSignals) sigaddset(&set, signal);
-    pthread_sigmask(SIG_BLOCK, &set, &saved_);
-  }
-  ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalBlock(const SignalBlock&) = delete;
-  SignalBlock& operator=(const SignalBlock&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
-// With the signals blocked: the handler for each signal that is not ignored.
-void setHandlers() {
-  if (handlersSet) return;
-  for (size_t i = 0; i < kSignalCount; ++i) {
-    sigaction(kSignals[i], nullptr, &savedActions[i]);
-    if (savedActions[i].sa_handler == SIG_IGN) continue;  // nohup's SIGHUP stays ignored
-    struct sigaction action{};
-    action.sa_handler = removeTempAndStop;
-    sigemptyset(&action.sa_mask);
-    for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
-    sigaction(kSignals[i], &action, nullptr);
-  }
-  handlersSet = true;
-}
-
-// With the signals blocked: the actions of before.
-void restoreHandlers() {
-  if (!handlersSet) return;
-  for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &savedActions[i], nullptr);
-  handlersSet = false;
-}
-
-// Makes and records the temporary beside `target`; -1 when none can be made
-// (the name is too long, the folder is not writable, the disk is full).
-int makeTemp(const std::string& target) {
-  const std::string pattern = target + ".krel-XXXXXX";
-  if (pattern.size() >= sizeof tempPath) return -1;
-  SignalBlock blocked;
-  setHandlers();
-  std::memcpy(tempPath, pattern.c_str(), pattern.size() + 1);
-  const int fd = mkstemp(tempPath);
-  if (fd >= 0) {
-    tempRecorded = 1;
-  } else {
-    restoreHandlers();
-  }
-  return fd;
-}
-
-// Removes the recorded temporary, or with `renameTo` renames it there;
-// false when the rename failed (the temporary is then removed).
-bool finishTemp(const char* renameTo) {
-  SignalBlock blocked;
-  bool renamed = false;
-  if (tempRecorded) {
-    renamed = renameTo != nullptr && std::rename(tempPath, renameTo) == 0;
-    if (!renamed) unlink(tempPath);
-    tempRecorded = 0;
-  }
-  restoreHandlers();
-  return renamed;
-}
-
-// Syncs the folder that holds `path`, so that the rename lasts.
-void syncFolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-}  // namespace
+#include "report/temp_file.h"
 
 bool openReportFile(const std::string& path, ReportFile* report) {
   *report = ReportFile{};
@@ -170,11 +55,14 @@ bool openReportFile(const std::string& path, ReportFile* report) {
   }
 
   if (!inPlace) {
-    const int tempFd = makeTemp(report->target);
+    // No temporary (a folder that is not writable, a name too long):
+    // written in place.
+    std::string temp;
+    const int tempFd = createTempFile(report->target + ".krel-XXXXXX", &temp);
     if (tempFd >= 0) {
       if (fd >= 0) close(fd);
       fd = tempFd;
-      report->temp = tempPath;
+      report->temp = temp;
       // The owner first: a change of owner may clear the set-id bits.
       if (exists && fchown(fd, info.st_uid, info.st_gid) != 0 &&
           fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0) {
@@ -196,7 +84,7 @@ bool openReportFile(const std::string& path, ReportFile* report) {
   report->stream = fdopen(fd, "w");
   if (report->stream == nullptr) {
     close(fd);
-    if (!report->temp.empty()) finishTemp(nullptr);
+    if (!report->temp.empty()) finishTempFile(report->temp, nullptr);
     report->temp.clear();
     return false;
   }
@@ -213,12 +101,9 @@ bool commitReportFile(ReportFile* report, bool writeFailed) {
   if (ok && !report->temp.empty() && fsync(fileno(stream)) != 0) ok = false;
   if (std::fclose(stream) != 0) ok = false;
   if (report->temp.empty()) return ok;
+  const std::string temp = std::move(report->temp);
   report->temp.clear();
-  if (!ok) {
-    finishTemp(nullptr);
-    return false;
-  }
-  if (!finishTemp(report->target.c_str())) return false;
+  if (!finishTempFile(temp, ok ? report->target.c_str() : nullptr)) return false;
   syncFolderOf(report->target);
   return true;
 }
@@ -227,6 +112,6 @@ void discardReportFile(ReportFile* report) {
   if (report->stream == nullptr) return;
   std::fclose(report->stream);
   report->stream = nullptr;
-  if (!report->temp.empty()) finishTemp(nullptr);
+  if (!report->temp.empty()) finishTempFile(report->temp, nullptr);
   report->temp.clear();
 }

@@ -9,9 +9,9 @@
 // writable, say). A symbolic link STATFILE stays a link: the file it points
 // to is replaced; one that points to nothing is written through in place.
 //
-// One report per process at a time. SIGINT, SIGTERM and SIGHUP remove the
-// temporary before they end the process (unless they were ignored when the
-// temporary was made; they are then left ignored).
+// One report per process at a time. Its temporary is a temp_file.h one:
+// SIGINT, SIGTERM, SIGHUP and the other ending signals remove it before
+// they end the process (one ignored when krel started stays ignored).
 #pragma once
 
 #include <cstdio>

@@ -16,16 +16,13 @@
 // discard, and a failed commit, remove it, so a failed run leaves nothing
 // behind and OUT as it was.
 //
-// A run ended by SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ (a
-// file-size limit) or SIGXCPU (a CPU-time limit) while a temporary exists
-// removes it and then ends as the signal ends it (the shell sees 128 + its
-// number); so does a command that calls exit with an output still open. A
-// signal that was ignored when the process started stays ignored (with
-// SIGXFSZ ignored a write past the limit fails, and commit reports it).
-// The handlers are installed by the first openOutput of a file. SIGKILL
-// cannot be caught: it may leave OUT.XXXXXX, never a torn OUT. Outputs are
+// The temporary is a report/temp_file.h one: SIGINT, SIGTERM, SIGHUP,
+// SIGPIPE, SIGQUIT, SIGXFSZ (a file-size limit) and SIGXCPU remove it and
+// end the run as the signal ends it (the shell sees 128 + its number), as
+// does a command that calls exit with an output still open; SIGKILL cannot
+// be caught and may leave OUT.XXXXXX, never a torn OUT. Outputs are
 // opened, committed and discarded on one thread while no other thread of
-// the process runs; at most four are open at once.
+// the process runs; at most kTempFiles are open at once.
 //
 // openOutput refuses, with "krel-log CMD: will not write OUT: reason" and
 // without opening OUT, an OUT that exists and is not a regular file (a
@@ -41,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "report/temp_file.h"  // syncFolderOf
+
 struct OutputRules {
   bool force = false;               // an existing regular OUT may be replaced
   std::vector<const char*> inputs;  // the command's input files ("-" is skipped)
@@ -51,7 +50,6 @@ struct OutputFile {
   std::string path;     // OUT as the user gave it
   std::string target;   // the file that commit replaces (OUT, a link resolved)
   std::string temp;     // the temporary file; empty for standard output
-  int slot = -1;        // where a signal finds `temp` (output.cc)
   FILE* stream = nullptr;
   int mode = 0666;      // permission bits the written file gets
 };
@@ -67,8 +65,3 @@ bool commitOutput(OutputFile* out);
 
 // Closes the stream and removes the temporary file; OUT is unchanged.
 void discardOutput(OutputFile* out);
-
-// Makes the new directory entry of `path` durable. Some file systems cannot
-// sync a directory (EINVAL); their entries are then as safe as they get.
-// Returns false when the folder cannot be synced.
-bool syncFolderOf(const std::string& path);

@@ -93,6 +93,55 @@ TEST(ExportE2e, SyntheticLogsEqualTheReport) {
   }
 }
 
+// Sessions of 4 GB: export's figures are exact, where the report's 32-bit
+// values keep the low 32 bits of the same sums (as 32-bit counters that
+// wrap at each addition would hold them). The checker also asserts that
+// no figure is negative and that each total is the sum of the nodes'.
+TEST(ExportE2e, TrafficPast2To32IsExactAndTheReportKeepsItsLow32Bits) {
+  StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\nCRASH 300\n");
+  composeLog(readFile(sourceDir() + "/tests/fixtures/gigabytes.log.txt"), station.log,
+             "Europe/Berlin");
+  compareWithReport(station, "Europe/Berlin");
+  expectPython(R"(
+d = json.load(open(sys.argv[1]))
+t = d["totals"]
+nodes = {n["address"]: n for n in d["nodes"]}
+assert list(nodes) == ["1:100/1.0", "2:463/1.1", "2:5020/10.0"], list(nodes)
+big = nodes["2:5020/10.0"]
+want = {"ins": 1, "outs": 1, "in_mail": 8294967295, "in_echo": 3000000001,
+        "in_files": 4000000000, "out_mail": 4000000000, "out_echo": 5000000000,
+        "out_files": 4294967295, "sent_mail": 8000000000, "sent_echo": 5000000000,
+        "sent_files": 4000000000, "recv_mail": 4294967295, "recv_echo": 3000000001,
+        "recv_files": 4294967295, "in_elapsed": 3600, "out_elapsed": 1800}
+assert {k: big[k] for k in want} == want, big
+assert nodes["1:100/1.0"]["in_mail"] == 2**32, nodes["1:100/1.0"]
+want = {"in_mail": 12589934591, "out_mail": 4000000003, "sent_mail": 8294967297,
+        "recv_mail": 8294967297, "in_echo": 3000000001, "out_echo": 5000000007,
+        "sent_echo": 5000000003, "recv_echo": 3000000005, "in_files": 4000000000,
+        "out_files": 4294967306, "sent_files": 4000000005, "recv_files": 4294967301,
+        "ins": 2, "outs": 2, "links": 3, "busy_seconds": 6060, "online_seconds": 6060}
+assert {k: t[k] for k in want} == want, t
+)",
+               station.dir.file("figures.json"));
+  // The report's values as 32-bit counters leave them.
+  const std::string report = readFile(station.report);
+  for (const char* line : {"T in_mail -294967297\n", "T sent_mail -294967295\n",
+                           "T recv_files 5\n", "T out_files 10\n", "T ins 2\n"}) {
+    EXPECT_NE(report.find(line), std::string::npos) << line;
+  }
+  const std::string csv = readFile(station.dir.file("figures.csv"));
+  EXPECT_NE(csv.find("\r\n2:5020/10.0,2,5020,10,0,1,1,8294967295,3000000001,4000000000,4000000000,"
+                     "5000000000,4294967295,8000000000,5000000000,4000000000,4294967295,"
+                     "3000000001,4294967295,3600,1800\r\n"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\r\n*,,,,,2,2,12589934591,3000000001,4000000000,4000000003,5000000007,"
+                     "4294967306,8294967297,5000000003,4000000005,8294967297,3000000005,"
+                     "4294967301,4200,1860\r\n"),
+            std::string::npos)
+      << csv;
+}
+
 TEST(ExportE2e, APeriodWithoutSessionsIsAnExportOfZeros) {
   StationFiles station("STARTDAY 1\nENDDAY 0\nWORKTIME 08:00-20:00\n");
   composeLog("2026-12-22 09:00:00 +0000 Dial 60\n2026-12-22 09:30:00 +0000 Answer 30\n",

@@ -70,6 +70,20 @@ TEST(HtmlE2e, WeekFixtureHoldsTheFiguresOfExport) {
   EXPECT_EQ(html.out, readFile(station.dir.file("page.html")));
 }
 
+// Sessions of 4 GB: the page's figures and the sums it shows are exact,
+// and none is negative (the checker works them out from the JSON).
+TEST(HtmlE2e, TrafficPast2To32IsExact) {
+  StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\nCRASH 300\n");
+  composeLog(readFile(sourceDir() + "/tests/fixtures/gigabytes.log.txt"), station.log,
+             "Europe/Berlin");
+  compareWithExport(station, "Europe/Berlin");
+  const std::string page = readFile(station.dir.file("page.html"));
+  // All received: mail, echo mail and files.
+  EXPECT_NE(page.find("<th scope=\"row\">All</th><td data-value=\"15589934603\">15589M</td>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("data-value=\"-"), std::string::npos);
+}
+
 // 10 nodes in three windows (the whole day, one with a half hour and five
 // slots an hour, one across midnight with six), with TZ set and unset;
 // 16,000 nodes in one.

@@ -515,8 +515,9 @@ void addSession(std::string& log, Moment time, uint8_t type, uint32_t duration,
 
 // A random log of `records` records over about two weeks before today,
 // whose sessions come from `nodes` addresses: mostly in order, now and then
-// a step back; long events across slots, days and the window's ends.
-std::string randomLog(uint32_t seed, int records, int nodes) {
+// a step back; long events across slots, days and the window's ends. A
+// session's traffic is trafficBase plus up to 99,999.
+std::string randomLog(uint32_t seed, int records, int nodes, uint32_t trafficBase = 0) {
   std::mt19937 random(seed);
   std::vector<NodeAddress> addresses;
   for (int i = 0; i < nodes; ++i) {
@@ -538,7 +539,8 @@ std::string randomLog(uint32_t seed, int records, int nodes) {
       // The first sessions meet every address once, so that all of them occur.
       const int node = sessions < nodes ? sessions : static_cast<int>(random() % static_cast<uint32_t>(nodes));
       ++sessions;
-      addSession(log, now, type, duration, addresses[static_cast<size_t>(node)], random() % 100000);
+      addSession(log, now, type, duration, addresses[static_cast<size_t>(node)],
+                 trafficBase + static_cast<uint32_t>(random() % 100000));
     } else {
       addRecord(log, now, type, duration);
     }
@@ -606,21 +608,25 @@ void expectSameCounts(const RunState& a, const RunState& b) {
 // Counting with node threads must leave exactly the run that counting
 // alone leaves, and print the same: with few nodes, and with more nodes
 // than the table holds (the refused lookups each print their message),
-// some or far more, so that one share alone may fill the table.
+// some or far more, so that one share alone may fill the table; and with
+// sessions of about 4e9 bytes, whose sums pass 2^32 in every node and are
+// exact in every way.
 TEST(LogRead, SharedCountingMatchesCountingAlone) {
   ZoneScope scope("Europe/Berlin");
   TempDir dir;
   struct Case {
     const char* name;
     int records, nodes;
+    uint32_t trafficBase;
   };
-  const Case cases[] = {{"few nodes", 40000, 60},
-                        {"more nodes than the table holds", 60000, 17000},
-                        {"far more nodes than the table holds", 70000, 25000}};
+  const Case cases[] = {{"few nodes", 40000, 60, 0},
+                        {"more nodes than the table holds", 60000, 17000, 0},
+                        {"far more nodes than the table holds", 70000, 25000, 0},
+                        {"traffic past 2^32", 40000, 60, 3900000000u}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.file("random.log");
-    writeFile(path, randomLog(20261222, c.records, c.nodes));
+    writeFile(path, randomLog(20261222, c.records, c.nodes, c.trafficBase));
     for (const Window window : {kWholeDay, kDayWindow, kNightWindow}) {
       for (const int32_t crash : {300, -1}) {
         SCOPED_TRACE("window from " + std::to_string(window.startHour) + ", crash " + std::to_string(crash));
@@ -630,6 +636,15 @@ TEST(LogRead, SharedCountingMatchesCountingAlone) {
         if (c.nodes > kNodeLimit && window.wholeDay) {
           ASSERT_EQ(alone.nodeCount, kNodeLimit);
           ASSERT_NE(expected.out, "");
+        }
+        if (c.trafficBase != 0) {
+          // Each node's sessions sum past 2^32 in every traffic counter
+          // that takes the session's sentMail.
+          for (int32_t i = 0; i < alone.nodeCount; ++i) {
+            const NodeStats& node = alone.nodeTable[static_cast<size_t>(i)];
+            ASSERT_GT(node.sentMail, uint64_t{1} << 32) << "node " << i;
+            ASSERT_EQ(node.sentMail, node.inMail + node.outMail) << "node " << i;
+          }
         }
         for (const ReadWay& way : kReadWays) {
           if (&way == &kReadWays[0]) continue;  // alone: the reference itself

@@ -37,14 +37,14 @@ std::string addressText(const NodeStats& r) {
 }
 
 // Sets all sixteen counters of a record to base, base + 1, ... base + 15.
-void fillCounters(NodeStats& r, int32_t base) {
-  int32_t* fields[] = {&r.sentMail, &r.recvMail, &r.sentEcho, &r.recvEcho, &r.sentFiles,
+void fillCounters(NodeStats& r, uint64_t base) {
+  uint64_t* fields[] = {&r.sentMail, &r.recvMail, &r.sentEcho, &r.recvEcho, &r.sentFiles,
                        &r.recvFiles, &r.inMail, &r.outMail, &r.inEcho, &r.outEcho,
                        &r.inFiles, &r.outFiles, &r.inElapsed, &r.outElapsed, &r.ins, &r.outs};
   for (int i = 0; i < 16; ++i) *fields[i] = base + i;
 }
 
-std::vector<int32_t> counters(const NodeStats& r) {
+std::vector<uint64_t> counters(const NodeStats& r) {
   return {r.sentMail, r.recvMail, r.sentEcho, r.recvEcho, r.sentFiles, r.recvFiles,
           r.inMail, r.outMail, r.inEcho, r.outEcho, r.inFiles, r.outFiles,
           r.inElapsed, r.outElapsed, r.ins, r.outs};
@@ -185,16 +185,19 @@ TEST(PostProcessTest, TotalsSumEveryCounter) {
   fillCounters(addNode(*run, 2, 5020, 2, 0), 1000);
   NodeStats& third = addNode(*run, 1, 1, 1, 0);
   fillCounters(third, 0);
-  third.ins = INT32_MAX;  // the sum wraps
+  third.ins = UINT32_MAX;  // the sum passes 2^32
   third.lastEnd = 99;
   (*third.line)[3] = kFullBlock;
   buildTotals(*run);
 
   const NodeStats& t = run->totals;
-  std::vector<int32_t> want;
-  for (int i = 0; i < 16; ++i) want.push_back(1 + i + 1000 + i + i);
-  want[14] = static_cast<int32_t>(static_cast<uint32_t>(1 + 14 + 1000 + 14) + INT32_MAX);
+  std::vector<uint64_t> want;
+  for (uint64_t i = 0; i < 16; ++i) want.push_back(1 + i + 1000 + i + i);
+  want[14] = 1 + 14 + 1000 + 14 + uint64_t{UINT32_MAX};
   EXPECT_EQ(counters(t), want);
+  // Exact; the report reads the low 32 bits, as 32-bit additions leave them.
+  EXPECT_EQ(t.ins, 4294968324u);
+  EXPECT_EQ(reportValue(t.ins), 1028);
   EXPECT_EQ(t.placed, 0);
   EXPECT_EQ(t.zone, 0);
   EXPECT_EQ(t.net, 0);
@@ -280,8 +283,8 @@ TEST(PostProcessTest, MergeSequenceAndAbsentLines) {
   const LineCells before = *dest.line;
   mergeNodeStats(lineless, dest);
   EXPECT_EQ(*dest.line, before);
-  std::vector<int32_t> want;
-  for (int i = 0; i < 16; ++i) want.push_back(10 + i + 1 + i);
+  std::vector<uint64_t> want;
+  for (uint64_t i = 0; i < 16; ++i) want.push_back(10 + i + 1 + i);
   EXPECT_EQ(counters(dest), want);
   // Address, lastEnd and placed of the destination are its own.
   EXPECT_EQ(dest.zone, 5);

@@ -246,7 +246,9 @@ TEST_F(AccumulateTest, CountsSessionsIntoGlobalAndNodeCounters) {
   EXPECT_EQ(booked, 30 + 100 + 200 + 40 + 50 + 1000 + 7);
 }
 
-TEST_F(AccumulateTest, CountersWrapAt32Bits) {
+// The counts are exact; the report reads their low 32 bits, which are what
+// 32-bit counters that wrap would hold. The busy series stay 32 bits.
+TEST_F(AccumulateTest, CountersAreExactAndTheReportReadsTheirLow32Bits) {
   auto run = newRun(2);
   // 24855 whole days end in the start slot and are booked to it at once.
   const uint32_t longest = 86400u * 24855u;
@@ -254,7 +256,8 @@ TEST_F(AccumulateTest, CountersWrapAt32Bits) {
   feed(*run, Terminal, at(10, 5), 86400);
   const int32_t wrapped = static_cast<int32_t>(longest + 86400u);
   ASSERT_LT(wrapped, 0);
-  EXPECT_EQ(run->busySeconds, wrapped);
+  EXPECT_EQ(run->busySeconds, uint64_t{longest} + 86400u);
+  EXPECT_EQ(reportValue(run->busySeconds), wrapped);
   EXPECT_EQ(run->busy[kBusyTerminal][20], wrapped);
 
   SessionInfo info = session(1, 2, 3, 4, 0);
@@ -267,10 +270,27 @@ TEST_F(AccumulateTest, CountersWrapAt32Bits) {
   info.sentFiles = 2;
   feed(*run, Incoming, at(13, 0), 10, info);
   const NodeStats& r = run->nodeTable[0];
-  EXPECT_EQ(r.sentMail, INT32_MIN);
-  EXPECT_EQ(r.inMail, -1);  // 0xFFFFFFFE then + 1
-  EXPECT_EQ(r.sentFiles, 1);
-  EXPECT_EQ(r.inFiles, 1);
+  EXPECT_EQ(r.sentMail, 0x80000000u);
+  EXPECT_EQ(reportValue(r.sentMail), INT32_MIN);
+  EXPECT_EQ(r.inMail, 0xFFFFFFFFu);  // 0xFFFFFFFE then + 1
+  EXPECT_EQ(reportValue(r.inMail), -1);
+  EXPECT_EQ(r.sentFiles, 0x100000001u);
+  EXPECT_EQ(reportValue(r.sentFiles), 1);
+  EXPECT_EQ(r.inFiles, 0x100000001u);
+  EXPECT_EQ(reportValue(r.inFiles), 1);
+
+  // The sum of one session's two directions is exact too.
+  info.sentMail = 0xFFFFFFFF;
+  info.recvMail = 0xFFFFFFFF;
+  info.sentFiles = 0;
+  feed(*run, Outgoing, at(14, 0), 10, info);
+  EXPECT_EQ(r.outMail, 0x1FFFFFFFEu);
+  EXPECT_EQ(reportValue(r.outMail), -2);
+  EXPECT_EQ(r.sentMail, 0x17FFFFFFFu);
+  EXPECT_EQ(r.recvMail, 0x17FFFFFFEu);
+  EXPECT_EQ(r.ins, 2u);
+  EXPECT_EQ(r.outs, 1u);
+  EXPECT_EQ(run->onlineSeconds, 30u);
 }
 
 // --- Bad answers ----------------------------------------------------------

@@ -212,12 +212,14 @@ TEST_F(ValuesTest, FailuresWriteNothing) {
 }
 
 TEST_F(ValuesTest, EveryKeywordReadsItsFieldByPrefixWithoutCase) {
+  // The counts are exact; a value tag reads their low 32 bits.
+  constexpr uint64_t kHigh = uint64_t{1} << 32;
   NodeStats node;
-  run.busySeconds = 3;
+  run.busySeconds = 3 * kHigh + 3;
   run.onlineSeconds = 4;
   run.nodeCount = 5;
   run.patternCount = 6;
-  int32_t NodeStats::*const fields[] = {
+  uint64_t NodeStats::*const fields[] = {
       &NodeStats::inMail,    &NodeStats::inEcho,    &NodeStats::inFiles,
       &NodeStats::outMail,   &NodeStats::outEcho,   &NodeStats::outFiles,
       &NodeStats::sentMail,  &NodeStats::sentEcho,  &NodeStats::sentFiles,
@@ -229,25 +231,30 @@ TEST_F(ValuesTest, EveryKeywordReadsItsFieldByPrefixWithoutCase) {
                                "SentFiles", "RecvMail",  "RecvEcho",  "RecvFiles",
                                "InElapsed", "OutElapsed", "Ins",      "Outs"};
   for (int i = 0; i < 16; ++i) {
-    run.totals.*fields[i] = 100 + i;
-    node.*fields[i] = 200 + i;
+    run.totals.*fields[i] = static_cast<uint64_t>(i) * kHigh + 100 + i;
+    node.*fields[i] = 2 * kHigh + 200 + i;
   }
 
   struct KeywordCase {
     std::string keyword;
     int32_t value;
     int32_t valueWithoutNode;
+    uint64_t exact = 0;  // when not value
   };
   std::vector<KeywordCase> cases = {
-      {"TotalDials", 152, 152}, {"TotalAnswers", 37, 37}, {"TotalBusy", 3, 3},
+      {"TotalDials", 152, 152}, {"TotalAnswers", 37, 37}, {"TotalBusy", 3, 3, 3 * kHigh + 3},
       {"TotalOnline", 4, 4}};
   for (int i = 0; i < 16; ++i) {
-    cases.push_back({std::string("Total") + names[i], 100 + i, 100 + i});
+    cases.push_back({std::string("Total") + names[i], 100 + i, 100 + i,
+                     static_cast<uint64_t>(i) * kHigh + 100 + i});
   }
   cases.push_back({"TotalLinks", 5, 5});
   cases.push_back({"NodeLinks", 6, 6});
-  for (int i = 0; i < 16; ++i) cases.push_back({std::string("Node") + names[i], 200 + i, 0});
+  for (int i = 0; i < 16; ++i) {
+    cases.push_back({std::string("Node") + names[i], 200 + i, 0, 2 * kHigh + 200 + i});
+  }
   ASSERT_EQ(cases.size(), 38u);
+  ASSERT_EQ(valueKeywordCount(), 38u);
 
   for (const KeywordCase& c : cases) {
     std::string lower = c.keyword;
@@ -260,8 +267,54 @@ TEST_F(ValuesTest, EveryKeywordReadsItsFieldByPrefixWithoutCase) {
       EXPECT_EQ(evaluate(run, operand).report, std::to_string(c.valueWithoutNode));
       run.currentNode = &node;
       EXPECT_EQ(evaluate(run, operand).report, std::to_string(c.value));
+      // The outputs beyond the report read the same keyword exact.
+      int64_t exact = -1;
+      ASSERT_EQ(evaluateExactExpression(run, operand.c_str(), &exact), 0);
+      EXPECT_EQ(static_cast<uint64_t>(exact), c.exact != 0 ? c.exact : uint64_t(c.value));
     }
   }
+  // The table's own view of each keyword: the exact value and the value
+  // tag's, its low 32 bits.
+  run.currentNode = nullptr;
+  for (size_t k = 0; k < valueKeywordCount(); ++k) {
+    const KeywordCase& c = cases[k];
+    SCOPED_TRACE(c.keyword);
+    ASSERT_EQ(valueKeywordAt(k).name, c.keyword);
+    EXPECT_EQ(valueKeywordFigure(run, k, &node), c.value);
+    EXPECT_EQ(valueKeywordExact(run, k, &node), c.exact != 0 ? c.exact : uint64_t(c.value));
+  }
+}
+
+// The exact arithmetic of the outputs beyond the report: 64 bits, where a
+// value tag wraps at 32; the grammar and the division by 0 are the same.
+TEST_F(ValuesTest, ExactExpressionsKeepWhatValueTagsWrap) {
+  run.totals.recvMail = 4000000000u;
+  run.totals.recvEcho = 3000000000u;
+  run.busySeconds = 0;
+  const struct {
+    const char* expression;
+    int64_t exact;
+    int32_t tag;
+  } cases[] = {
+      {"TotalRecvMail+TotalRecvEcho", 7000000000, -1589934592},
+      {"TotalRecvMail*3/3", 4000000000, -294967296},
+      {"(TotalRecvMail+TotalRecvEcho)/1000000", 7000, -1589},
+      {"TotalRecvMail/TotalBusy", 0, 0},
+      {"0-1", -1, -1},
+      {"4294967296+1", 4294967297, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    int64_t exact = 0;
+    ASSERT_EQ(evaluateExactExpression(run, c.expression, &exact), 0);
+    EXPECT_EQ(exact, c.exact);
+    int32_t tag = 0;
+    ASSERT_EQ(evaluateExpression(run, c.expression, &tag), 0);
+    EXPECT_EQ(tag, c.tag);
+  }
+  int64_t unused = 0;
+  EXPECT_EQ(evaluateExactExpression(run, "5)", &unused), 2);
+  EXPECT_EQ(evaluateExactExpression(run, "5 + 3", &unused), 3);
 }
 
 struct FormatCase {

@@ -15,8 +15,11 @@ namespace {
 
 // Blocks being read, walked and counted: stages that work at different
 // speeds from block to block may lie a few blocks apart. Large blocks make
-// few hand-offs, each of which may wake a thread.
-constexpr uint64_t kRingBlocks = 6;
+// few hand-offs, each of which may wake a thread. Four blocks of 512 KiB
+// read as fast as six did (10^7 records, 10 and 16,000 nodes, all
+// processors) and keep a run's peak memory under 16 MiB with the node
+// threads' tables of 64-bit counters (14.9 MiB against 16.4 at 16,000 nodes).
+constexpr uint64_t kRingBlocks = 4;
 
 // A counting or node thread that finds its predicate false re-checks it
 // this many times, letting go of the lock between checks, before it

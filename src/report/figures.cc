@@ -108,7 +108,10 @@ const char* totalFigureKey(int index) { return totalAt(index).key.data(); }
 const char* totalFigureKeyword(int index) {
   return valueKeywordAt(totalAt(index).keyword).name.data();
 }
-int32_t totalFigure(const RunState& run, int index) {
+uint64_t totalFigure(const RunState& run, int index) {
+  return valueKeywordExact(run, totalAt(index).keyword, nullptr);
+}
+int32_t totalReportFigure(const RunState& run, int index) {
   return valueKeywordFigure(run, totalAt(index).keyword, nullptr);
 }
 
@@ -116,10 +119,13 @@ const char* nodeFigureKey(int index) { return nodeAt(index).key.data(); }
 const char* nodeFigureKeyword(int index) {
   return valueKeywordAt(nodeAt(index).keyword).name.data();
 }
-int32_t nodeFigure(const RunState& run, const NodeStats& node, int index) {
+uint64_t nodeFigure(const RunState& run, const NodeStats& node, int index) {
+  return valueKeywordExact(run, nodeAt(index).keyword, &node);
+}
+int32_t nodeReportFigure(const RunState& run, const NodeStats& node, int index) {
   return valueKeywordFigure(run, nodeAt(index).keyword, &node);
 }
-int32_t nodeFigureTotal(const RunState& run, int index) {
+uint64_t nodeFigureTotal(const RunState& run, int index) {
   return totalFigure(run, nodeAt(index).total);
 }
 

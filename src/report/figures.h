@@ -2,8 +2,10 @@
 // programs and web pages read (krel-log export, krel-log html). Each figure
 // is taken the way the report takes it, so an output agrees with a template
 // that prints the same thing:
-// - totals and node figures through the value keyword table
-//   (valueKeywordFigure): the values and the 32-bit wrapping of value tags;
+// - totals and node figures through the value keyword table, exact
+//   (valueKeywordExact): unsigned 64-bit counts that do not wrap, whose low
+//   32 bits are what the report's value tags read (valueKeywordFigure, also
+//   given here as the ...ReportFigure functions);
 // - series, bad-answer levels and time lines from the cells that BusyGraph,
 //   BadGraph and NodeGraph draw, one entry per slot of the day
 //   (figureSlots: 24 x slotsPerHour), slot 0 beginning at local midnight;
@@ -26,16 +28,19 @@
 constexpr int kTotalFigures = 21;
 const char* totalFigureKey(int index);      // index < kTotalFigures
 const char* totalFigureKeyword(int index);  // "TotalDials"
-int32_t totalFigure(const RunState& run, int index);
+uint64_t totalFigure(const RunState& run, int index);        // exact
+int32_t totalReportFigure(const RunState& run, int index);  // as a value tag reads it
 
 // Node figures: every Node keyword, the session counts first ("ins",
 // "outs"), then the traffic in table order ("in_mail" ... "out_elapsed").
 constexpr int kNodeFigures = 16;
 const char* nodeFigureKey(int index);      // index < kNodeFigures
 const char* nodeFigureKeyword(int index);  // "NodeIns"
-int32_t nodeFigure(const RunState& run, const NodeStats& node, int index);
-// The Total keyword of the same counter (TotalIns for "ins").
-int32_t nodeFigureTotal(const RunState& run, int index);
+uint64_t nodeFigure(const RunState& run, const NodeStats& node, int index);  // exact
+int32_t nodeReportFigure(const RunState& run, const NodeStats& node, int index);
+// The Total keyword of the same counter (TotalIns for "ins"), exact: the
+// sum of nodeFigure over the nodes.
+uint64_t nodeFigureTotal(const RunState& run, int index);
 
 // The nodes in report order: nodeTable[0 .. figureNodeCount - 1].
 int32_t figureNodeCount(const RunState& run);

@@ -42,16 +42,18 @@ int formatInt(RunState& run, int32_t value, const char* argument) {
 namespace {
 
 // The number with at least two digits (printf's "%02lu"), then `after`.
-char* putTwoDigits(char* out, uint32_t number, char after) {
+template <typename Unsigned>
+char* putTwoDigits(char* out, Unsigned number, char after) {
   if (number < 10) *out++ = '0';
-  out = std::to_chars(out, out + 11, number).ptr;
+  out = std::to_chars(out, out + 20, number).ptr;
   if (after != '\0') *out++ = after;
   return out;
 }
 
-}  // namespace
-
-size_t timeText(uint32_t seconds, bool zeroHour, char* out) {
+// timeText and sizeText in the width of the value: the report's are 32
+// bits, the other outputs' 64.
+template <typename Unsigned>
+size_t timeTextOf(Unsigned seconds, bool zeroHour, char* out) {
   char* end = out;
   if (seconds >= 3600) {
     end = putTwoDigits(end, seconds / 3600, ':');
@@ -66,16 +68,10 @@ size_t timeText(uint32_t seconds, bool zeroHour, char* out) {
   return static_cast<size_t>(end - out);
 }
 
-int formatTime(RunState& run, int32_t value, const char* argument) {
-  char text[kTimeTextSize];
-  const bool zeroHour = argument != nullptr && keywordMatches(argument, "ZeroHour", 8) == 0;
-  reportWrite(run, text, timeText(static_cast<uint32_t>(value), zeroHour, text));
-  return 0;
-}
-
-size_t sizeText(uint32_t bytes, char* out) {
-  uint32_t whole = bytes;
-  uint32_t tenths = 0;
+template <typename Unsigned>
+size_t sizeTextOf(Unsigned bytes, char* out) {
+  Unsigned whole = bytes;
+  Unsigned tenths = 0;
   char unit = '\0';
   if (bytes >= 100000000u) {
     whole = bytes / 1000000u;
@@ -92,7 +88,7 @@ size_t sizeText(uint32_t bytes, char* out) {
     tenths = bytes / 100u % 10u;
     unit = 'K';
   }
-  char* end = std::to_chars(out, out + 10, whole).ptr;
+  char* end = std::to_chars(out, out + 20, whole).ptr;
   if (tenths != 0) {  // a tenths digit of 0 is not written
     *end++ = '.';
     *end++ = static_cast<char>('0' + tenths);
@@ -101,10 +97,25 @@ size_t sizeText(uint32_t bytes, char* out) {
   return static_cast<size_t>(end - out);
 }
 
+}  // namespace
+
+size_t timeText(uint64_t seconds, bool zeroHour, char* out) {
+  return timeTextOf(seconds, zeroHour, out);
+}
+
+int formatTime(RunState& run, int32_t value, const char* argument) {
+  char text[kTimeTextSize];
+  const bool zeroHour = argument != nullptr && keywordMatches(argument, "ZeroHour", 8) == 0;
+  reportWrite(run, text, timeTextOf(static_cast<uint32_t>(value), zeroHour, text));
+  return 0;
+}
+
+size_t sizeText(uint64_t bytes, char* out) { return sizeTextOf(bytes, out); }
+
 int formatSize(RunState& run, int32_t value, const char* argument) {
   const uint32_t bytes = static_cast<uint32_t>(value);
   char text[kSizeTextSize];
-  const size_t length = sizeText(bytes, text);
+  const size_t length = sizeTextOf(bytes, text);
   // A field of 5 columns; from 1000M on the 5-character text still gets one
   // blank.
   const uint64_t width = bytes >= 1000000000u ? 6 : 5;

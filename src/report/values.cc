@@ -5,6 +5,8 @@
 #include <cstring>
 #include <array>
 #include <iterator>
+#include <limits>
+#include <type_traits>
 
 #include "app/messages.h"
 #include "config/text.h"
@@ -20,23 +22,29 @@ struct Operator {
 constexpr Operator kOperatorTable[] = {
     {'+', 1, 2}, {'-', 2, 2}, {'*', 3, 1}, {'/', 4, 1}};
 
-enum class Source { Run, Totals, Node };
+enum class Source { Run, Count, Totals, Node };
 
+// Each keyword names its field once, in the field's own width: the sums
+// are exact 64-bit counts, whose low 32 bits a value tag reads.
 struct ValueKeyword {
   std::string_view name;
   Source source;
-  int32_t RunState::*runField;
-  int32_t NodeStats::*nodeField;
+  uint64_t RunState::*runField;
+  int32_t RunState::*countField;
+  uint64_t NodeStats::*nodeField;
 };
 
-constexpr ValueKeyword runKeyword(std::string_view name, int32_t RunState::*field) {
-  return {name, Source::Run, field, nullptr};
+constexpr ValueKeyword runKeyword(std::string_view name, uint64_t RunState::*field) {
+  return {name, Source::Run, field, nullptr, nullptr};
 }
-constexpr ValueKeyword totalsKeyword(std::string_view name, int32_t NodeStats::*field) {
-  return {name, Source::Totals, nullptr, field};
+constexpr ValueKeyword countKeyword(std::string_view name, int32_t RunState::*field) {
+  return {name, Source::Count, nullptr, field, nullptr};
 }
-constexpr ValueKeyword nodeKeyword(std::string_view name, int32_t NodeStats::*field) {
-  return {name, Source::Node, nullptr, field};
+constexpr ValueKeyword totalsKeyword(std::string_view name, uint64_t NodeStats::*field) {
+  return {name, Source::Totals, nullptr, nullptr, field};
+}
+constexpr ValueKeyword nodeKeyword(std::string_view name, uint64_t NodeStats::*field) {
+  return {name, Source::Node, nullptr, nullptr, field};
 }
 
 // Tested in this order; no keyword begins with another one.
@@ -61,8 +69,8 @@ constexpr ValueKeyword kValueKeywords[] = {
     totalsKeyword("TotalOutElapsed", &NodeStats::outElapsed),
     totalsKeyword("TotalIns", &NodeStats::ins),
     totalsKeyword("TotalOuts", &NodeStats::outs),
-    runKeyword("TotalLinks", &RunState::nodeCount),
-    runKeyword("NodeLinks", &RunState::patternCount),
+    countKeyword("TotalLinks", &RunState::nodeCount),
+    countKeyword("NodeLinks", &RunState::patternCount),
     nodeKeyword("NodeInMail", &NodeStats::inMail),
     nodeKeyword("NodeInEcho", &NodeStats::inEcho),
     nodeKeyword("NodeInFiles", &NodeStats::inFiles),
@@ -159,9 +167,11 @@ const ValueKeyword* findValueKeyword(std::string_view operand) {
 ValueToken keywordToken(const ValueKeyword& keyword) {
   ValueToken token;
   token.kind = keyword.source == Source::Run      ? ValueToken::kRun
+               : keyword.source == Source::Count  ? ValueToken::kCount
                : keyword.source == Source::Totals ? ValueToken::kTotals
                                                   : ValueToken::kNode;
   token.runField = keyword.runField;
+  token.countField = keyword.countField;
   token.nodeField = keyword.nodeField;
   return token;
 }
@@ -181,18 +191,21 @@ static_assert(kOperandCharacters['z'] && kOperandCharacters['0'] && !kOperandCha
 
 bool isOperandCharacter(char c) { return kOperandCharacters[static_cast<unsigned char>(c)]; }
 
-// 32-bit arithmetic that wraps; division by 0 gives 0, and INT_MIN / -1,
-// whose quotient does not fit, gives INT_MIN.
-int32_t combine(int code, int32_t left, int32_t right) {
-  const uint32_t a = static_cast<uint32_t>(left);
-  const uint32_t b = static_cast<uint32_t>(right);
+// Arithmetic that wraps in the width of Int: int32_t for value tags,
+// int64_t for the exact figures. Division by 0 gives 0, and the smallest
+// value / -1, whose quotient does not fit, gives the smallest value.
+template <typename Int>
+Int combine(int code, Int left, Int right) {
+  using Unsigned = std::make_unsigned_t<Int>;
+  const Unsigned a = static_cast<Unsigned>(left);
+  const Unsigned b = static_cast<Unsigned>(right);
   switch (code) {
-    case 1: return static_cast<int32_t>(a + b);
-    case 2: return static_cast<int32_t>(a - b);
-    case 3: return static_cast<int32_t>(a * b);
+    case 1: return static_cast<Int>(static_cast<Unsigned>(a + b));
+    case 2: return static_cast<Int>(static_cast<Unsigned>(a - b));
+    case 3: return static_cast<Int>(static_cast<Unsigned>(a * b));
     case 4:
       if (right == 0) return 0;
-      if (left == INT32_MIN && right == -1) return INT32_MIN;
+      if (left == std::numeric_limits<Int>::min() && right == -1) return left;
       return left / right;
   }
   return left;
@@ -203,15 +216,17 @@ int32_t combine(int code, int32_t left, int32_t right) {
 // joins the "+"/"-" chain in `sum`. This gives the same value as applying
 // the tightest leftmost operator first over the whole list, for any number
 // of operands.
+template <typename Int>
 struct ExpressionLevel {
-  int32_t sum = 0;
-  int32_t term = 0;
+  Int sum = 0;
+  Int term = 0;
   int sumOperator = 0;   // joins sum and term; 0 while term is the first
   int nextOperator = 0;  // read after the last operand, not applied yet
   bool hasOperand = false;
 };
 
-void appendOperand(ExpressionLevel& level, int32_t value) {
+template <typename Int>
+void appendOperand(ExpressionLevel<Int>& level, Int value) {
   if (!level.hasOperand) {
     level.hasOperand = true;
     level.term = value;
@@ -228,7 +243,8 @@ void appendOperand(ExpressionLevel& level, int32_t value) {
 
 // The level's value; an operator after the last operand is not used, and a
 // level without operands is 0.
-int32_t reduceExpression(const ExpressionLevel& level) {
+template <typename Int>
+Int reduceExpression(const ExpressionLevel<Int>& level) {
   if (!level.hasOperand) return 0;
   if (level.sumOperator == 0) return level.term;
   return combine(level.sumOperator, level.sum, level.term);
@@ -252,10 +268,10 @@ int compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens, b
       const std::string_view operand(start, static_cast<size_t>(p - start));
       ValueToken token;
       if (isAllDigits(operand)) {
-        uint32_t number = 0;  // modulo 2^32, read as a signed 32-bit value
-        for (char c : operand) number = number * 10u + static_cast<uint32_t>(c - '0');
+        uint64_t number = 0;  // modulo 2^64: its low 32 bits are those modulo 2^32
+        for (char c : operand) number = number * 10u + static_cast<uint64_t>(c - '0');
         token.kind = ValueToken::kNumber;
-        token.number = static_cast<int32_t>(number);
+        token.number = number;
       } else if (const ValueKeyword* keyword = findValueKeyword(operand)) {
         token = keywordToken(*keyword);
       } else {
@@ -282,28 +298,44 @@ int compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens, b
   return 0;
 }
 
-// The node keywords read `node`: the currentNode in a template.
-int32_t tokenValue(const RunState& run, const ValueToken& token, const NodeStats* node) {
+// The exact value of an operand token; the node keywords read `node`, the
+// currentNode in a template. A count is widened with its sign, so that its
+// low 32 bits are the count itself.
+uint64_t exactValue(const RunState& run, const ValueToken& token, const NodeStats* node) {
   switch (token.kind) {
     case ValueToken::kNumber: return token.number;
     case ValueToken::kRun: return run.*token.runField;
+    case ValueToken::kCount: return static_cast<uint64_t>(int64_t{run.*token.countField});
     case ValueToken::kTotals: return run.totals.*token.nodeField;
     case ValueToken::kNode: return node != nullptr ? node->*token.nodeField : 0;
     default: return 0;
   }
 }
 
+// The operand in the arithmetic's width: a value tag reads the low 32 bits
+// as a signed number.
+template <typename Int>
+Int tokenValue(const RunState& run, const ValueToken& token, const NodeStats* node) {
+  const uint64_t exact = exactValue(run, token, node);
+  if constexpr (sizeof(Int) == sizeof(int32_t)) {
+    return reportValue(exact);
+  } else {
+    return static_cast<Int>(exact);
+  }
+}
+
 // The value of one level of tokens from `token`, folded as its operands
 // arrive (ExpressionLevel).
-int32_t runLevel(const RunState& run, const ValueToken*& token) {
-  ExpressionLevel level;
+template <typename Int>
+Int runLevel(const RunState& run, const ValueToken*& token) {
+  ExpressionLevel<Int> level;
   while (token->kind != ValueToken::kEnd) {
-    int32_t operand = 0;
+    Int operand = 0;
     if (token->kind == ValueToken::kOpen) {
       ++token;
-      operand = runLevel(run, token);
+      operand = runLevel<Int>(run, token);
     } else {
-      operand = tokenValue(run, *token++, run.currentNode);
+      operand = tokenValue<Int>(run, *token++, run.currentNode);
     }
     appendOperand(level, operand);
     if (token->kind == ValueToken::kClose) {
@@ -315,6 +347,19 @@ int32_t runLevel(const RunState& run, const ValueToken*& token) {
     ++token;
   }
   return reduceExpression(level);
+}
+
+// Reads and evaluates a whole expression in the width of Int.
+template <typename Int>
+int evaluateIn(const RunState& run, const char* text, Int* value) {
+  std::vector<ValueToken> tokens;
+  const char* p = text;
+  const int result = compileLevel(p, false, tokens, true);
+  if (result != 0) return result;
+  tokens.push_back({ValueToken::kEnd});
+  const ValueToken* token = tokens.data();
+  *value = runLevel<Int>(run, token);
+  return 0;
 }
 
 }  // namespace
@@ -354,7 +399,7 @@ bool compileValue(const char* expression, const char* modifier, const char* argu
 
 int writeCompiledValue(RunState& run, const CompiledValue& value) {
   const ValueToken* token = value.tokens.data();
-  return value.format(run, runLevel(run, token), value.argument);
+  return value.format(run, runLevel<int32_t>(run, token), value.argument);
 }
 
 int operatorCode(char character) {
@@ -379,14 +424,11 @@ bool isAllDigits(std::string_view text) {
 }
 
 int evaluateExpression(const RunState& run, const char* text, int32_t* value) {
-  std::vector<ValueToken> tokens;
-  const char* p = text;
-  const int result = compileLevel(p, false, tokens, true);
-  if (result != 0) return result;
-  tokens.push_back({ValueToken::kEnd});
-  const ValueToken* token = tokens.data();
-  *value = runLevel(run, token);
-  return 0;
+  return evaluateIn(run, text, value);
+}
+
+int evaluateExactExpression(const RunState& run, const char* text, int64_t* value) {
+  return evaluateIn(run, text, value);
 }
 
 int evaluateField(RunState& run, const char* expression, const char* modifier,
@@ -403,7 +445,7 @@ size_t valueKeywordCount() { return std::size(kValueKeywords); }
 ValueKeywordEntry valueKeywordAt(size_t index) {
   const ValueKeyword& keyword = kValueKeywords[index];
   ValueKeywordScope scope = ValueKeywordScope::kNode;
-  if (keyword.runField == &RunState::patternCount) {
+  if (keyword.countField == &RunState::patternCount) {
     scope = ValueKeywordScope::kTemplate;
   } else if (keyword.source != Source::Node) {
     scope = ValueKeywordScope::kTotal;
@@ -412,5 +454,9 @@ ValueKeywordEntry valueKeywordAt(size_t index) {
 }
 
 int32_t valueKeywordFigure(const RunState& run, size_t index, const NodeStats* node) {
-  return tokenValue(run, keywordToken(kValueKeywords[index]), node);
+  return tokenValue<int32_t>(run, keywordToken(kValueKeywords[index]), node);
+}
+
+uint64_t valueKeywordExact(const RunState& run, size_t index, const NodeStats* node) {
+  return exactValue(run, keywordToken(kValueKeywords[index]), node);
 }

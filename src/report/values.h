@@ -18,12 +18,13 @@ int evaluateField(RunState& run, const char* expression, const char* modifier,
 // is written once per node. Reading it checks all that evaluateField
 // checks and prints nothing.
 struct ValueToken {
-  enum Kind : uint8_t { kNumber, kRun, kTotals, kNode, kOpen, kClose, kOperator, kEnd };
+  enum Kind : uint8_t { kNumber, kRun, kCount, kTotals, kNode, kOpen, kClose, kOperator, kEnd };
   Kind kind = kEnd;
   int code = 0;  // kOperator: its code
-  int32_t number = 0;
-  int32_t RunState::*runField = nullptr;
-  int32_t NodeStats::*nodeField = nullptr;
+  uint64_t number = 0;  // modulo 2^64; a value tag reads its low 32 bits
+  uint64_t RunState::*runField = nullptr;    // kRun: a sum of the run
+  int32_t RunState::*countField = nullptr;   // kCount: nodeCount, patternCount
+  uint64_t NodeStats::*nodeField = nullptr;  // kTotals, kNode
 };
 struct CompiledValue {
   std::vector<ValueToken> tokens;  // ends with kEnd
@@ -43,6 +44,12 @@ int writeCompiledValue(RunState& run, const CompiledValue& value);
 // after an operand. An expression without any operand is 0.
 int evaluateExpression(const RunState& run, const char* text, int32_t* value);
 
+// The same expression for the outputs beyond the report (export, html):
+// the keywords' exact values, in 64-bit arithmetic that wraps modulo 2^64
+// (a division by 0 gives 0). Where no intermediate result leaves 32 bits,
+// the value is evaluateExpression's. Prints and returns as it does.
+int evaluateExactExpression(const RunState& run, const char* text, int64_t* value);
+
 // True when every character is a digit 0-9; true for an empty text.
 bool isAllDigits(std::string_view text);
 
@@ -59,12 +66,14 @@ int formatTime(RunState& run, int32_t value, const char* argument);
 int formatSize(RunState& run, int32_t value, const char* argument);
 
 // The texts of formatTime and formatSize without their fields, for outputs
-// other than the report; they return the length written to `out`, which
-// holds at least kTimeTextSize or kSizeTextSize bytes.
+// other than the report, of any 64-bit value (hours and megabytes then take
+// as many digits as they need); below 2^32 the texts are the report's.
+// They return the length written to `out`, which holds at least
+// kTimeTextSize or kSizeTextSize bytes.
 constexpr size_t kTimeTextSize = 24;
-constexpr size_t kSizeTextSize = 16;
-size_t timeText(uint32_t seconds, bool zeroHour, char* out);
-size_t sizeText(uint32_t bytes, char* out);
+constexpr size_t kSizeTextSize = 24;
+size_t timeText(uint64_t seconds, bool zeroHour, char* out);
+size_t sizeText(uint64_t bytes, char* out);
 
 // The value keywords in the order of their table, for the outputs that give
 // every figure. kTotal: a Total keyword, read from the run; kNode: a Node
@@ -78,5 +87,8 @@ struct ValueKeywordEntry {
 size_t valueKeywordCount();
 ValueKeywordEntry valueKeywordAt(size_t index);  // index < valueKeywordCount()
 // The keyword's value as a value tag reads it, with `node` standing for
-// currentNode (null: 0 for the node keywords).
+// currentNode (null: 0 for the node keywords): the low 32 bits of the exact
+// value, as a signed number (reportValue).
 int32_t valueKeywordFigure(const RunState& run, size_t index, const NodeStats* node);
+// The keyword's exact value, for the outputs beyond the report.
+uint64_t valueKeywordExact(const RunState& run, size_t index, const NodeStats* node);

@@ -183,31 +183,32 @@ inline void forEachPiece(RunState& run, const EventSlot& place, Moment start, ui
   splitPieces(run, *place.geometry, start, duration, book);
 }
 
-// The node's traffic counters of one session.
+// The node's traffic counters of one session, exact: `mail` and the others
+// are the sums of two 32-bit amounts, in 64 bits.
 void countTraffic(uint8_t type, uint32_t duration, const SessionInfo& info, NodeStats* record) {
   ++record->lookups;
-  addWrapped(record->sentMail, info.sentMail);
-  addWrapped(record->recvMail, info.recvMail);
-  addWrapped(record->sentEcho, info.sentEcho);
-  addWrapped(record->recvEcho, info.recvEcho);
-  addWrapped(record->sentFiles, info.sentFiles);
-  addWrapped(record->recvFiles, info.recvFiles);
+  record->sentMail += info.sentMail;
+  record->recvMail += info.recvMail;
+  record->sentEcho += info.sentEcho;
+  record->recvEcho += info.recvEcho;
+  record->sentFiles += info.sentFiles;
+  record->recvFiles += info.recvFiles;
+  const uint64_t mail = uint64_t{info.sentMail} + info.recvMail;
+  const uint64_t echo = uint64_t{info.sentEcho} + info.recvEcho;
+  const uint64_t files = uint64_t{info.sentFiles} + info.recvFiles;
   // The clipped duration; the log reader keeps the record's own equal to it.
-  const uint32_t mail = info.sentMail + info.recvMail;
-  const uint32_t echo = info.sentEcho + info.recvEcho;
-  const uint32_t files = info.sentFiles + info.recvFiles;
   if (type == Incoming) {
-    addWrapped(record->ins, 1);
-    addWrapped(record->inElapsed, duration);
-    addWrapped(record->inMail, mail);
-    addWrapped(record->inEcho, echo);
-    addWrapped(record->inFiles, files);
+    record->ins += 1;
+    record->inElapsed += duration;
+    record->inMail += mail;
+    record->inEcho += echo;
+    record->inFiles += files;
   } else {
-    addWrapped(record->outs, 1);
-    addWrapped(record->outElapsed, duration);
-    addWrapped(record->outMail, mail);
-    addWrapped(record->outEcho, echo);
-    addWrapped(record->outFiles, files);
+    record->outs += 1;
+    record->outElapsed += duration;
+    record->outMail += mail;
+    record->outEcho += echo;
+    record->outFiles += files;
   }
 }
 
@@ -280,10 +281,10 @@ EventSlot placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duratio
 void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration) {
   const TypeRole role = kTypeRoles[type];
-  addWrapped(run.answerCount, type == Answer);
-  addWrapped(run.dialCount, type == Dial);
-  addWrapped(run.busySeconds, duration & role.busyMask);
-  addWrapped(run.onlineSeconds, isSession(type) ? duration : 0);
+  run.answerCount += type == Answer;
+  run.dialCount += type == Dial;
+  run.busySeconds += duration & role.busyMask;
+  run.onlineSeconds += isSession(type) ? duration : 0;
   if (role.series < 0) return;  // nothing to book
   BusySeries& series = run.busy[role.series];
   forEachPiece(run, place, start, duration,
@@ -383,9 +384,9 @@ void prefetchSessions(const RunState& run, const NodeAddress* addresses, int cou
   for (int i = 0; i < count; ++i) {
     const int32_t position = *homes[i];
     if (position >= 0 && position < used) {
+      // Every cache line of the record (records begin on a line).
       const char* record = reinterpret_cast<const char*>(&run.nodeTable[position]);
-      prefetchMemory(record);
-      prefetchMemory(record + sizeof(NodeStats) - 1);
+      for (size_t at = 0; at < sizeof(NodeStats); at += 64) prefetchMemory(record + at);
     }
   }
   for (int i = 0; i < count; ++i) {

@@ -17,20 +17,22 @@ struct OrderedCounts {
   int32_t dayCount = 0;
 };
 
-// Sums over the events (countSums), 32-bit and wrapping.
+// Sums over the events (countSums). The four counts are exact, as the
+// node counters are (the report reads their low 32 bits, reportValue); the
+// busy series are seconds in 32 bits that wrap.
 struct EventSums {
-  int32_t answerCount = 0;
-  int32_t dialCount = 0;
-  int32_t busySeconds = 0;
-  int32_t onlineSeconds = 0;
+  uint64_t answerCount = 0;
+  uint64_t dialCount = 0;
+  uint64_t busySeconds = 0;
+  uint64_t onlineSeconds = 0;
   std::array<BusySeries, kBusyKinds> busy{};
 
   // Adds every sum of `other`, as counting its events here would have.
   EventSums& operator+=(const EventSums& other) {
-    addWrapped(answerCount, static_cast<uint32_t>(other.answerCount));
-    addWrapped(dialCount, static_cast<uint32_t>(other.dialCount));
-    addWrapped(busySeconds, static_cast<uint32_t>(other.busySeconds));
-    addWrapped(onlineSeconds, static_cast<uint32_t>(other.onlineSeconds));
+    answerCount += other.answerCount;
+    dialCount += other.dialCount;
+    busySeconds += other.busySeconds;
+    onlineSeconds += other.onlineSeconds;
     for (int kind = 0; kind < kBusyKinds; ++kind) {
       for (int slot = 0; slot < kLineCells; ++slot) {
         addWrapped(busy[kind][slot], static_cast<uint32_t>(other.busy[kind][slot]));

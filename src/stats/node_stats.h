@@ -47,24 +47,42 @@ inline NodeAddress addressOfKey(uint64_t key) {
                      static_cast<uint16_t>(key >> 32), static_cast<uint16_t>(key >> 48)};
 }
 
-struct NodeStats {
-  uint8_t placed = 0;
-  int32_t zone = 0, net = 0, node = 0, point = 0;
+// A record takes three cache lines of its own (alignas): the accumulation
+// touches most of a record at each session, the index's key, the line,
+// lookups and lastEnd first, then the traffic. The counters of the two
+// directions alternate (inMail, outMail, ...), so that a session adds to
+// every other one and the compiler keeps those adds scalar. The address
+// fields are read after the log.
+struct alignas(64) NodeStats {
   uint64_t key = 0;  // addressKey of the address, in a record that holds a node
   std::unique_ptr<LineCells> line;  // absent in a record that holds no node
-  int32_t sentMail = 0, recvMail = 0, sentEcho = 0, recvEcho = 0;
-  int32_t sentFiles = 0, recvFiles = 0;
-  int32_t inMail = 0, outMail = 0, inEcho = 0, outEcho = 0;
-  int32_t inFiles = 0, outFiles = 0;
-  int32_t inElapsed = 0, outElapsed = 0;
-  int32_t ins = 0, outs = 0;
-  Moment lastEnd = 0;
   uint64_t lookups = 0;  // times the accumulation looked the node up
+  Moment lastEnd = 0;    // end of the node's last incoming session (CRASH)
+  uint8_t placed = 0;
+  // The sixteen counters, exact: sums of 32-bit amounts over at most 2^32
+  // sessions each fit 64 bits. The report reads them as value tags do, the
+  // low 32 bits as a signed number (reportValue); export and html print
+  // them whole.
+  uint64_t sentMail = 0, recvMail = 0, sentEcho = 0, recvEcho = 0;
+  uint64_t sentFiles = 0, recvFiles = 0;
+  uint64_t inMail = 0, outMail = 0, inEcho = 0, outEcho = 0;
+  uint64_t inFiles = 0, outFiles = 0;
+  uint64_t inElapsed = 0, outElapsed = 0;
+  uint64_t ins = 0, outs = 0;
+  int32_t zone = 0, net = 0, node = 0, point = 0;
 };
+static_assert(sizeof(NodeStats) == 192 || sizeof(void*) != 8, "three cache lines a record");
 
 // Adds as 32-bit values that wrap, without signed overflow.
 inline void addWrapped(int32_t& counter, uint32_t amount) {
   counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + amount);
+}
+
+// An exact count as the report's 32-bit values read it: its low 32 bits
+// as a signed number, the sum that 32-bit counters wrapping at each
+// addition would hold.
+inline int32_t reportValue(uint64_t exact) {
+  return static_cast<int32_t>(static_cast<uint32_t>(exact));
 }
 
 // Fixed-size open-addressing index from address to NodeTable index. It lives

@@ -101,22 +101,22 @@ void buildTotals(RunState& run) {
 }
 
 void mergeNodeStats(const NodeStats& source, NodeStats& dest) {
-  addWrapped(dest.sentMail, static_cast<uint32_t>(source.sentMail));
-  addWrapped(dest.recvMail, static_cast<uint32_t>(source.recvMail));
-  addWrapped(dest.sentEcho, static_cast<uint32_t>(source.sentEcho));
-  addWrapped(dest.recvEcho, static_cast<uint32_t>(source.recvEcho));
-  addWrapped(dest.sentFiles, static_cast<uint32_t>(source.sentFiles));
-  addWrapped(dest.recvFiles, static_cast<uint32_t>(source.recvFiles));
-  addWrapped(dest.inMail, static_cast<uint32_t>(source.inMail));
-  addWrapped(dest.outMail, static_cast<uint32_t>(source.outMail));
-  addWrapped(dest.inEcho, static_cast<uint32_t>(source.inEcho));
-  addWrapped(dest.outEcho, static_cast<uint32_t>(source.outEcho));
-  addWrapped(dest.inFiles, static_cast<uint32_t>(source.inFiles));
-  addWrapped(dest.outFiles, static_cast<uint32_t>(source.outFiles));
-  addWrapped(dest.inElapsed, static_cast<uint32_t>(source.inElapsed));
-  addWrapped(dest.outElapsed, static_cast<uint32_t>(source.outElapsed));
-  addWrapped(dest.ins, static_cast<uint32_t>(source.ins));
-  addWrapped(dest.outs, static_cast<uint32_t>(source.outs));
+  dest.sentMail += source.sentMail;
+  dest.recvMail += source.recvMail;
+  dest.sentEcho += source.sentEcho;
+  dest.recvEcho += source.recvEcho;
+  dest.sentFiles += source.sentFiles;
+  dest.recvFiles += source.recvFiles;
+  dest.inMail += source.inMail;
+  dest.outMail += source.outMail;
+  dest.inEcho += source.inEcho;
+  dest.outEcho += source.outEcho;
+  dest.inFiles += source.inFiles;
+  dest.outFiles += source.outFiles;
+  dest.inElapsed += source.inElapsed;
+  dest.outElapsed += source.outElapsed;
+  dest.ins += source.ins;
+  dest.outs += source.outs;
   if (!source.line || !dest.line) return;
   LineCells& cells = *dest.line;
   const LineCells& from = *source.line;

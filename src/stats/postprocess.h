@@ -10,9 +10,11 @@ void busyToPercent(RunState& run);
 // Sorts records 0..nodeCount-1 by zone, net, node, point; sets placed.
 void sortNodeTable(RunState& run);
 
-// Merges every node into Totals.
+// Merges every node into Totals: each counter is the exact sum over the
+// nodes.
 void buildTotals(RunState& run);
 
-// Adds the sixteen counters of `source` into `dest` and, when both have a
+// Adds the sixteen counters of `source` into `dest` (exact sums; their low
+// 32 bits are those of 32-bit additions) and, when both have a
 // line, merges the lines cell by cell.
 void mergeNodeStats(const NodeStats& source, NodeStats& dest);

@@ -8,6 +8,8 @@
 The probe template prints every Total keyword, every Node keyword of every
 node, the graphs and the period's dates in a form this script reads back;
 the names of the JSON keys are written here once more, apart from the code.
+The export's figures are exact: never negative, each total the sum of the
+nodes' figures, and the report's value its low 32 bits as a signed number.
 """
 import csv
 import json
@@ -52,6 +54,11 @@ def write_template(path):
     lines.append("END")
     with open(path, "w", encoding="latin-1") as out:
         out.write("\n".join(lines) + "\n")
+
+
+def w32(v):
+    """A value as the report's 32-bit value tags read it."""
+    return (v + 2**31) % 2**32 - 2**31
 
 
 class Checker:
@@ -126,7 +133,9 @@ def check(report_path, json_path, csv_path):
     line = iter(range(len(report)))
     i = next(line)
     for key, _ in TOTALS:
-        c.same("total " + key, data["totals"][key], int(report[i].split(" ")[2]))
+        c.same("total " + key, w32(data["totals"][key]), int(report[i].split(" ")[2]))
+        if data["totals"][key] < 0:
+            c.faults.append("total %s is negative: %d" % (key, data["totals"][key]))
         i = next(line)
     start, end = report[i][2:].split("|")
     check_period(c, "period start", start, data["period"]["start"])
@@ -151,12 +160,17 @@ def check(report_path, json_path, csv_path):
         c.same(where + " keys", list(node), ["address", "zone", "net", "node", "point"] +
                [key for key, _ in NODE] + ["timeline"])
         for k, (key, _) in enumerate(NODE):
-            c.same(where + " " + key, node[key], int(cells[1 + k]))
+            c.same(where + " " + key, w32(node[key]), int(cells[1 + k]))
+            if node[key] < 0:
+                c.faults.append("%s %s is negative: %d" % (where, key, node[key]))
         c.same(where + " timeline length", len(node["timeline"]), slots)
         drawn = cells[1 + len(NODE)]
         c.same(where + " timeline",
                slot_row(data, [MARKS[m] for m in node["timeline"]], drawn), drawn)
     c.same("end of the node lines", report[i + len(nodes)], "END")
+    for key, _ in NODE:
+        c.same("total %s, the sum of the nodes" % key, data["totals"][key],
+               sum(node[key] for node in nodes))
 
     with open(csv_path, newline="", encoding="utf-8") as f:
         rows = list(csv.reader(f))

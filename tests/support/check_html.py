@@ -11,8 +11,9 @@ krel-log export's JSON of the same run.
                                  buttons that the page's script adds
 
 Prints each difference and exits 1 when there is one. The page's figures
-are texts as the report writes them; the formats and the sums of the
-example template are worked out here once more, apart from the code.
+are texts in the report's formats, of exact values (no 32-bit wrapping,
+nothing negative); the formats and the sums of the example template are
+worked out here once more, apart from the code.
 """
 import json
 import re
@@ -111,26 +112,25 @@ def parse(path):
     return tree
 
 
-def w32(v):
-    return (v + 2**31) % 2**32 - 2**31
-
-
-def div32(a, b):
+def div(a, b):
+    """The page's division: exact, truncating, 0 for a division by 0."""
     if b == 0:
         return 0
     q = abs(a) // abs(b)
-    return w32(q if (a < 0) == (b < 0) else -q)
+    return q if (a < 0) == (b < 0) else -q
 
 
 def time_text(v):
-    s = v % 2**32
+    """The report's time format; hours take as many digits as they need."""
+    s = v
     head = "%02d:" % (s // 3600) if s >= 3600 else "00:"
     s %= 3600
     return head + "%02d:%02d" % (s // 60, s % 60)
 
 
 def size_text(v):
-    b = v % 2**32
+    """The report's size format; megabytes take as many digits as they need."""
+    b = v
     if b >= 100000000:
         return "%dM" % (b // 1000000)
     if b >= 1000000:
@@ -148,11 +148,12 @@ FORMATS = {"int": str, "time": time_text, "size": size_text, "percent": lambda v
 
 
 def node_columns(n):
-    """In, Out, Received, Sent, On line of a node or a sum, as the page shows them."""
+    """In, Out, Received, Sent, On line of a node or a sum, as the page shows
+    them: exact sums of the exact figures."""
     return [str(n["ins"]), str(n["outs"]),
-            size_text(w32(n["recv_mail"] + n["recv_echo"] + n["recv_files"])),
-            size_text(w32(n["sent_mail"] + n["sent_echo"] + n["sent_files"])),
-            time_text(w32(n["in_elapsed"] + n["out_elapsed"]))]
+            size_text(n["recv_mail"] + n["recv_echo"] + n["recv_files"]),
+            size_text(n["sent_mail"] + n["sent_echo"] + n["sent_files"]),
+            time_text(n["in_elapsed"] + n["out_elapsed"])]
 
 
 def strip_marks(svg, problems, where):
@@ -228,19 +229,21 @@ def check_page(page_path, data, problems):
         "Calls answered": [("int", t["answers"])],
         "Line busy": [("time", t["busy_seconds"])],
         "On line": [("time", t["online_seconds"])],
-        "Answered share": [("percent", div32(w32(t["answers"] * 100),
-                                             w32(t["answers"] + t["dials"])))],
-        "On-line share": [("percent", div32(t["online_seconds"], div32(t["busy_seconds"], 100)))],
-        "Sessions": [("int", t["ins"]), ("int", t["outs"]), ("int", w32(t["ins"] + t["outs"]))],
+        "Answered share": [("percent", div(t["answers"] * 100, t["answers"] + t["dials"]))],
+        "On-line share": [("percent", div(t["online_seconds"], div(t["busy_seconds"], 100)))],
+        "Sessions": [("int", t["ins"]), ("int", t["outs"]), ("int", t["ins"] + t["outs"])],
         "Time on line": [("time", t["in_elapsed"]), ("time", t["out_elapsed"]),
-                         ("time", w32(t["in_elapsed"] + t["out_elapsed"]))],
+                         ("time", t["in_elapsed"] + t["out_elapsed"])],
     }
     for label, kind in (("Mail", "mail"), ("Echo mail", "echo"), ("Files", "files")):
         r, s = t["recv_" + kind], t["sent_" + kind]
-        expect[label] = [("size", r), ("size", s), ("size", w32(r + s))]
-    r = w32(t["recv_mail"] + t["recv_echo"] + t["recv_files"])
-    s = w32(t["sent_mail"] + t["sent_echo"] + t["sent_files"])
-    expect["All"] = [("size", r), ("size", s), ("size", w32(r + s))]
+        expect[label] = [("size", r), ("size", s), ("size", r + s)]
+    r = t["recv_mail"] + t["recv_echo"] + t["recv_files"]
+    s = t["sent_mail"] + t["sent_echo"] + t["sent_files"]
+    expect["All"] = [("size", r), ("size", s), ("size", r + s)]
+    for label, figures in expect.items():
+        if any(v < 0 for _, v in figures):
+            problems.append("%s: a negative figure in export, %s" % (label, figures))
     figures = doc.by_id("figures")
     seen = set()
     for row in figures.find_all("tr"):
@@ -329,7 +332,7 @@ def check_page(page_path, data, problems):
                    [strip_marks(cells[7].find_all("svg")[0], problems, "total")])
     want = []
     for label, members in groups:
-        summed = {k: w32(sum(n[k] for n in members)) for k in
+        summed = {k: sum(n[k] for n in members) for k in
                   ("ins", "outs", "recv_mail", "recv_echo", "recv_files", "sent_mail",
                    "sent_echo", "sent_files", "in_elapsed", "out_elapsed")}
         want.append([label, str(len(members))] + node_columns(summed) +

@@ -45,7 +45,9 @@ struct Writer {
     std::memcpy(buffer.get() + used, text.data(), text.size());
     used += text.size();
   }
-  void number(int64_t value) {
+  // Any integer in full: the figures are unsigned 64-bit, exact.
+  template <typename Integer>
+  void number(Integer value) {
     constexpr size_t kDigits = 24;
     if (kSize - used < kDigits) flush();
     char* start = buffer.get() + used;
@@ -159,7 +161,10 @@ struct JsonMembers {
     jsonKey(out, name);
     return out;
   }
-  void number(const char* name, int64_t value) { key(name).number(value); }
+  template <typename Integer>
+  void number(const char* name, Integer value) {
+    key(name).number(value);
+  }
   void text(const char* name, std::string_view value) { jsonString(key(name), value); }
 };
 

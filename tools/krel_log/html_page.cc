@@ -145,17 +145,19 @@ void appendTimeElement(std::string& out, const LocalStamp& s) {
   out += ')';
 }
 
-// The value of a value-tag expression for the current node, as the report
-// would write it; 0 for an expression that fails (none of this file's).
-int32_t valueOf(const RunState& run, const char* expression) {
-  int32_t value = 0;
-  if (evaluateExpression(run, expression, &value) != 0) return 0;
+// The value of a value-tag expression for the current node, exact: the
+// keywords' values in full and 64-bit arithmetic, where the report would
+// read 32 bits that wrap; 0 for an expression that fails (none of this
+// file's).
+int64_t valueOf(const RunState& run, const char* expression) {
+  int64_t value = 0;
+  if (evaluateExactExpression(run, expression, &value) != 0) return 0;
   return value;
 }
 
 enum class Format { kInt, kTime, kSize, kPercent };
 
-void appendFigure(std::string& out, int32_t value, Format format) {
+void appendFigure(std::string& out, int64_t value, Format format) {
   char text[kTimeTextSize > kSizeTextSize ? kTimeTextSize : kSizeTextSize];
   size_t length = 0;
   switch (format) {
@@ -164,19 +166,19 @@ void appendFigure(std::string& out, int32_t value, Format format) {
       length = static_cast<size_t>(std::to_chars(text, text + sizeof text, value).ptr - text);
       break;
     case Format::kTime:
-      length = timeText(static_cast<uint32_t>(value), true, text);
+      length = timeText(static_cast<uint64_t>(value), true, text);
       break;
     case Format::kSize:
-      length = sizeText(static_cast<uint32_t>(value), text);
+      length = sizeText(static_cast<uint64_t>(value), text);
       break;
   }
   out.append(text, length);
   if (format == Format::kPercent) out += '%';
 }
 
-// A figure cell of the global tables: the text as the report writes it,
-// and the value itself for programs that read the page.
-void appendFigureCell(std::string& out, int32_t value, Format format) {
+// A figure cell of the global tables: the text in the report's format, and
+// the exact value itself for programs that read the page.
+void appendFigureCell(std::string& out, int64_t value, Format format) {
   out += "<td data-value=\"";
   appendInt(out, value);
   out += "\">";

@@ -19,8 +19,10 @@ struct HtmlPage {
 };
 
 // Writes the page of a post-processed run (countFigureRun) to `out`; the
-// stream's error state tells whether all of it arrived. The figures are the
-// report's: each evaluated as the value tag of the example template that
-// shows it, with currentNode on each node in turn, and written in its
-// formats (timeText, sizeText).
+// stream's error state tells whether all of it arrived. The figures are
+// those of the report, exact: each is the expression of the example
+// template's value tag that shows it, evaluated over the exact counts
+// (evaluateExactExpression) with currentNode on each node in turn, and
+// written in the report's formats (timeText, sizeText), which grow past
+// 32 bits where the report's values would wrap.
 void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out);

@@ -42,7 +42,7 @@ depends=$(field Depends)
 # The binaries of the package must not need a newer C or C++ library than
 # the Depends line names: GLIBC_2.34, and GLIBCXX_3.4.30 (libstdc++6 12).
 dpkg-deb -x "$deb" "$tmp/root"
-newest() { grep -o "$1[0-9.]*" | sed "s/^$1//" | sort -V | tail -n 1; }
+newest() { { grep -o "$1[0-9.]*" || true; } | sed "s/^$1//" | sort -V | tail -n 1; }
 for binary in "$tmp/root/usr/bin/krel" "$tmp/root/usr/bin/krel-log"; do
   # libm is part of libc6; libgcc_s comes with libstdc++6.
   for library in $(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}'); do

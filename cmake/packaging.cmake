@@ -71,7 +71,30 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # A fixed line: dpkg-shlibdeps is not everywhere. tests/install/package_test.sh
 # checks that the binaries need no newer symbol versions than these give.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12)")
+# Built with clang++ -stdlib=libc++ (cmake/toolchain-libcxx.cmake), the
+# binaries need LLVM's C++ library of the compiler's version instead.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "-stdlib=libc\\+\\+")
+  string(REGEX MATCH "^[0-9]+" KREL_LLVM_MAJOR "${CMAKE_CXX_COMPILER_VERSION}")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libc6 (>= 2.34), libc++1-${KREL_LLVM_MAJOR}, libc++abi1-${KREL_LLVM_MAJOR}, libunwind-${KREL_LLVM_MAJOR}, libgcc-s1")
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The architecture is the target's, not the build machine's: a cross build
+# (cmake/toolchain-*.cmake) makes krel_<version>_arm64.deb. Debian's name of
+# the target's multiarch triplet; a triplet not named here leaves it to
+# dpkg, which names the build machine's.
+set(KREL_DEBIAN_ARCHITECTURES
+    x86_64-linux-gnu=amd64 aarch64-linux-gnu=arm64 arm-linux-gnueabihf=armhf
+    i386-linux-gnu=i386 s390x-linux-gnu=s390x powerpc64le-linux-gnu=ppc64el
+    riscv64-linux-gnu=riscv64)
+foreach(pair ${KREL_DEBIAN_ARCHITECTURES})
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 triplet)
+  list(GET pair 1 architecture)
+  if(CMAKE_LIBRARY_ARCHITECTURE STREQUAL triplet)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${architecture})
+  endif()
+endforeach()
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
@@ -87,7 +110,7 @@ if(KREL_TESTS)
                    ${CMAKE_CURRENT_SOURCE_DIR}/man/krel-run.1)
   add_test(NAME Install.DebPackageHoldsEverything
            COMMAND bash ${KREL_INSTALL_TESTS}/package_test.sh ${CMAKE_CPACK_COMMAND}
-                   ${CMAKE_BINARY_DIR} $<BOOL:${KREL_SANITIZE}>)
+                   ${CMAKE_BINARY_DIR} $<BOOL:${KREL_SANITIZE}> "${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
   add_test(NAME Install.DebPackagePassesLintian
            COMMAND bash ${KREL_INSTALL_TESTS}/lintian_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
                    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/lintian-overrides)
@@ -95,6 +118,12 @@ if(KREL_TESTS)
   add_test(NAME Install.KrelRunFailsWhereKrelWroteNoReport
            COMMAND bash ${KREL_INSTALL_TESTS}/krel_run_test.sh $<TARGET_FILE:krel>
                    $<TARGET_FILE:krel-log> ${CMAKE_CURRENT_SOURCE_DIR}/tools/krel-run)
+  set_tests_properties(Install.InstalledKrelRunsTheExample Install.KrelRunFailsWhereKrelWroteNoReport
+                       PROPERTIES SKIP_RETURN_CODE 77)
+  if(NOT KREL_TEST_FIXED_CLOCK)
+    set_tests_properties(Install.InstalledKrelRunsTheExample Install.KrelRunFailsWhereKrelWroteNoReport
+                         PROPERTIES ENVIRONMENT KREL_TEST_NO_FIXED_CLOCK=1)
+  endif()
   # A whole build of its own: the other tests go on beside it.
   add_test(NAME Install.BuildsWithoutGoogleTest
            COMMAND bash ${KREL_INSTALL_TESTS}/bare_build_test.sh ${CMAKE_COMMAND}

@@ -26,3 +26,16 @@ needs() {
 needs_pkg() {
   [ -e "$2" ] || apt_install "$1"
 }
+# clear_stale_faketime: a faketime wrapper that was killed leaves its
+# semaphore and shared memory in /dev/shm, named after its process id, and
+# a later wrapper that gets the same id will not start ("faketime:
+# sem_open: File exists"). Removes those whose process no longer runs.
+clear_stale_faketime() {
+  local f pid
+  for f in /dev/shm/sem.faketime_sem_* /dev/shm/faketime_shm_*; do
+    [ -e "$f" ] || continue
+    pid=${f##*_}
+    case $pid in '' | *[!0-9]*) continue ;; esac
+    [ -d "/proc/$pid" ] || rm -f "$f" 2>/dev/null || true
+  done
+}

@@ -9,6 +9,7 @@
 
 #include "support/test_support.h"
 #include "time/local_time.h"
+#include "time/system_time.h"
 
 namespace {
 
@@ -295,4 +296,67 @@ TEST(LocalTime, CacheHitAnswersWithoutTheLibrary) {
   EXPECT_EQ(toLocalTime(clock, noon + 60).hour, 12);
   EXPECT_EQ(fromLocalTime(clock, local(2026, 12, 21, 12, 0, 0)), noon);
   EXPECT_EQ(toLocalTime(clock, noon + 86400).hour, 17);
+}
+
+// Moments from the last second of a 32-bit signed time_t to the last one of
+// the log: on a 32-bit target they pass through the C library as 64-bit
+// time_t (time/system_time.h), and every zone keeps its rules up to 2106.
+TEST(LocalTime, MomentsPast2038UpTo2106) {
+  const struct {
+    const char* zone;
+    Moment moment;
+    const char* shown;
+  } cases[] = {
+      {"UTC", 2147483647u, "2038-01-19 03:14:07"},
+      {"UTC", 2147483648u, "2038-01-19 03:14:08"},
+      {"Europe/Berlin", 2147483648u, "2038-01-19 04:14:08"},
+      {"America/New_York", 2147483648u, "2038-01-18 22:14:08"},
+      {"UTC", 3000000000u, "2065-01-24 05:20:00"},
+      {"America/New_York", 3000000000u, "2065-01-24 00:20:00"},
+      // The spring change of 2040 and the autumn change of 2105 in Berlin.
+      {"Europe/Berlin", 2216249999u, "2040-03-25 01:59:59"},
+      {"Europe/Berlin", 2216250000u, "2040-03-25 03:00:00"},
+      {"Europe/Berlin", 4285875599u, "2105-10-25 02:59:59"},
+      {"Europe/Berlin", 4285875600u, "2105-10-25 02:00:00"},
+      {"UTC", UINT32_MAX, "2106-02-07 06:28:15"},
+      {"Europe/Berlin", UINT32_MAX, "2106-02-07 07:28:15"},
+      {"America/New_York", UINT32_MAX, "2106-02-07 01:28:15"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.moment));
+    ZoneScope scope(c.zone);
+    LocalClock clock;
+    EXPECT_EQ(text(toLocalTimeExact(c.moment)), c.shown);
+    EXPECT_EQ(text(toLocalTime(clock, c.moment)), c.shown);
+    EXPECT_EQ(toLocalTime(clock, c.moment - 3600).hour, toLocalTimeExact(c.moment - 3600).hour);
+    // 02:59:59 of the autumn day is shown twice; the later one is meant.
+    const Moment back = c.moment == 4285875599u ? c.moment + 3600 : c.moment;
+    EXPECT_EQ(fromLocalTimeExact(toLocalTimeExact(c.moment)), back);
+    LocalClock fresh;
+    EXPECT_EQ(fromLocalTime(fresh, toLocalTimeExact(c.moment)), back);
+  }
+  // A time skipped in spring 2040 gives the moment of the change.
+  ZoneScope scope("Europe/Berlin");
+  EXPECT_EQ(fromLocalTimeExact(local(2040, 3, 25, 2, 30, 0)), 2216250000u);
+}
+
+TEST(SystemTime, MomentsAndTheCLibraryTime) {
+  for (Moment m : {0u, 2147483647u, 2147483648u, 3000000000u, UINT32_MAX}) {
+    EXPECT_EQ(static_cast<int64_t>(cTimeOf(m)), int64_t{m});
+    EXPECT_EQ(momentOfCTime(cTimeOf(m)), m);
+  }
+  const time_t last = cTimeOf(UINT32_MAX);
+  struct tm tm;
+  ASSERT_NE(gmtime_r(&last, &tm), nullptr);
+  EXPECT_EQ(tm.tm_year + 1900, 2106);
+  // Outside the log's range the moment is clamped.
+  EXPECT_EQ(momentOfCTime(cTimeOf(-1)), 0u);
+  EXPECT_EQ(momentOfCTime(cTimeOf(int64_t{UINT32_MAX} + 1)), UINT32_MAX);
+  EXPECT_EQ(momentOfCTime(cTimeOf(INT64_MAX)), UINT32_MAX);
+  // The system clock, read as a moment.
+  const time_t before = std::time(nullptr);
+  const Moment now = currentMoment();
+  const time_t after = std::time(nullptr);
+  EXPECT_LE(momentOfCTime(before), now);
+  EXPECT_LE(now, momentOfCTime(after));
 }

@@ -1,6 +1,7 @@
 #include "log/block_ring.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,13 +31,10 @@ constexpr uint64_t kRingBlocks = 4;
 // processor while saving the others no more than a wake-up a block.
 constexpr int kChecksBeforeSleep = 400;
 
-inline void pauseBriefly() {
-  for (int i = 0; i < 32; ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-}
+// Between two checks the thread gives its processor to any other ready
+// thread (sched_yield): the same on every processor, with no pause
+// instruction of one of them.
+inline void pauseBriefly() { sched_yield(); }
 
 // Waits under `lock` until ready() holds; ready() is only ever called
 // with the lock held.

@@ -18,6 +18,7 @@
 #include "log/selection.h"
 #include "log/shared_reading.h"
 #include "stats/node_shares.h"
+#include "time/system_time.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ void selectRecord(RunState& run, uint8_t type, Moment time, uint32_t duration,
 }
 
 int readEventLog(RunState& run) {
-  return readEventLogAt(run, static_cast<Moment>(std::time(nullptr)));
+  return readEventLogAt(run, currentMoment());
 }
 
 int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead, const ReadTuning& tuning) {

@@ -267,7 +267,7 @@ void flushReport(RunState& run) {
 void reportWriteSlow(RunState& run, const char* data, size_t size) {
   if (run.reportStream == nullptr || size == 0) return;
   if (run.reportBuffer == nullptr) {
-    run.reportBuffer = std::make_unique_for_overwrite<char[]>(kReportBufferSize);
+    run.reportBuffer = std::unique_ptr<char[]>(new char[kReportBufferSize]);
     run.reportBuffered = 0;
   }
   if (size > kReportBufferSize - run.reportBuffered) {

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "time/system_time.h"
+
 namespace {
 
 constexpr int64_t kDay = 86400;
@@ -25,7 +27,7 @@ int64_t daysFromCivil(int64_t year, int64_t month) {
 
 // localtime_r of any 64-bit moment; false when the C library cannot.
 bool localOf(int64_t t, LocalDateTime* out) {
-  time_t value = static_cast<time_t>(t);
+  const time_t value = cTimeOf(t);
   struct tm tm;
   if (localtime_r(&value, &tm) == nullptr) return false;
   out->year = tm.tm_year + 1900;

@@ -37,6 +37,12 @@ if [ -z "$browser" ]; then
   exit 77
 fi
 command -v faketime >/dev/null || fail "faketime is not installed (scripts/test installs it)"
+# The pages are made under a fixed clock, which faketime cannot give the
+# programs of some targets (CMakeLists.txt says which).
+if [ -n "${KREL_TEST_NO_FIXED_CLOCK:-}" ]; then
+  echo "SKIP: faketime cannot fix the clock of this target's programs"
+  exit 77
+fi
 # faketime preloads its library ahead of a sanitizer build's runtime.
 export ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1
 

@@ -38,6 +38,13 @@ for f in "${examples[@]}"; do
 done
 cmp -s "$prefix/$docdir/copyright" "$source/packaging/copyright" || fail "copyright differs"
 
+# The rest runs the installed krel under a fixed clock, which faketime
+# cannot give the programs of some targets (CMakeLists.txt says which).
+if [ -n "${KREL_TEST_NO_FIXED_CLOCK:-}" ]; then
+  echo "SKIP: faketime cannot fix the clock of this target's programs"
+  exit 77
+fi
+
 # A small week of a station, composed by the installed krel-log.
 cat >"$tmp/station.txt" <<'LOG'
 2026-12-16 09:00:00 Answer 20
@@ -71,13 +78,20 @@ for line in "Period         16 Dec 2026, 00:00 to 22 Dec 2026, 23:59" \
 done
 
 # The installed example configuration is accepted (status 0, not 255): its
-# paths are absolute, the same from any folder; here its log does not exist.
-mkdir "$tmp/run"
+# paths are absolute, the same from any folder. They are moved below a root
+# of the test's own, where its log does not exist, whatever this machine
+# holds in /var/log.
+root=$tmp/root
+mkdir "$tmp/run" "$root"
+sed -E 's#^(LOGFILE|STATFILE|TEMPLATE)( +)/#\1\2'"$root"'/#' "$prefix/$docdir/examples/krel.cfg" \
+  >"$tmp/example.cfg"
+[ "$(grep -cE "^(LOGFILE|STATFILE|TEMPLATE) +$root/" "$tmp/example.cfg")" = 3 ] ||
+  fail "the example configuration does not name its three files by absolute paths"
 status=0
 out=$(cd "$tmp/run" && TZ=UTC faketime '2026-12-22 12:00:00' "$prefix/$bindir/krel" \
-  "$prefix/$docdir/examples/krel.cfg") || status=$?
+  "$tmp/example.cfg") || status=$?
 [ "$status" = 0 ] || fail "the installed example configuration was refused ($status): $out"
-[ "$out" = $'\nKrel v 2.3 - mail station statistics\n\n\nERROR: Can not open file /var/log/mailer/station.log' ] ||
+[ "$out" = $'\nKrel v 2.3 - mail station statistics\n\n\nERROR: Can not open file '"$root"'/var/log/mailer/station.log' ] ||
   fail "unexpected output for the example configuration: $out"
 # The installed units are valid systemd units, their ExecStart pointed at
 # the installed krel-run (systemd-analyze checks that it exists).

@@ -8,6 +8,12 @@
 set -euo pipefail
 krel=$1 krel_log=$2 krel_run=$3
 fail() { echo "FAIL: $*"; exit 1; }
+# Every case runs krel under a fixed clock, which faketime cannot give the
+# programs of some targets (CMakeLists.txt says which).
+if [ -n "${KREL_TEST_NO_FIXED_CLOCK:-}" ]; then
+  echo "SKIP: faketime cannot fix the clock of this target's programs"
+  exit 77
+fi
 export ASAN_OPTIONS="verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export TZ=UTC
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/krel-run-XXXXXX")

@@ -4,10 +4,12 @@
 # the scheduler's units, and nothing of the tests; its control fields are
 # set; the binaries need no symbol versions newer than its Depends line
 # promises; and dpkg -i installs it into an empty root and removes it
-# again. Arguments: CPACK BUILD_DIR SANITIZE (1 in a sanitizer build, whose
-# binaries also need the sanitizer runtimes).
+# again. The package is named and labelled with the architecture of its
+# binaries. Arguments: CPACK BUILD_DIR SANITIZE ARCHITECTURE (SANITIZE is
+# 1 in a sanitizer build, whose binaries also need the sanitizer runtimes;
+# ARCHITECTURE is Debian's name of the target's, empty when unknown).
 set -euo pipefail
-cpack=$1 build=$2 sanitize=${3:-0}
+cpack=$1 build=$2 sanitize=${3:-0} want_architecture=${4:-}
 source "$(dirname "$0")/deb_support.sh"
 build_deb "$cpack" "$build"
 
@@ -23,23 +25,33 @@ expected=$(printf '%s\n' ./usr/bin/krel ./usr/bin/krel-log ./usr/bin/krel-run \
   fail "package files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$files"))"
 
 field() { dpkg-deb -f "$deb" "$1"; }
+if [ -n "$want_architecture" ]; then
+  [ "$(field Architecture)" = "$want_architecture" ] || fail "Architecture: $(field Architecture)"
+  [ "$(basename "$deb")" = "krel_$(field Version)_$want_architecture.deb" ] ||
+    fail "the package is named $(basename "$deb")"
+fi
 [ "$(field Package)" = krel ] || fail "Package: $(field Package)"
 [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\.[^@\>]+\>$ ]] ||
   fail "Maintainer is not 'Name <user@host.domain>': $(field Maintainer)"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
-[[ $depends == *"libc6 (>= "* && $depends == *"libstdc++6 (>= "* ]] || fail "Depends: $depends"
+[[ $depends == *"libc6 (>= "* && ($depends == *"libstdc++6 (>= "* || $depends == *"libc++1-"*) ]] ||
+  fail "Depends: $depends"
 
 # The binaries of the package must not need a newer C or C++ library than
 # the Depends line names: GLIBC_2.34, and GLIBCXX_3.4.30 (libstdc++6 12).
 dpkg-deb -x "$deb" "$tmp/root"
-newest() { grep -o "$1[0-9.]*" | sed "s/^$1//" | sort -V | tail -n 1; }
+newest() { { grep -o "$1[0-9.]*" || true; } | sed "s/^$1//" | sort -V | tail -n 1; }
 for binary in "$tmp/root/usr/bin/krel" "$tmp/root/usr/bin/krel-log"; do
   # libm is part of libc6; libgcc_s comes with libstdc++6.
   for library in $(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}'); do
     case "$library" in
-      libc.so.6 | libm.so.6 | libstdc++.so.6 | libgcc_s.so.1) ;;
+      libc.so.6 | libm.so.6 | libgcc_s.so.1) ;;
+      libstdc++.so.6) [[ $depends == *"libstdc++6 (>= "* ]] || fail "$binary needs $library" ;;
+      # LLVM's C++ library (a build with libc++).
+      libc++.so.1 | libc++abi.so.1 | libunwind.so.1)
+        [[ $depends == *"libc++1-"* ]] || fail "$binary needs $library, which the Depends line does not name" ;;
       libasan.so.* | libubsan.so.*) [ "$sanitize" = 1 ] || fail "$binary needs $library" ;;
       *) fail "$binary needs $library, which the Depends line does not name" ;;
     esac
@@ -55,6 +67,21 @@ done
 for f in krel krel-log krel-run; do
   [ -x "$tmp/root/usr/bin/$f" ] || fail "/usr/bin/$f is not executable"
 done
+# The binaries are of the package's architecture: e_machine of their ELF
+# header, as the bytes stand (little-endian, or big-endian for s390x).
+case $(field Architecture) in
+  amd64) machine="3e 00" ;;
+  arm64) machine="b7 00" ;;
+  armhf) machine="28 00" ;;
+  i386) machine="03 00" ;;
+  s390x) machine="00 16" ;;
+  *) machine="" ;;
+esac
+for binary in krel krel-log; do
+  got=$(od -An -tx1 -j18 -N2 "$tmp/root/usr/bin/$binary" | xargs)
+  [ -z "$machine" ] || [ "$got" = "$machine" ] ||
+    fail "/usr/bin/$binary is for machine $got, not one of $(field Architecture)"
+done
 for page in krel krel-log krel-run; do
   gzip -t "$tmp/root/usr/share/man/man1/$page.1.gz" || fail "$page.1.gz is no gzip file"
 done
@@ -67,6 +94,13 @@ mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 force=--force-depends
 [ "$(id -u)" = 0 ] || force=$force,not-root
 export PATH=$PATH:/usr/sbin:/sbin  # dpkg wants ldconfig on it, as for root
+# A package of another architecture (a cross build) goes into a root that
+# has that architecture added, as on a machine of it or of multiarch.
+architecture=$(field Architecture)
+if [ "$architecture" != "$(dpkg --print-architecture)" ]; then
+  dpkg --root="$root" --add-architecture "$architecture" ||
+    fail "dpkg --add-architecture $architecture failed in the empty root"
+fi
 dpkg --root="$root" --log=/dev/null "$force" -i "$deb" >"$tmp/dpkg.out" 2>&1 ||
   fail "dpkg -i failed: $(cat "$tmp/dpkg.out")"
 for f in usr/bin/krel-run $examples/krel.service $examples/krel.timer $examples/krel.cron \

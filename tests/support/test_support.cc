@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -250,6 +251,13 @@ CommandResult finishCommand(StartedCommand& command, int seconds) {
 CommandResult runUnderFaketime(const std::vector<std::string>& clock,
                                const std::vector<std::string>& program,
                                const std::vector<std::string>& env) {
+#ifdef KREL_TEST_NO_FIXED_CLOCK
+  // faketime cannot fix the clock of this target's programs (CMakeLists.txt
+  // says why): the whole test stops here as skipped (77 to CTest).
+  std::printf("SKIP: faketime cannot fix the clock of this target's programs\n");
+  std::fflush(stdout);
+  std::_Exit(77);
+#endif
   std::vector<std::string> argv = {"/usr/bin/faketime"};
   argv.insert(argv.end(), clock.begin(), clock.end());
   argv.insert(argv.end(), program.begin(), program.end());

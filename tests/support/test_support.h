@@ -108,7 +108,9 @@ std::string sourceDir();
 // The wrapper names a semaphore after its own process id and will not
 // start when an earlier wrapper of the same id died and left it behind:
 // the program has not run then, and the run is tried again (a few times,
-// each under a new id).
+// each under a new id). Where faketime cannot fix the clock (a build with
+// KREL_TEST_NO_FIXED_CLOCK) the test process exits with status 77 instead,
+// which CTest counts as a skipped test.
 CommandResult runUnderFaketime(const std::vector<std::string>& clock,
                                const std::vector<std::string>& program,
                                const std::vector<std::string>& env = {});

@@ -9,6 +9,7 @@
 #include "figure_run.h"
 #include "html_page.h"
 #include "output.h"
+#include "time/system_time.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ int htmlCommand(const Invocation& call) {
   HtmlPage page;
   page.title = optionText(call, "--title", page.title.c_str());
   page.generator = "krel-log " KREL_VERSION;
-  page.madeAt = clampMoment(static_cast<int64_t>(std::time(nullptr)));
+  page.madeAt = currentMoment();
   page.messages = keptMessageLines();
   page.messagesNotKept = messageLinesNotKept();
   writeHtmlPage(*run, page, file.stream);

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "log/log_format.h"
+#include "time/system_time.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void noteHeader(LogShape& shape, uint64_t offset, const uint8_t* header) {
 }
 
 std::string utcText(uint32_t moment) {
-  std::time_t t = static_cast<std::time_t>(moment);
+  const std::time_t t = cTimeOf(moment);
   std::tm parts;
   char text[40] = "?";
   if (gmtime_r(&t, &parts) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);

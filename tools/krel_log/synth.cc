@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "log/log_format.h"
 #include "output.h"
+#include "time/system_time.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ struct Line {
 int synthCommand(const Invocation& call) {
   SynthOptions o;
   if (!readOptions(call, &o)) return 2;
-  uint64_t end = o.endNow ? static_cast<uint64_t>(std::time(nullptr)) : o.end;
+  uint64_t end = o.endNow ? uint64_t{currentMoment()} : o.end;
   uint64_t span = static_cast<uint64_t>(o.days) * 86400;
   uint64_t start = end > span ? end - span : 0;
   span = end - start;

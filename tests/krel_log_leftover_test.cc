@@ -161,7 +161,7 @@ TEST(KrelLogLeftover, ASignalEndsTheRunAndRemovesItsTemporary) {
       CommandResult r = finishCommand(run, kSeconds);
       EXPECT_EQ(r.status, 128 + signal.number);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(withoutEmulatorNotes(r.err), "");
       EXPECT_EQ(folderSnapshot(station.files.dir.path()), before);
     }
   }
@@ -183,7 +183,7 @@ TEST(KrelLogLeftover, AFileSizeLimitEndsTheRunAndRemovesItsTemporary) {
     CommandResult r = finishCommand(run, kSeconds);
     EXPECT_EQ(r.status, 128 + SIGXFSZ);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(withoutEmulatorNotes(r.err), "");
     EXPECT_EQ(folderSnapshot(station.files.dir.path()), before);
   }
 }

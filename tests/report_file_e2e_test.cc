@@ -434,9 +434,8 @@ TEST(ReportFileE2e, ASignalIgnoredAtTheStartStaysIgnored) {
   const std::string newReport = readFile(station.report);
   writeFile(station.report, "yesterday's report\n");
   const std::set<std::string> before = names(station.dir.path());
-  const int pid = startUnderFakeClock(
-      {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$1\"", krelBinary(), station.config},
-      outputs.file("out"));
+  const int pid = startUnderFakeClock({krelBinary(), station.config}, outputs.file("out"),
+                                      "2026-12-22 12:00:00", "UTC", -1, {SIGHUP});
   ASSERT_GT(pid, 0);
   bool tempSeen = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -292,7 +292,8 @@ std::string fakeClockLibrary() {
 }  // namespace
 
 int startUnderFakeClock(const std::vector<std::string>& program, const std::string& output,
-                        const std::string& now, const std::string& tz, int user) {
+                        const std::string& now, const std::string& tz, int user,
+                        const std::vector<int>& ignored) {
   const std::string library = fakeClockLibrary();
   if (library.empty()) return -1;
   std::vector<std::string> environment = {
@@ -315,6 +316,7 @@ int startUnderFakeClock(const std::vector<std::string>& program, const std::stri
     // The signals a test sends act as they do in a terminal, whatever the
     // test runner ignored or blocked.
     for (int signal : {SIGHUP, SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
+    for (int signal : ignored) std::signal(signal, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -327,6 +329,19 @@ int startUnderFakeClock(const std::vector<std::string>& program, const std::stri
     _exit(127);
   }
   return pid;
+}
+
+std::string withoutEmulatorNotes(const std::string& err) {
+  static const std::string kNote = "qemu: uncaught target signal ";
+  std::string kept;
+  size_t start = 0;
+  while (start < err.size()) {
+    size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(start, kNote.size(), kNote) != 0) kept.append(err, start, end - start);
+    start = end;
+  }
+  return kept;
 }
 
 int waitForProgram(int pid) {

@@ -120,11 +120,18 @@ CommandResult runUnderFaketime(const std::vector<std::string>& clock,
 // signal sent to it reaches it alone and waitForProgram sees it end.
 // Standard output and error go to the file `output` (appended, both); with
 // `user` other than -1 a test running as root runs it as that user (and
-// group). The environment is runCommand's, with TZ=`tz`. Returns the pid,
+// group); the signals `ignored` are ignored when it starts, as nohup
+// leaves SIGHUP. The environment is runCommand's, with TZ=`tz`. Returns the pid,
 // or -1 when faketime's library is not installed.
 int startUnderFakeClock(const std::vector<std::string>& program, const std::string& output,
                         const std::string& now = "2026-12-22 12:00:00",
-                        const std::string& tz = "UTC", int user = -1);
+                        const std::string& tz = "UTC", int user = -1,
+                        const std::vector<int>& ignored = {});
+// `err` without the line that a user-mode emulator (qemu, in a cross
+// build's tests) adds when a signal ends the program it runs: what is left
+// is the program's own.
+std::string withoutEmulatorNotes(const std::string& err);
+
 // Waits for a program that startUnderFakeClock started: its exit status, or
 // 128 + the signal that ended it.
 int waitForProgram(int pid);

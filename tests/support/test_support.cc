@@ -294,6 +294,12 @@ std::string fakeClockLibrary() {
 int startUnderFakeClock(const std::vector<std::string>& program, const std::string& output,
                         const std::string& now, const std::string& tz, int user,
                         const std::vector<int>& ignored) {
+#ifdef KREL_TEST_NO_FIXED_CLOCK
+  // As runUnderFaketime: this target's clock cannot be fixed.
+  std::printf("SKIP: faketime cannot fix the clock of this target's programs\n");
+  std::fflush(stdout);
+  std::_Exit(77);
+#endif
   const std::string library = fakeClockLibrary();
   if (library.empty()) return -1;
   std::vector<std::string> environment = {

@@ -122,7 +122,8 @@ CommandResult runUnderFaketime(const std::vector<std::string>& clock,
 // `user` other than -1 a test running as root runs it as that user (and
 // group); the signals `ignored` are ignored when it starts, as nohup
 // leaves SIGHUP. The environment is runCommand's, with TZ=`tz`. Returns the pid,
-// or -1 when faketime's library is not installed.
+// or -1 when faketime's library is not installed; where the clock cannot be
+// fixed (KREL_TEST_NO_FIXED_CLOCK) the test stops as skipped, as above.
 int startUnderFakeClock(const std::vector<std::string>& program, const std::string& output,
                         const std::string& now = "2026-12-22 12:00:00",
                         const std::string& tz = "UTC", int user = -1,

@@ -1,7 +1,6 @@
 #include "log/block_ring.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,31 +21,13 @@ namespace {
 // threads' tables of 64-bit counters (14.9 MiB against 16.4 at 16,000 nodes).
 constexpr uint64_t kRingBlocks = 4;
 
-// A counting or node thread that finds its predicate false re-checks it
-// this many times, letting go of the lock between checks, before it
-// sleeps: the stage before it mostly hands on a block within that time
-// (about 100 us), and a sleeper costs the thread that wakes it a system
-// call on its critical path. The reading thread, which waits only when it
-// is a whole ring ahead, sleeps at once: its spinning would cost a
-// processor while saving the others no more than a wake-up a block.
-constexpr int kChecksBeforeSleep = 400;
-
-// Between two checks the thread gives its processor to any other ready
-// thread (sched_yield): the same on every processor, with no pause
-// instruction of one of them.
-inline void pauseBriefly() { sched_yield(); }
-
-// Waits under `lock` until ready() holds; ready() is only ever called
-// with the lock held.
-// `checks` times first (see kChecksBeforeSleep).
+// Waits under `lock` until ready() holds, sleeping on `condition` at once
+// whenever it does not: no waiter re-checks in a loop or yields, so a
+// machine with more ready threads than processors never gives one to a
+// waiter. ready() is only ever called with the lock held.
 template <typename Ready>
 void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
-               int checks, Ready ready) {
-  for (int i = 0; i < checks && !ready(); ++i) {
-    lock.unlock();
-    pauseBriefly();
-    lock.lock();
-  }
+               Ready ready) {
   while (!ready()) condition.wait(lock);
 }
 
@@ -107,7 +88,7 @@ void* readBlocks(void* argument) {
   for (uint64_t n = 0;; ++n) {
     {
       std::unique_lock<std::mutex> lock(ring.mutex);
-      waitUntil(lock, ring.slotFreed, 0, [&] { return ring.halted || ring.slotFree(n); });
+      waitUntil(lock, ring.slotFreed, [&] { return ring.halted || ring.slotFree(n); });
       if (ring.halted) break;
     }
     // The slot is this thread's until `filled` passes n.
@@ -171,7 +152,7 @@ bool startReading(BlockRing* ring) {
 
 BlockEnd takeBlock(BlockRing* ring, uint8_t** data, size_t* size) {
   std::unique_lock<std::mutex> lock(ring->mutex);
-  waitUntil(lock, ring->blockFilled, kChecksBeforeSleep, [&] {
+  waitUntil(lock, ring->blockFilled, [&] {
     return ring->halted || ring->filled != ring->taken || ring->readerEnd != BlockEnd::kData;
   });
   if (ring->halted) return BlockEnd::kEndOfFile;
@@ -213,7 +194,7 @@ bool takeListedBlock(BlockRing* ring, int share, const uint8_t** base, const Lis
                      size_t* count, uint64_t* block) {
   std::unique_lock<std::mutex> lock(ring->mutex);
   uint64_t& taken = ring->nodeTaken[share];
-  waitUntil(lock, ring->listsPublished, kChecksBeforeSleep,
+  waitUntil(lock, ring->listsPublished,
             [&] { return ring->halted || ring->listed != taken || ring->listsEnded; });
   if (ring->halted || ring->listed == taken) return false;
   const uint64_t n = taken++;

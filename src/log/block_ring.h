@@ -12,11 +12,12 @@
 //
 // Shared fields and what orders them: every counter below is read and
 // written only under BlockRing::mutex, and every wait re-reads its
-// predicate under that mutex in a loop (the counting and node threads a
-// few hundred times, letting go of the lock between, before they call
-// condition_variable::wait; the reading thread calls it at once), so no wake-up is
-// lost and none is needed for correctness beyond the notify that follows
-// each change. The bytes of block n and its size are written
+// predicate under that mutex and, while it is false, sleeps at once in
+// condition_variable::wait (no thread re-checks in a loop or yields its
+// processor first), so no wake-up is lost and none is needed for
+// correctness beyond the notify that follows each change; a machine busy
+// with other work never gives a processor to a waiter. The bytes of block
+// n and its size are written
 // by the reading thread before it raises `filled` past n, under the mutex;
 // the counting thread reads them after it has seen `filled` > n under the
 // mutex: the unlock and lock order the two. Block n's lists are written by

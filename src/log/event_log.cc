@@ -83,8 +83,8 @@ constexpr off_t kReadAheadFromBytes = off_t{4} << 20;
 // Node threads pay from this many processors on, up to three of them: each
 // one keeps a processor, the counting and the reading thread one each.
 // Three keep up with the counting thread with 16,000 nodes; a fourth would
-// mostly wait for it, spinning a processor (bench/run: CPU time a fifth to
-// a quarter lower than with four, wall time the same).
+// mostly wait for it (bench/run, when the waits still spun for a while: CPU
+// time a fifth to a quarter lower than with four, wall time the same).
 constexpr long kSharedFromProcessors = 4;
 constexpr long kMostAutoNodeThreads = 3;
 

@@ -1,7 +1,6 @@
 #include "report/template.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>

@@ -353,8 +353,11 @@ TEST(ReportFileE2e, EachKindOfStatFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StationFiles f("");
-    if (c.unprivileged && root && !othersCanReach(f.dir.path())) {
-      std::printf("skipped \"%s\": nobody cannot reach %s\n", c.name, f.dir.path().c_str());
+    // nobody must reach the test's folder and the built krel (a checkout
+    // in a private folder keeps it out).
+    if (c.unprivileged && root && (!othersCanReach(f.dir.path()) || !othersCanReach(krelBinary()))) {
+      std::printf("skipped \"%s\": nobody cannot reach %s or %s\n", c.name,
+                  f.dir.path().c_str(), krelBinary().c_str());
       continue;
     }
     composeLog("2026-12-21 10:00:00 Incoming 600 2:5020/10 1 2 3 4 5 6\n", f.log);

@@ -1,9 +1,12 @@
 #include "report_folder.h"
 
 #include <dirent.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -51,6 +54,14 @@ ReportFolder::ReportFolder() {
       stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0;
   const char* base = inMemory ? "/dev/shm" : tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
   std::string pattern = std::string(base) + "/krel-fuzz-XXXXXX";
+  // A template may ask for fields of up to 2^31 blanks: reports are held to
+  // 16 MiB, past which a write fails as on a full disk (SIGXFSZ ignored),
+  // so an input neither fills the machine's memory nor runs for minutes.
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit;
+  fuzzCheck(getrlimit(RLIMIT_FSIZE, &limit) == 0, "getrlimit");
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, rlim_t{16} << 20);
+  fuzzCheck(setrlimit(RLIMIT_FSIZE, &limit) == 0, "setrlimit for the report's size");
   fuzzCheck(mkdtemp(pattern.data()) != nullptr, "mkdtemp for the report folder");
   folder_ = pattern;
   reportPath_ = folder_ + "/" + kReportName;

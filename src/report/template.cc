@@ -285,7 +285,9 @@ namespace {
 void writeBlanks(RunState& run, uint64_t count) {
   static constexpr char kBlanks[] = "                                                                ";
   constexpr uint64_t kChunk = sizeof kBlanks - 1;
-  while (count > 0) {
+  // A report whose writing failed is not kept: the rest of a wide field
+  // (up to 2^31 blanks) is not worth writing.
+  while (count > 0 && !run.reportWriteFailed) {
     const uint64_t part = count < kChunk ? count : kChunk;
     reportWrite(run, kBlanks, static_cast<size_t>(part));
     count -= part;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "fuzz_support.h"
 #include "report_folder.h"
 #include "log/event_log.h"

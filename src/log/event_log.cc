@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/messages.h"
 #include "log/record_counting.h"
 #include "log/selection.h"
 #include "log/shared_reading.h"
+#include "run/messages.h"
 #include "stats/node_shares.h"
 #include "time/system_time.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "app/run_state.h"
 #include "log/log_format.h"
+#include "run/run_state.h"
 #include "stats/accumulate.h"
 
 namespace selection {

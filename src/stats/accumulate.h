@@ -21,8 +21,8 @@
 
 #include <cstdint>
 
-#include "app/run_state.h"
 #include "log/log_format.h"
+#include "run/run_state.h"
 
 // Counts one selected event. `info` is read only for Incoming and Outgoing
 // (a null `info` there counts as a session with an all-zero record).

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "log/event_log.h"
 #include "run/run_state.h"
+#include "stats/event_log.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 //                                                                        (mergeNodeShares)
 //
 // recordEvent is the three in a row (the last two share placeEvent); the
-// threads that share the counting call them apart (log/shared_reading.h).
+// threads that share the counting call them apart (stats/shared_reading.h).
 #pragma once
 
 #include <cstdint>

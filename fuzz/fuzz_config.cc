@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/run_state.h"
 #include "config/config.h"
 #include "fuzz_support.h"
+#include "run/run_state.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <memory>
 
-#include "app/run_state.h"
 #include "fuzz_support.h"
-#include "log/event_log.h"
 #include "report/template.h"
+#include "run/run_state.h"
+#include "stats/event_log.h"
 #include "stats/node_index.h"
 #include "stats/postprocess.h"
 

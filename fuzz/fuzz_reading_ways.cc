@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "app/run_state.h"
 #include "fuzz_support.h"
-#include "log/event_log.h"
+#include "run/run_state.h"
+#include "stats/event_log.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 
 // The fixed "now" of the targets: 2026-12-22 12:00:00 in Europe/Berlin, the
 // clock of the end-to-end tests, so that seeds from their fixtures fall

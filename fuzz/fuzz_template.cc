@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "fuzz_support.h"
 #include "report_folder.h"
-#include "log/event_log.h"
+#include "stats/event_log.h"
 #include "report/template.h"
 #include "stats/postprocess.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
-#include "app/run_state.h"
 #include "report/figures.h"
+#include "run/messages.h"
+#include "run/run_state.h"
 #include "support/test_support.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/run_state.h"
 #include "report/graphs.h"
 #include "report/template.h"
 #include "report/values.h"
+#include "run/run_state.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/run_state.h"
-#include "log/event_log.h"
 #include "log/log_format.h"
-#include "log/record_counting.h"
+#include "run/run_state.h"
+#include "stats/event_log.h"
 #include "stats/node_index.h"
+#include "stats/record_counting.h"
 #include "support/test_support.h"
 #include "time/local_time.h"
 

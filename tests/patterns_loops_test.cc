@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
 #include "report/loops.h"
 #include "report/patterns.h"
 #include "report/template.h"
+#include "run/run_state.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
+#include "run/node_stats.h"
+#include "run/run_state.h"
 #include "stats/accumulate.h"
 #include "stats/node_index.h"
-#include "stats/node_stats.h"
 #include "stats/postprocess.h"
 
 namespace {

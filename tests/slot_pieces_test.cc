@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
-#include "log/event_log.h"
 #include "log/log_format.h"
-#include "stats/node_stats.h"
+#include "run/node_stats.h"
+#include "run/run_state.h"
+#include "stats/event_log.h"
 #include "support/test_support.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
 #include "log/log_format.h"
+#include "run/node_stats.h"
+#include "run/run_state.h"
 #include "stats/accumulate.h"
 #include "stats/node_index.h"
-#include "stats/node_stats.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
 #include "report/graphs.h"
 #include "report/loops.h"
 #include "report/template.h"
+#include "run/run_state.h"
 #include "support/test_support.h"
 
 namespace {

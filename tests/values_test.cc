@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
 #include "report/template.h"
 #include "report/values.h"
+#include "run/run_state.h"
 
 namespace {
 

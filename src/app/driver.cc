@@ -8,8 +8,8 @@
 
 #include "app/statfile_check.h"
 #include "config/config.h"
-#include "log/event_log.h"
 #include "report/template.h"
+#include "stats/event_log.h"
 #include "stats/postprocess.h"
 
 namespace {

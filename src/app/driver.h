@@ -3,7 +3,7 @@
 // countRun) and differ only in the last step.
 #pragma once
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 
 // Reads the configuration and checks its required keywords and its
 // statfile (checkStatFile). Returns false after the failure's message; the

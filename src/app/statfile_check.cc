@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/messages.h"
+#include "run/messages.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // regular file is refused where the report is opened.
 #pragma once
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 
 // Compares STATFILE by file identity (device and inode, so a symlink, a
 // hard link or another spelling of the same path count as the same file)

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/messages.h"
 #include "config/text.h"
+#include "run/messages.h"
 
 namespace {
 

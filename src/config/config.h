@@ -2,7 +2,7 @@
 // TimeGrid. Every failure prints its message on standard output.
 #pragma once
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 
 // Reads and interprets the whole file. Returns 0, or -1 after printing the
 // message (with " at line %d\n" for a wrong line). A read that fails, as

@@ -5,9 +5,8 @@
 
 #include <cstdint>
 
-#include "app/run_state.h"
 #include "log/log_format.h"
-#include "stats/accumulate.h"
+#include "run/run_state.h"
 
 namespace selection {
 
@@ -75,18 +74,11 @@ inline bool clipToWindow(RunState& run, Moment& time, uint32_t& duration) {
   return true;
 }
 
-// selectEvent and selectRecord, inlined into the reading loop.
+// selectEvent, inlined into the reading loop.
 inline bool selectEventInline(RunState& run, Moment& time, uint32_t& duration) {
   if (time < run.lookbackStart) return false;
   if (run.workWindow.wholeDay != 1 && !clipToWindow(run, time, duration)) return false;
   return run.periodStart <= time && time <= run.periodEnd;
-}
-
-inline void selectRecordInline(RunState& run, uint8_t type, Moment time, uint32_t duration,
-                               SessionInfo* info) {
-  if (!selectEventInline(run, time, duration)) return;
-  if (info != nullptr) info->duration = duration;
-  recordEvent(run, type, time, duration, info);
 }
 
 }  // namespace selection

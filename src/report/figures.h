@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 
 // Totals: every Total keyword in table order, under its key in snake case:
 // "dials", "answers", "busy_seconds", "online_seconds", "in_mail", ...,

@@ -3,7 +3,7 @@
 // No graph writes a line end of its own, except BusyGraph between its rows.
 #pragma once
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 
 constexpr int kMaxGraphColumns = 58;
 

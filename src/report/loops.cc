@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "app/messages.h"
 #include "report/patterns.h"
 #include "report/template.h"
 #include "report/values.h"
+#include "run/messages.h"
 
 const char* const monthNames[13] = {"???", "Jan", "Feb", "Mar", "Apr",
                                     "May", "Jun", "Jul", "Aug", "Sep",

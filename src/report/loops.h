@@ -3,7 +3,7 @@
 // drop the remainder themselves, empty it and set suppressNewline.
 #pragma once
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 
 // Month abbreviations indexed by month 1..12; index 0 is "???".
 extern const char* const monthNames[13];

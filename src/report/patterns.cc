@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/messages.h"
 #include "report/template.h"
+#include "run/messages.h"
 
 namespace {
 

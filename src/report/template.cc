@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "app/messages.h"
 #include "config/text.h"
 #include "report/graphs.h"
 #include "report/loops.h"
 #include "report/report_file.h"
 #include "report/utf8_check.h"
 #include "report/values.h"
+#include "run/messages.h"
 
 namespace {
 

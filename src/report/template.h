@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 
 constexpr int kTemplateLineSize = 1024;  // one read takes at most 1023 bytes
 

@@ -8,8 +8,8 @@
 #include <limits>
 #include <type_traits>
 
-#include "app/messages.h"
 #include "config/text.h"
+#include "run/messages.h"
 
 namespace {
 

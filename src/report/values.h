@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 
 // Evaluates the expression and writes it in the chosen format. Returns 0, the
 // expression's code (1, 2, 3) or -1 after printing the failure's message;

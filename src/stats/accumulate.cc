@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "app/messages.h"
+#include "run/messages.h"
 #include "stats/node_index.h"
 #include "stats/slot_geometry.h"
 

@@ -16,13 +16,13 @@
 //                                                                        (mergeNodeShares)
 //
 // recordEvent is the three in a row (the last two share placeEvent); the
-// threads that share the counting call them apart (log/shared_reading.h).
+// threads that share the counting call them apart (stats/shared_reading.h).
 #pragma once
 
 #include <cstdint>
 
-#include "app/run_state.h"
 #include "log/log_format.h"
+#include "run/run_state.h"
 
 // Counts one selected event. `info` is read only for Incoming and Outgoing
 // (a null `info` there counts as a session with an all-zero record).

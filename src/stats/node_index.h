@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stats/node_stats.h"
+#include "run/node_stats.h"
 
 // True when the index has its fixed slot array (allocated with the table).
 bool nodeIndexUsable(const NodeIndex& index);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/messages.h"
+#include "run/messages.h"
 #include "stats/accumulate.h"
 #include "stats/node_index.h"
 

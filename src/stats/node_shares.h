@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/run_state.h"
 #include "log/log_format.h"
+#include "run/run_state.h"
 
 struct NodeShare {
   RunState run;  // its own tables, clock and sums; of the settings only the grid and CRASH

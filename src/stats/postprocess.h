@@ -1,7 +1,7 @@
 // After the log: series into percentages, the node sort and the totals.
 #pragma once
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 
 // Every series value v becomes v * slotsPerHour / dayCount / 36. Needs
 // dayCount > 0.

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "stats/node_stats.h"
+#include "run/node_stats.h"
 
 constexpr int kMinutesPerDay = 1440;
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/messages.h"
 #include "commands.h"
 #include "figure_run.h"
 #include "json_text.h"
 #include "output.h"
 #include "report/figures.h"
+#include "run/messages.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/driver.h"
-#include "app/messages.h"
+#include "run/messages.h"
 
 int configureFigureRun(const char* configPath, RunState& run) {
   sendMessagesTo(stderr, true);

@@ -12,9 +12,9 @@
 // is read, never over one of figureRunInputs) and countFigureRun in a row.
 #pragma once
 
-#include "app/run_state.h"
 #include "options.h"
 #include "output.h"
+#include "run/run_state.h"
 
 // Krel's configuration phase. Returns 0, or 1 after Krel's message on
 // standard error; nothing needs releasing then.

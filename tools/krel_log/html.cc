@@ -4,11 +4,11 @@
 #include <iterator>
 #include <memory>
 
-#include "app/messages.h"
 #include "commands.h"
 #include "figure_run.h"
 #include "html_page.h"
 #include "output.h"
+#include "run/messages.h"
 #include "time/system_time.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 
 // The text with &, <, >, " and ' written as character references, so that
 // it stands as text in an element or an attribute value, and other control

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 
 struct HtmlPage {
   std::string title = "Mail station statistics";  // UTF-8, or CP437 bytes

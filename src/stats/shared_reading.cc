@@ -1,10 +1,10 @@
-#include "log/shared_reading.h"
+#include "stats/shared_reading.h"
 
 #include <cstring>
 
 #include "log/block_ring.h"
-#include "log/node_threads.h"
-#include "log/record_counting.h"
+#include "stats/node_threads.h"
+#include "stats/record_counting.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/messages.h"
+#include "run/messages.h"
 
 #include <cstdarg>
 

@@ -1,4 +1,4 @@
-#include "log/node_threads.h"
+#include "stats/node_threads.h"
 
 #include <algorithm>
 

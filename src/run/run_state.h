@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "config/settings.h"
-#include "stats/event_counts.h"
-#include "stats/node_stats.h"
+#include "run/event_counts.h"
+#include "run/node_stats.h"
+#include "run/settings.h"
 #include "time/local_time.h"
 
 struct RunState : OrderedCounts, EventSums {

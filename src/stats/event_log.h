@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/run_state.h"
 #include "log/log_format.h"
+#include "run/run_state.h"
 
 // Reads Settings.logPath from its first byte to its end. Returns 0 when the
 // whole log was read (also when nothing was selected), -1 after printing

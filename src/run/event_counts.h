@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "stats/node_stats.h"
+#include "run/node_stats.h"
 
 // Counted only in log order, by one thread (countInOrder); with the
 // BadLine of the run.

@@ -1,4 +1,4 @@
-#include "stats/node_stats.h"
+#include "run/node_stats.h"
 
 std::unique_ptr<LineCells> newBlankLine() {
   auto line = std::make_unique<LineCells>();

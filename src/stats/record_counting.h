@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "app/run_state.h"
 #include "log/block_ring.h"
+#include "run/run_state.h"
 
 // Selects and counts (recordEvent) every whole record from `p` on; returns
 // where the first record that is not whole before `limit` begins.

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/run_state.h"
 #include "log/record.h"
+#include "run/run_state.h"
 #include "stats/node_shares.h"
 
 // Where a reading stopped: the bytes read after its last whole record

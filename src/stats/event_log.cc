@@ -1,4 +1,4 @@
-#include "log/event_log.h"
+#include "stats/event_log.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -13,11 +13,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/messages.h"
-#include "log/record_counting.h"
 #include "log/selection.h"
-#include "log/shared_reading.h"
+#include "run/messages.h"
+#include "stats/accumulate.h"
 #include "stats/node_shares.h"
+#include "stats/record_counting.h"
+#include "stats/shared_reading.h"
 #include "time/system_time.h"
 
 namespace {
@@ -168,7 +169,9 @@ bool selectEvent(RunState& run, Moment& time, uint32_t& duration) {
 
 void selectRecord(RunState& run, uint8_t type, Moment time, uint32_t duration,
                   SessionInfo* info) {
-  selection::selectRecordInline(run, type, time, duration, info);
+  if (!selection::selectEventInline(run, time, duration)) return;
+  if (info != nullptr) info->duration = duration;
+  recordEvent(run, type, time, duration, info);
 }
 
 int readEventLog(RunState& run) {

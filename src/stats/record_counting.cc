@@ -1,4 +1,4 @@
-#include "log/record_counting.h"
+#include "stats/record_counting.h"
 
 #include "log/record.h"
 #include "log/selection.h"

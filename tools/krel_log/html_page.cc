@@ -7,7 +7,7 @@
 #include "html_charts.h"
 #include "report/figures.h"
 #include "report/patterns.h"
-#include "report/values.h"
+#include "report/values.h"  // timeText, sizeText
 #include "stats/postprocess.h"
 
 namespace {
@@ -145,16 +145,6 @@ void appendTimeElement(std::string& out, const LocalStamp& s) {
   out += ')';
 }
 
-// The value of a value-tag expression for the current node, exact: the
-// keywords' values in full and 64-bit arithmetic, where the report would
-// read 32 bits that wrap; 0 for an expression that fails (none of this
-// file's).
-int64_t valueOf(const RunState& run, const char* expression) {
-  int64_t value = 0;
-  if (evaluateExactExpression(run, expression, &value) != 0) return 0;
-  return value;
-}
-
 enum class Format { kInt, kTime, kSize, kPercent };
 
 void appendFigure(std::string& out, int64_t value, Format format) {
@@ -186,14 +176,29 @@ void appendFigureCell(std::string& out, int64_t value, Format format) {
   out += "</td>";
 }
 
+// A row of a global table: its label and one to three figures, exact. The
+// figures are signed as the page has always shown them.
 struct FigureRow {
   const char* label;
-  const char* expressions[3];  // null where the row has fewer columns
+  int columns;
+  int64_t values[3];
   Format format;
 };
 
-void appendFigureTable(std::string& out, RunState& run, const char* caption,
-                       const char* const heads[], const FigureRow* rows, size_t rowCount) {
+FigureRow oneFigure(const char* label, uint64_t value, Format format) {
+  return {label, 1, {static_cast<int64_t>(value)}, format};
+}
+
+FigureRow twoWayFigure(const char* label, const TwoWayFigure& figure, Format format) {
+  return {label,
+          3,
+          {static_cast<int64_t>(figure.in), static_cast<int64_t>(figure.out),
+           static_cast<int64_t>(figure.both)},
+          format};
+}
+
+void appendFigureTable(std::string& out, const char* caption, const char* const heads[],
+                       const FigureRow* rows, size_t rowCount) {
   out += "<table><caption class=\"sr\">";
   out += caption;
   out += "</caption>";
@@ -211,46 +216,43 @@ void appendFigureTable(std::string& out, RunState& run, const char* caption,
     out += "<tr><th scope=\"row\">";
     out += rows[r].label;
     out += "</th>";
-    for (const char* expression : rows[r].expressions) {
-      if (expression != nullptr) appendFigureCell(out, valueOf(run, expression), rows[r].format);
+    for (int c = 0; c < rows[r].columns; ++c) {
+      appendFigureCell(out, rows[r].values[c], rows[r].format);
     }
     out += "</tr>";
   }
   out += "</tbody></table>";
 }
 
-void appendGlobalFigures(std::string& out, RunState& run) {
-  static const FigureRow kCalls[] = {
-      {"Numbers dialled", {"TotalDials"}, Format::kInt},
-      {"Calls answered", {"TotalAnswers"}, Format::kInt},
-      {"Line busy", {"TotalBusy"}, Format::kTime},
-      {"On line", {"TotalOnline"}, Format::kTime},
-      {"Answered share", {"TotalAnswers*100/(TotalAnswers+TotalDials)"}, Format::kPercent},
-      {"On-line share", {"TotalOnline/(TotalBusy/100)"}, Format::kPercent},
+// The figures of the example template's first lines, in its rows.
+void appendGlobalFigures(std::string& out, const RunState& run) {
+  const CallFigures calls = callFigures(run);
+  const FigureRow callRows[] = {
+      oneFigure("Numbers dialled", calls.dials, Format::kInt),
+      oneFigure("Calls answered", calls.answers, Format::kInt),
+      oneFigure("Line busy", calls.busySeconds, Format::kTime),
+      oneFigure("On line", calls.onlineSeconds, Format::kTime),
+      {"Answered share", 1, {calls.answeredShare}, Format::kPercent},
+      {"On-line share", 1, {calls.onlineShare}, Format::kPercent},
   };
   static const char* const kSessionHeads[] = {"Incoming", "Outgoing", "Total"};
-  static const FigureRow kSessions[] = {
-      {"Sessions", {"TotalIns", "TotalOuts", "TotalIns+TotalOuts"}, Format::kInt},
-      {"Time on line",
-       {"TotalInElapsed", "TotalOutElapsed", "TotalInElapsed+TotalOutElapsed"},
-       Format::kTime},
+  const SessionFigures sessions = sessionFigures(run);
+  const FigureRow sessionRows[] = {
+      twoWayFigure("Sessions", sessions.sessions, Format::kInt),
+      twoWayFigure("Time on line", sessions.onlineSeconds, Format::kTime),
   };
   static const char* const kTrafficHeads[] = {"Received", "Sent", "Total"};
-  static const FigureRow kTraffic[] = {
-      {"Mail", {"TotalRecvMail", "TotalSentMail", "TotalRecvMail+TotalSentMail"}, Format::kSize},
-      {"Echo mail", {"TotalRecvEcho", "TotalSentEcho", "TotalRecvEcho+TotalSentEcho"},
-       Format::kSize},
-      {"Files", {"TotalRecvFiles", "TotalSentFiles", "TotalRecvFiles+TotalSentFiles"},
-       Format::kSize},
-      {"All",
-       {"TotalRecvMail+TotalRecvEcho+TotalRecvFiles", "TotalSentMail+TotalSentEcho+TotalSentFiles",
-        "TotalRecvMail+TotalRecvEcho+TotalRecvFiles+TotalSentMail+TotalSentEcho+TotalSentFiles"},
-       Format::kSize},
+  const TrafficFigures traffic = trafficFigures(run);
+  const FigureRow trafficRows[] = {
+      twoWayFigure("Mail", traffic.mail, Format::kSize),
+      twoWayFigure("Echo mail", traffic.echo, Format::kSize),
+      twoWayFigure("Files", traffic.files, Format::kSize),
+      twoWayFigure("All", traffic.all, Format::kSize),
   };
   out += "<section id=\"figures\"><h2>Calls, sessions and traffic</h2><div class=\"figures\">";
-  appendFigureTable(out, run, "Calls and line", nullptr, kCalls, std::size(kCalls));
-  appendFigureTable(out, run, "Mail sessions", kSessionHeads, kSessions, std::size(kSessions));
-  appendFigureTable(out, run, "Traffic", kTrafficHeads, kTraffic, std::size(kTraffic));
+  appendFigureTable(out, "Calls and line", nullptr, callRows, std::size(callRows));
+  appendFigureTable(out, "Mail sessions", kSessionHeads, sessionRows, std::size(sessionRows));
+  appendFigureTable(out, "Traffic", kTrafficHeads, trafficRows, std::size(trafficRows));
   out += "</div></section>";
 }
 
@@ -334,22 +336,23 @@ void appendAddress(std::string& out, const NodeStats& node) {
   out.append(text, static_cast<size_t>(formatNodeAddress(node, text, sizeof text)));
 }
 
-// In, Out, Received, Sent and On line of the current node, as the example
-// template's node line writes them.
-void appendNodeFigures(std::string& out, const RunState& run) {
-  static const struct {
-    const char* expression;
+// In, Out, Received, Sent and On line of a node or a sum of nodes, as the
+// example template's node line writes them.
+void appendNodeFigures(std::string& out, const NodeStats& node) {
+  const NodeLineFigures line = nodeLineFigures(node);
+  const struct {
+    uint64_t value;
     Format format;
-  } kColumns[] = {
-      {"NodeIns", Format::kInt},
-      {"NodeOuts", Format::kInt},
-      {"NodeRecvMail+NodeRecvEcho+NodeRecvFiles", Format::kSize},
-      {"NodeSentMail+NodeSentEcho+NodeSentFiles", Format::kSize},
-      {"NodeInElapsed+NodeOutElapsed", Format::kTime},
+  } columns[] = {
+      {line.ins, Format::kInt},
+      {line.outs, Format::kInt},
+      {line.received, Format::kSize},
+      {line.sent, Format::kSize},
+      {line.onlineSeconds, Format::kTime},
   };
-  for (const auto& column : kColumns) {
+  for (const auto& column : columns) {
     out += "<td>";
-    appendFigure(out, valueOf(run, column.expression), column.format);
+    appendFigure(out, static_cast<int64_t>(column.value), column.format);
   }
 }
 
@@ -407,26 +410,24 @@ void sumPattern(const RunState& run, const AddressPattern& pattern, PatternSum& 
   }
 }
 
-void appendTotalRow(std::string& out, RunState& run, const char* patternText,
+void appendTotalRow(std::string& out, const RunState& run, const char* patternText,
                     const std::string& label) {
   AddressPattern pattern;
   if (!parseAddressPattern(patternText, &pattern)) return;
   PatternSum sum;
   sumPattern(run, pattern, sum);
   if (sum.count == 0) return;
-  run.currentNode = &sum.totals;
   out += "<tr><td>";
   appendHtmlText(out, label);
   out += "<td>";
   appendInt(out, sum.count);
-  appendNodeFigures(out, run);
+  appendNodeFigures(out, sum.totals);
   out += "<td>";
   appendLineStrip(out, sum.totals, figureSlots(run));
   out += '\n';
-  run.currentNode = nullptr;
 }
 
-void appendNodes(PageWriter& writer, RunState& run) {
+void appendNodes(PageWriter& writer, const RunState& run) {
   std::string& out = writer.text;
   const int32_t nodes = figureNodeCount(run);
   out += "<section id=\"nodes\"><h2>Nodes</h2><p>";
@@ -455,17 +456,15 @@ void appendNodes(PageWriter& writer, RunState& run) {
       out += "<tbody>\n";
     }
     const NodeStats& node = run.nodeTable[i];
-    run.currentNode = &node;
     // Cells and rows end where the next begins.
     out += "<tr><td>";
     appendAddress(out, node);
-    appendNodeFigures(out, run);
+    appendNodeFigures(out, node);
     out += "<td>";
     appendLineStrip(out, node, slots);
     out += '\n';
     writer.flushIfFull();
   }
-  run.currentNode = nullptr;
   out += "</tbody></table>";
   if (nodes > kChunkRows) out += "</div>";
   out += "</div>";

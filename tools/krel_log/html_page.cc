@@ -6,6 +6,7 @@
 
 #include "html_charts.h"
 #include "report/figures.h"
+#include "report/output_buffer.h"
 #include "report/patterns.h"
 #include "report/values.h"  // timeText, sizeText
 #include "stats/postprocess.h"
@@ -98,17 +99,16 @@ for(var e=next+sizes[j];next<e;next++)f.appendChild(rows[next].r);b.appendChild(
 
 constexpr int32_t kChunkRows = 256;
 
-// The page is gathered here and written in large pieces.
+// The page's text is composed in `piece` and handed to the output buffer
+// (report/output_buffer.h) a row of the node table at a time, so that the
+// piece stays small however many nodes there are.
 struct PageWriter {
-  FILE* file;
-  std::string text;
+  OutputBuffer file;
+  std::string piece;
 
-  void flushIfFull() {
-    if (text.size() >= 1 << 18) flush();
-  }
-  void flush() {
-    std::fwrite(text.data(), 1, text.size(), file);
-    text.clear();
+  void passPiece() {
+    writeOutput(file, piece);
+    piece.clear();
   }
 };
 
@@ -428,7 +428,7 @@ void appendTotalRow(std::string& out, const RunState& run, const char* patternTe
 }
 
 void appendNodes(PageWriter& writer, const RunState& run) {
-  std::string& out = writer.text;
+  std::string& out = writer.piece;
   const int32_t nodes = figureNodeCount(run);
   out += "<section id=\"nodes\"><h2>Nodes</h2><p>";
   appendInt(out, nodes);
@@ -463,7 +463,7 @@ void appendNodes(PageWriter& writer, const RunState& run) {
     out += "<td>";
     appendLineStrip(out, node, slots);
     out += '\n';
-    writer.flushIfFull();
+    writer.passPiece();
   }
   out += "</tbody></table>";
   if (nodes > kChunkRows) out += "</div>";
@@ -540,9 +540,10 @@ void appendMessages(std::string& out, const HtmlPage& page) {
 }  // namespace
 
 void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
-  PageWriter writer{out, {}};
-  std::string& text = writer.text;
-  text.reserve(1 << 19);
+  PageWriter writer;
+  writer.file.stream = out;
+  std::string& text = writer.piece;
+  text.reserve(1 << 16);
   text += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
@@ -566,5 +567,6 @@ void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
   text += " from the station's event log.</footer>\n<script>\n";
   text += kScript;
   text += "</script></body></html>\n";
-  writer.flush();
+  writer.passPiece();
+  flushOutput(writer.file);
 }

@@ -4,15 +4,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "report/output_buffer.h"
 
 namespace {
 
-// Small pieces, pieces that straddle the end of the block and one larger
-// than the block: the stream gets them in order, and only on a flush while
-// they fit.
+// Small pieces, pieces that straddle the end of the block, one larger than
+// the block and figures formatted in its room: the stream gets them in
+// order, and only on a flush while they fit.
 TEST(OutputBuffer, PiecesArriveInOrderAcrossTheBlock) {
   char* data = nullptr;
   size_t size = 0;
@@ -35,6 +36,17 @@ TEST(OutputBuffer, PiecesArriveInOrderAcrossTheBlock) {
   expected += large;
   writeOutput(out, "end", 3);
   expected += "end";
+  // Formatted in place, at the end of a block and past it.
+  const std::string fill(kOutputBlockSize - out.used - 2, 'd');
+  writeOutput(out, fill);
+  expected += fill;
+  EXPECT_EQ(out.used, kOutputBlockSize - 2);
+  for (const char* digits : {"12", "345"}) {
+    char* room = outputRoom(out, 3);
+    std::memcpy(room, digits, std::strlen(digits));
+    out.used += std::strlen(digits);
+    expected += digits;
+  }
   writeOutput(out, "", 0);
   flushOutput(out);
   EXPECT_FALSE(out.failed);

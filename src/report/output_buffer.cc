@@ -34,6 +34,15 @@ void writeOutputSlow(OutputBuffer& out, const char* data, size_t size) {
   out.used += size;
 }
 
+char* outputRoomSlow(OutputBuffer& out, size_t size) {
+  if (out.block == nullptr) {
+    out.block = std::unique_ptr<char[]>(new char[kOutputBlockSize]);
+    out.used = 0;
+  }
+  if (size > kOutputBlockSize - out.used) flushOutput(out);
+  return out.block.get() + out.used;
+}
+
 void dropOutput(OutputBuffer& out) {
   out.stream = nullptr;
   out.used = 0;

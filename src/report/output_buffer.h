@@ -31,7 +31,8 @@ struct OutputBuffer {
   bool failed = false;            // a write to `stream` fell short
 };
 
-void writeOutputSlow(OutputBuffer& out, const char* data, size_t size);
+// The rare paths are kept out of line, so that the writers stay small.
+[[gnu::noinline]] void writeOutputSlow(OutputBuffer& out, const char* data, size_t size);
 
 inline void writeOutput(OutputBuffer& out, const char* data, size_t size) {
   if (out.block != nullptr && size <= kOutputBlockSize - out.used && out.stream != nullptr) {
@@ -44,6 +45,16 @@ inline void writeOutput(OutputBuffer& out, const char* data, size_t size) {
 
 inline void writeOutput(OutputBuffer& out, std::string_view text) {
   writeOutput(out, text.data(), text.size());
+}
+
+// Room for `size` bytes (at most kOutputBlockSize) at the end of the block,
+// for a writer that formats in place: after writing n <= size bytes at
+// the pointer, it adds n to `used`. The block is flushed first when it
+// has less room.
+[[gnu::noinline]] char* outputRoomSlow(OutputBuffer& out, size_t size);
+inline char* outputRoom(OutputBuffer& out, size_t size) {
+  if (out.block != nullptr && size <= kOutputBlockSize - out.used) return out.block.get() + out.used;
+  return outputRoomSlow(out, size);
 }
 
 // Hands what is gathered to the stream.

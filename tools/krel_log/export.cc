@@ -34,9 +34,9 @@ struct Writer {
   // Any integer in full: the figures are unsigned 64-bit, exact.
   template <typename Integer>
   void number(Integer value) {
-    char digits[24];
-    put(std::string_view(
-        digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)));
+    constexpr size_t kDigits = 24;
+    char* start = outputRoom(buffer, kDigits);
+    buffer.used += static_cast<size_t>(std::to_chars(start, start + kDigits, value).ptr - start);
   }
 };
 

@@ -73,15 +73,15 @@ void checkSorted(const RunState& run) {
 }
 
 void drawReport(RunState& run) {
-  run.reportStream = nullReport();
+  run.report.stream = nullReport();
   char line[kTemplateLineSize];
   for (const char* text : kTemplateLines) {
     std::snprintf(line, sizeof line, "%s", text);
     fuzzCheck(expandLine(run, line) == 0, text);
   }
-  std::fflush(run.reportStream);
-  run.reportStream = nullptr;
-  run.reportWriteFailed = false;
+  std::fflush(run.report.stream);
+  run.report.stream = nullptr;
+  run.report.failed = false;
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ void resetReportPhase(RunState& run) {
   run.patternCount = 0;
   run.patternTotals = NodeStats{};
   run.suppressNewline = false;
-  run.reportWriteFailed = false;
+  run.report.failed = false;
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeReport(*run);
     // The report stays open after the expansion, even a failed one; none
     // open means the run stopped at the template or the report.
-    fuzzCheck(run->reportStream != nullptr, "the template and the report open");
+    fuzzCheck(run->report.stream != nullptr, "the template and the report open");
     closeReport(*run);
     folder.checkOnlyReport();
   }

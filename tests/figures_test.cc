@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/figures.h"
+#include "report/values.h"
 #include "run/messages.h"
 #include "run/run_state.h"
 #include "support/test_support.h"
@@ -52,6 +53,89 @@ TEST(Figures, NodeFiguresReadTheNodeAndTheirTotalsTheSameCounter) {
   EXPECT_EQ(nodeFigureTotal(run, 0), 30);
   EXPECT_EQ(nodeFigureTotal(run, kNodeFigures - 1), 70);
   EXPECT_EQ(totalFigure(run, kTotalFigures - 1), 2);  // links
+}
+
+// The example template's expression of a figure, over the exact counts.
+int64_t templateValue(const RunState& run, const char* expression) {
+  int64_t value = 0;
+  EXPECT_EQ(evaluateExactExpression(run, expression, &value), 0) << expression;
+  return value;
+}
+
+// Each sum and share is what the template's value tag works out, in its
+// 64-bit arithmetic: past 2^32, past 2^63 (signed, as the expression reads
+// it), wrapping past 2^64, and with a divisor of 0.
+TEST(Figures, SumsAndSharesAreTheTemplatesExpressions) {
+  constexpr uint64_t kBig = uint64_t{1} << 62;
+  const struct {
+    const char* name;
+    uint64_t dials, answers, busy, online, traffic;
+    int64_t answeredShare, onlineShare;
+  } kCases[] = {
+      {"small", 3, 1, 7200, 3600, 1000, 25, 50},
+      {"nothing counted", 0, 0, 0, 0, 0, 0, 0},
+      {"busy below 100 s", 0, 4, 99, 99, 1, 100, 0},
+      {"past 2^32", 1, uint64_t{3} << 32, uint64_t{5} << 32, uint64_t{1} << 33, uint64_t{5} << 31,
+       99, 40},
+      {"past 2^63", kBig, kBig, uint64_t{0} - 500, uint64_t{0} - 700, kBig * 3, 0, 140},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RunState run;
+    run.dialCount = c.dials;
+    run.answerCount = c.answers;
+    run.busySeconds = c.busy;
+    run.onlineSeconds = c.online;
+    uint64_t* const counters[] = {&run.totals.ins,       &run.totals.outs,
+                                  &run.totals.inElapsed, &run.totals.outElapsed,
+                                  &run.totals.recvMail,  &run.totals.recvEcho,
+                                  &run.totals.recvFiles, &run.totals.sentMail,
+                                  &run.totals.sentEcho,  &run.totals.sentFiles};
+    for (size_t i = 0; i < std::size(counters); ++i) *counters[i] = c.traffic * (i + 1);
+
+    const CallFigures calls = callFigures(run);
+    EXPECT_EQ(calls.dials, c.dials);
+    EXPECT_EQ(calls.answers, c.answers);
+    EXPECT_EQ(calls.busySeconds, c.busy);
+    EXPECT_EQ(calls.onlineSeconds, c.online);
+    EXPECT_EQ(calls.answeredShare, c.answeredShare);
+    EXPECT_EQ(calls.onlineShare, c.onlineShare);
+    EXPECT_EQ(calls.answeredShare, templateValue(run, "TotalAnswers*100/(TotalAnswers+TotalDials)"));
+    EXPECT_EQ(calls.onlineShare, templateValue(run, "TotalOnline/(TotalBusy/100)"));
+
+    const auto expect = [&](const TwoWayFigure& figure, const char* in, const char* out,
+                            const std::string& both) {
+      EXPECT_EQ(static_cast<int64_t>(figure.in), templateValue(run, in));
+      EXPECT_EQ(static_cast<int64_t>(figure.out), templateValue(run, out));
+      EXPECT_EQ(static_cast<int64_t>(figure.both), templateValue(run, both.c_str())) << both;
+    };
+    const SessionFigures sessions = sessionFigures(run);
+    expect(sessions.sessions, "TotalIns", "TotalOuts", "TotalIns+TotalOuts");
+    expect(sessions.onlineSeconds, "TotalInElapsed", "TotalOutElapsed",
+           "TotalInElapsed+TotalOutElapsed");
+    const TrafficFigures traffic = trafficFigures(run);
+    expect(traffic.mail, "TotalRecvMail", "TotalSentMail", "TotalRecvMail+TotalSentMail");
+    expect(traffic.echo, "TotalRecvEcho", "TotalSentEcho", "TotalRecvEcho+TotalSentEcho");
+    expect(traffic.files, "TotalRecvFiles", "TotalSentFiles", "TotalRecvFiles+TotalSentFiles");
+    expect(traffic.all, "TotalRecvMail+TotalRecvEcho+TotalRecvFiles",
+           "TotalSentMail+TotalSentEcho+TotalSentFiles",
+           "TotalRecvMail+TotalRecvEcho+TotalRecvFiles+TotalSentMail+TotalSentEcho+TotalSentFiles");
+    EXPECT_EQ(traffic.all.in, c.traffic * (5 + 6 + 7));
+
+    // A node line reads the node it is given, as NodeCycle reads currentNode.
+    const NodeStats& node = run.totals;
+    run.currentNode = &node;
+    const NodeLineFigures line = nodeLineFigures(node);
+    EXPECT_EQ(static_cast<int64_t>(line.ins), templateValue(run, "NodeIns"));
+    EXPECT_EQ(static_cast<int64_t>(line.outs), templateValue(run, "NodeOuts"));
+    EXPECT_EQ(static_cast<int64_t>(line.received),
+              templateValue(run, "NodeRecvMail+NodeRecvEcho+NodeRecvFiles"));
+    EXPECT_EQ(static_cast<int64_t>(line.sent),
+              templateValue(run, "NodeSentMail+NodeSentEcho+NodeSentFiles"));
+    EXPECT_EQ(static_cast<int64_t>(line.onlineSeconds),
+              templateValue(run, "NodeInElapsed+NodeOutElapsed"));
+    EXPECT_EQ(line.sent, c.traffic * (8 + 9 + 10));
+  }
 }
 
 TEST(Figures, CellsBecomeLevelsAndMarks) {

@@ -29,13 +29,13 @@ const std::string kTick = "\xB3";
 class GraphReport : public testing::Test {
  protected:
   void SetUp() override {
-    run.reportStream = open_memstream(&data_, &size_);
-    ASSERT_NE(run.reportStream, nullptr);
+    run.report.stream = open_memstream(&data_, &size_);
+    ASSERT_NE(run.report.stream, nullptr);
     setWindow(0, 0, 24, 2);
   }
   void TearDown() override {
     flushReport(run);
-    std::fclose(run.reportStream);
+    std::fclose(run.report.stream);
     std::free(data_);
   }
 
@@ -63,11 +63,11 @@ class GraphReport : public testing::Test {
   // Takes what was written so far, leaving the report empty.
   std::string take() {
     flushReport(run);
-    std::fclose(run.reportStream);
+    std::fclose(run.report.stream);
     std::string text(data_, size_);
     std::free(data_);
     data_ = nullptr;
-    run.reportStream = open_memstream(&data_, &size_);
+    run.report.stream = open_memstream(&data_, &size_);
     return text;
   }
 

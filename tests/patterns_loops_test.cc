@@ -40,12 +40,12 @@ class LoopReport : public testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    run.reportStream = open_memstream(&data_, &size_);
-    ASSERT_NE(run.reportStream, nullptr);
+    run.report.stream = open_memstream(&data_, &size_);
+    ASSERT_NE(run.report.stream, nullptr);
   }
   void TearDown() override {
     flushReport(run);
-    std::fclose(run.reportStream);
+    std::fclose(run.report.stream);
     std::free(data_);
   }
 
@@ -68,7 +68,7 @@ class LoopReport : public testing::Test {
 
   std::string report() {
     flushReport(run);
-    std::fflush(run.reportStream);
+    std::fflush(run.report.stream);
     return std::string(data_, size_);
   }
 

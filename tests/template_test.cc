@@ -151,7 +151,7 @@ TEST_F(TemplateTest, OpenFailures) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nERROR: Can not open template file " + dir.file("missing.tpl") + "\n");
   EXPECT_EQ(readFile(dir.file("report.txt")), "old contents\n");
-  EXPECT_EQ(run.reportStream, nullptr);
+  EXPECT_EQ(run.report.stream, nullptr);
 
   writeFile(dir.file("report.tpl"), "x\n");
   run.settings.templatePath = dir.file("report.tpl");
@@ -161,7 +161,7 @@ TEST_F(TemplateTest, OpenFailures) {
   closeReport(run);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nERROR: Can not open statfile " + dir.path() + "\n");
-  EXPECT_EQ(run.reportStream, nullptr);
+  EXPECT_EQ(run.report.stream, nullptr);
 }
 
 TEST_F(TemplateTest, WriteFailureIsReportedOnceWhenTheReportCloses) {
@@ -185,7 +185,7 @@ TEST_F(TemplateTest, WriteFailureIsReportedOnceWhenTheReportCloses) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nERROR: Can not write statfile " + report + "\n");
-    EXPECT_EQ(run.reportStream, nullptr);
+    EXPECT_EQ(run.report.stream, nullptr);
   }
 }
 
@@ -231,14 +231,14 @@ Outcome capture(const std::function<int(RunState&)>& call) {
   prepareRun(run);
   char* data = nullptr;
   size_t size = 0;
-  run.reportStream = open_memstream(&data, &size);
+  run.report.stream = open_memstream(&data, &size);
   Outcome outcome;
   testing::internal::CaptureStdout();
   outcome.failed = call(run) != 0;
   outcome.out = testing::internal::GetCapturedStdout();
   flushReport(run);
-  std::fclose(run.reportStream);
-  run.reportStream = nullptr;
+  std::fclose(run.report.stream);
+  run.report.stream = nullptr;
   outcome.report.assign(data, size);
   std::free(data);
   releaseRunState(run);

@@ -17,11 +17,11 @@ class ReportCapture {
  public:
   explicit ReportCapture(RunState& run) : run_(run) {
     stream_ = open_memstream(&data_, &size_);
-    run_.reportStream = stream_;
+    run_.report.stream = stream_;
   }
   ~ReportCapture() {
     flushReport(run_);
-    run_.reportStream = nullptr;
+    run_.report.stream = nullptr;
     std::fclose(stream_);
     std::free(data_);
   }

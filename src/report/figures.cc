@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "report/values.h"
@@ -89,6 +90,19 @@ constexpr int kSeriesOrder[kSeriesFigures] = {kBusyAnswer,   kBusyDial,     kBus
 constexpr const char* kSeriesKeys[kSeriesFigures] = {"answer",   "dial",     "terminal", "bbs",
                                                      "external", "incoming", "outgoing"};
 
+// The division of evaluateExactExpression: the operands as signed 64-bit
+// numbers, 0 for a division by 0, the smallest number for that one by -1.
+int64_t exactQuotient(uint64_t dividend, uint64_t divisor) {
+  const auto left = static_cast<int64_t>(dividend);
+  const auto right = static_cast<int64_t>(divisor);
+  if (right == 0) return 0;
+  if (left == std::numeric_limits<int64_t>::min() && right == -1) return left;
+  return left / right;
+}
+
+// Sums wrap modulo 2^64, as the expression's do.
+TwoWayFigure twoWay(uint64_t in, uint64_t out) { return {in, out, in + out}; }
+
 void formatClock(const TimeOfDay& time, char* out, size_t size) {
   std::snprintf(out, size, "%02d:%02d", time.hour % 100, time.minute % 100);
 }
@@ -127,6 +141,47 @@ int32_t nodeReportFigure(const RunState& run, const NodeStats& node, int index) 
 }
 uint64_t nodeFigureTotal(const RunState& run, int index) {
   return totalFigure(run, nodeAt(index).total);
+}
+
+CallFigures callFigures(const RunState& run) {
+  CallFigures calls;
+  calls.dials = run.dialCount;
+  calls.answers = run.answerCount;
+  calls.busySeconds = run.busySeconds;
+  calls.onlineSeconds = run.onlineSeconds;
+  calls.answeredShare = exactQuotient(calls.answers * 100, calls.answers + calls.dials);
+  calls.onlineShare =
+      exactQuotient(calls.onlineSeconds, static_cast<uint64_t>(exactQuotient(calls.busySeconds, 100)));
+  return calls;
+}
+
+SessionFigures sessionFigures(const RunState& run) {
+  const NodeStats& totals = run.totals;
+  SessionFigures sessions;
+  sessions.sessions = twoWay(totals.ins, totals.outs);
+  sessions.onlineSeconds = twoWay(totals.inElapsed, totals.outElapsed);
+  return sessions;
+}
+
+TrafficFigures trafficFigures(const RunState& run) {
+  const NodeStats& totals = run.totals;
+  TrafficFigures traffic;
+  traffic.mail = twoWay(totals.recvMail, totals.sentMail);
+  traffic.echo = twoWay(totals.recvEcho, totals.sentEcho);
+  traffic.files = twoWay(totals.recvFiles, totals.sentFiles);
+  traffic.all = twoWay(traffic.mail.in + traffic.echo.in + traffic.files.in,
+                       traffic.mail.out + traffic.echo.out + traffic.files.out);
+  return traffic;
+}
+
+NodeLineFigures nodeLineFigures(const NodeStats& node) {
+  NodeLineFigures line;
+  line.ins = node.ins;
+  line.outs = node.outs;
+  line.received = node.recvMail + node.recvEcho + node.recvFiles;
+  line.sent = node.sentMail + node.sentEcho + node.sentFiles;
+  line.onlineSeconds = node.inElapsed + node.outElapsed;
+  return line;
 }
 
 int32_t figureNodeCount(const RunState& run) {

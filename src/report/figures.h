@@ -11,7 +11,11 @@
 //   (figureSlots: 24 x slotsPerHour), slot 0 beginning at local midnight;
 //   the graphs show the window's slots from its first hour (columnSlot);
 // - the period's bounds converted as the date tags convert them
-//   (toLocalTime), with their UTC offset.
+//   (toLocalTime), with their UTC offset;
+// - the sums and shares that the example template works out in its value
+//   tags (examples/report.tpl), each written here once, over the exact
+//   counts and in the arithmetic of evaluateExactExpression: 64 bits that
+//   wrap, a division by 0 giving 0.
 // Read it after countRun returned kReady. Nothing here changes the run's
 // figures or allocates: a writer walks the node table and the slots and
 // writes as it goes, in constant memory.
@@ -41,6 +45,58 @@ int32_t nodeReportFigure(const RunState& run, const NodeStats& node, int index);
 // The Total keyword of the same counter (TotalIns for "ins"), exact: the
 // sum of nodeFigure over the nodes.
 uint64_t nodeFigureTotal(const RunState& run, int index);
+
+// The calls and the line as the template's first lines show them; the
+// shares are percentages, rounded down.
+struct CallFigures {
+  uint64_t dials = 0;          // TotalDials
+  uint64_t answers = 0;        // TotalAnswers
+  uint64_t busySeconds = 0;    // TotalBusy
+  uint64_t onlineSeconds = 0;  // TotalOnline
+  int64_t answeredShare = 0;   // TotalAnswers*100/(TotalAnswers+TotalDials)
+  int64_t onlineShare = 0;     // TotalOnline/(TotalBusy/100)
+};
+CallFigures callFigures(const RunState& run);
+
+// One figure each way and both ways together (the template's third
+// column, the sum of the other two).
+struct TwoWayFigure {
+  uint64_t in = 0;    // incoming sessions, received traffic
+  uint64_t out = 0;   // outgoing sessions, sent traffic
+  uint64_t both = 0;  // in + out
+};
+
+// The mail sessions: TotalIns and TotalOuts, TotalInElapsed and
+// TotalOutElapsed.
+struct SessionFigures {
+  TwoWayFigure sessions;
+  TwoWayFigure onlineSeconds;
+};
+SessionFigures sessionFigures(const RunState& run);
+
+// The traffic received and sent: TotalRecvMail and TotalSentMail, the
+// same of echo mail and files, and `all` the sum of the three.
+struct TrafficFigures {
+  TwoWayFigure mail;
+  TwoWayFigure echo;
+  TwoWayFigure files;
+  TwoWayFigure all;
+};
+TrafficFigures trafficFigures(const RunState& run);
+
+// A node's line of the template (its NodeCycle and TotalGraph lines): the
+// sessions, the traffic received (NodeRecvMail+NodeRecvEcho+NodeRecvFiles)
+// and sent (the same of NodeSent...), and the time on line
+// (NodeInElapsed+NodeOutElapsed). Of a node record, or of the sum of the
+// nodes a pattern matches (mergeNodeStats).
+struct NodeLineFigures {
+  uint64_t ins = 0;
+  uint64_t outs = 0;
+  uint64_t received = 0;
+  uint64_t sent = 0;
+  uint64_t onlineSeconds = 0;
+};
+NodeLineFigures nodeLineFigures(const NodeStats& node);
 
 // The nodes in report order: nodeTable[0 .. figureNodeCount - 1].
 int32_t figureNodeCount(const RunState& run);

@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "config/text.h"
@@ -123,7 +122,7 @@ int writeReport(RunState& run) {
   }
 
   // One report at a time: one left open is finished first.
-  if (openReport.stream != nullptr && run.reportStream == openReport.stream) closeReport(run);
+  if (openReport.stream != nullptr && run.report.stream == openReport.stream) closeReport(run);
   const std::string statPath = run.settings.statPath.value_or("");
   FILE* report = openStatFile(statPath);
   if (report == nullptr) {
@@ -131,10 +130,10 @@ int writeReport(RunState& run) {
     std::fclose(templ);
     return 3;
   }
-  // The report's pieces are gathered in run.reportBuffer: the stream
-  // hands each large write straight to the file.
+  // The report's pieces are gathered in run.report: the stream hands
+  // each large write straight to the file.
   std::setvbuf(report, nullptr, _IONBF, 0);
-  run.reportStream = report;
+  run.report.stream = report;
 
   // fgets keeps the read within the buffer even for NUL bytes; such a line
   // then ends at its first NUL. A read that meets the end of the file stops
@@ -159,9 +158,7 @@ int writeReport(RunState& run) {
   const bool readFailed = std::ferror(templ) != 0;
   std::fclose(templ);
   if (readFailed) {
-    run.reportBuffered = 0;
-    run.reportStream = nullptr;
-    run.reportWriteFailed = false;
+    dropOutput(run.report);
     discardReportFile(&openReport);
     printMessage("\nERROR: Can not read template file %s\n", templatePath.c_str());
     return kTemplateReadFailed;
@@ -245,49 +242,12 @@ int dispatchTag(RunState& run, char* remainder, char* name, char* first,
 
 namespace {
 
-void streamWrite(RunState& run, const char* data, size_t size) {
-  // The report is written by one thread: the stream need not be locked.
-#if defined(__GLIBC__)
-  if (fwrite_unlocked(data, 1, size, run.reportStream) != size) run.reportWriteFailed = true;
-#else
-  if (std::fwrite(data, 1, size, run.reportStream) != size) run.reportWriteFailed = true;
-#endif
-}
-
-}  // namespace
-
-void flushReport(RunState& run) {
-  if (run.reportStream != nullptr && run.reportBuffered > 0) {
-    streamWrite(run, run.reportBuffer.get(), run.reportBuffered);
-  }
-  run.reportBuffered = 0;
-}
-
-void reportWriteSlow(RunState& run, const char* data, size_t size) {
-  if (run.reportStream == nullptr || size == 0) return;
-  if (run.reportBuffer == nullptr) {
-    run.reportBuffer = std::unique_ptr<char[]>(new char[kReportBufferSize]);
-    run.reportBuffered = 0;
-  }
-  if (size > kReportBufferSize - run.reportBuffered) {
-    flushReport(run);
-    if (size >= kReportBufferSize) {
-      streamWrite(run, data, size);
-      return;
-    }
-  }
-  std::memcpy(run.reportBuffer.get() + run.reportBuffered, data, size);
-  run.reportBuffered += size;
-}
-
-namespace {
-
 void writeBlanks(RunState& run, uint64_t count) {
   static constexpr char kBlanks[] = "                                                                ";
   constexpr uint64_t kChunk = sizeof kBlanks - 1;
   // A report whose writing failed is not kept: the rest of a wide field
   // (up to 2^31 blanks) is not worth writing.
-  while (count > 0 && !run.reportWriteFailed) {
+  while (count > 0 && !run.report.failed) {
     const uint64_t part = count < kChunk ? count : kChunk;
     reportWrite(run, kBlanks, static_cast<size_t>(part));
     count -= part;
@@ -305,32 +265,32 @@ void reportField(RunState& run, const char* text, size_t length, uint64_t width,
 }
 
 void reportPrintf(RunState& run, const char* format, ...) {
-  if (run.reportStream == nullptr) return;
+  if (run.report.stream == nullptr) return;
   char text[256];
   va_list arguments;
   va_start(arguments, format);
   const int length = std::vsnprintf(text, sizeof text, format, arguments);
   va_end(arguments);
   if (length < 0) {
-    run.reportWriteFailed = true;
+    run.report.failed = true;
   } else if (static_cast<size_t>(length) < sizeof text) {
     reportWrite(run, text, static_cast<size_t>(length));
   } else {
     flushReport(run);
     va_start(arguments, format);
-    if (std::vfprintf(run.reportStream, format, arguments) < 0) run.reportWriteFailed = true;
+    if (std::vfprintf(run.report.stream, format, arguments) < 0) run.report.failed = true;
     va_end(arguments);
   }
 }
 
 void closeReport(RunState& run) {
-  FILE* stream = run.reportStream;
+  FILE* stream = run.report.stream;
   if (stream == nullptr) return;
   flushReport(run);
-  run.reportStream = nullptr;
+  run.report.stream = nullptr;
 
-  bool failed = run.reportWriteFailed;
-  run.reportWriteFailed = false;
+  bool failed = run.report.failed;
+  run.report.failed = false;
   std::string path = run.settings.statPath.value_or("");
   if (stream == openReport.stream) {
     path = openReport.path;

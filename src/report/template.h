@@ -2,8 +2,6 @@
 // into the report.
 #pragma once
 
-#include <cstring>
-
 #include "run/run_state.h"
 
 constexpr int kTemplateLineSize = 1024;  // one read takes at most 1023 bytes
@@ -15,7 +13,7 @@ constexpr int kTemplateReadFailed = 4;
 // the template cannot be opened or a line fails, 3 when the report cannot be
 // opened, kTemplateReadFailed after "\nERROR: Can not read template file %s\n"
 // (the report is then discarded: the old one stays). The report stays open
-// in run.reportStream, a temporary beside STATFILE (report_file.h) that
+// in run.report.stream, a temporary beside STATFILE (report_file.h) that
 // closeReport puts in place; a report cut short by a failing line is put in
 // place too. A template in UTF-8 (utf8_check.h, over the bytes read of it)
 // gets one warning on standard error; the report is written the same.
@@ -48,23 +46,15 @@ TagHandler tagHandlerFor(const char* name);
 // IfNodes, IfCycleNodes).
 bool takesRemainder(TagHandler handler);
 
-// All report output goes through these; a failed write is remembered
-// for closeReport. Nothing is written while no report is open. The pieces
-// are gathered in run.reportBuffer and reach the stream in large writes:
-// by flushReport, by closeReport, or when the buffer is full.
-constexpr size_t kReportBufferSize = 64 * 1024;
-void reportWriteSlow(RunState& run, const char* data, size_t size);
+// All report output goes through these, into run.report (output_buffer.h):
+// a failed write is remembered for closeReport, and nothing is written
+// while no report is open. The pieces reach the stream in large writes: by
+// flushReport, by closeReport, or when the buffer is full.
 inline void reportWrite(RunState& run, const char* data, size_t size) {
-  if (run.reportBuffer != nullptr && size <= kReportBufferSize - run.reportBuffered &&
-      run.reportStream != nullptr) {
-    std::memcpy(run.reportBuffer.get() + run.reportBuffered, data, size);
-    run.reportBuffered += size;
-    return;
-  }
-  reportWriteSlow(run, data, size);
+  writeOutput(run.report, data, size);
 }
 // Hands what is gathered to the stream (not flushing the stream itself).
-void flushReport(RunState& run);
+inline void flushReport(RunState& run) { flushOutput(run.report); }
 // The text in a field of `width` columns, blanks in front or behind
 // (printf's "%*s" and "%-*s"); a longer text is written whole.
 void reportField(RunState& run, const char* text, size_t length, uint64_t width,

@@ -44,7 +44,8 @@ int writeCompiledValue(RunState& run, const CompiledValue& value);
 // after an operand. An expression without any operand is 0.
 int evaluateExpression(const RunState& run, const char* text, int32_t* value);
 
-// The same expression for the outputs beyond the report (export, html):
+// The same expression over the exact counts, the arithmetic that the
+// sums and shares of report/figures.h follow (its tests hold them to it):
 // the keywords' exact values, in 64-bit arithmetic that wraps modulo 2^64
 // (a division by 0 gives 0). Where no intermediate result leaves 32 bits,
 // the value is evaluateExpression's. Prints and returns as it does.

@@ -11,6 +11,7 @@
 
 #include "run/event_counts.h"
 #include "run/node_stats.h"
+#include "run/output_buffer.h"
 #include "run/settings.h"
 #include "time/local_time.h"
 
@@ -46,14 +47,10 @@ struct RunState : OrderedCounts, EventSums {
   NodeStats patternTotals;
   int32_t patternCount = 0;
 
-  // Report.
-  FILE* reportStream = nullptr;
-  // What reportWrite took and has not yet handed to reportStream
-  // (kReportBufferSize bytes once the first byte is written).
-  std::unique_ptr<char[]> reportBuffer;
-  size_t reportBuffered = 0;
+  // Report: its stream, with what reportWrite gathered for it and whether
+  // a write failed.
+  OutputBuffer report;
   bool suppressNewline = false;
-  bool reportWriteFailed = false;
   const NodeStats* currentNode = nullptr;
   int32_t cycleCount = 0;
   int32_t cycleDepth = 0;     // NodeCycle tags expanding their remainder now

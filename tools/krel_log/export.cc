@@ -17,41 +17,26 @@
 #include "output.h"
 #include "report/figures.h"
 #include "run/messages.h"
+#include "run/output_buffer.h"
 
 namespace {
 
 constexpr int kSchema = 1;
 
-// Gathers small pieces and hands them to the stream in large writes; the
-// stream's own error state tells commitOutput whether all of it arrived.
+// The export's text, through the output buffer (run/output_buffer.h);
+// the stream's own error state tells commitOutput whether all of it
+// arrived.
 struct Writer {
-  static constexpr size_t kSize = 64 * 1024;
-  FILE* stream = nullptr;
-  std::unique_ptr<char[]> buffer{new char[kSize]};
-  size_t used = 0;
+  OutputBuffer buffer;
 
-  void flush() {
-    if (used != 0) std::fwrite(buffer.get(), 1, used, stream);
-    used = 0;
-  }
-  void put(std::string_view text) {
-    if (text.size() > kSize - used) {
-      flush();
-      if (text.size() > kSize) {
-        std::fwrite(text.data(), 1, text.size(), stream);
-        return;
-      }
-    }
-    std::memcpy(buffer.get() + used, text.data(), text.size());
-    used += text.size();
-  }
+  void flush() { flushOutput(buffer); }
+  void put(std::string_view text) { writeOutput(buffer, text); }
   // Any integer in full: the figures are unsigned 64-bit, exact.
   template <typename Integer>
   void number(Integer value) {
     constexpr size_t kDigits = 24;
-    if (kSize - used < kDigits) flush();
-    char* start = buffer.get() + used;
-    used += static_cast<size_t>(std::to_chars(start, start + kDigits, value).ptr - start);
+    char* start = outputRoom(buffer, kDigits);
+    buffer.used += static_cast<size_t>(std::to_chars(start, start + kDigits, value).ptr - start);
   }
 };
 
@@ -299,7 +284,7 @@ int exportCommand(const Invocation& call) {
   OutputFile file;
   if (!startFigureRun(call, "export", *run, &file)) return 1;
   Writer out;
-  out.stream = file.stream;
+  out.buffer.stream = file.stream;
   if (optionGiven(call, "--csv")) {
     writeCsv(out, *run);
   } else {

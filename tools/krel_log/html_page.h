@@ -20,9 +20,8 @@ struct HtmlPage {
 
 // Writes the page of a post-processed run (countFigureRun) to `out`; the
 // stream's error state tells whether all of it arrived. The figures are
-// those of the report, exact: each is the expression of the example
-// template's value tag that shows it, evaluated over the exact counts
-// (evaluateExactExpression) with currentNode on each node in turn, and
+// those of the report, exact, each taken from report/figures.h (the sums
+// and shares as the example template's value tags work them out), and
 // written in the report's formats (timeText, sizeText), which grow past
 // 32 bits where the report's values would wrap.
 void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out);

@@ -1,0 +1,89 @@
+// The page's section of the line's activity by time of day.
+#include <string>
+
+#include "html_charts.h"
+#include "html_sections.h"
+#include "report/figures.h"
+
+// The hatch patterns that tell neighbouring series apart without colour.
+void appendPatterns(std::string& out) {
+  out += "<svg width=\"0\" height=\"0\" aria-hidden=\"true\" style=\"position:absolute\"><defs>";
+  for (const char* name : {"answer", "incoming", "terminal"}) {
+    out += "<pattern id=\"hatch-";
+    out += name;
+    out += "\" class=\"hatch\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
+           "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" style=\"fill:var(--";
+    out += name;
+    out += ")\"/><path d=\"M0 0V6\"/></pattern>";
+  }
+  out += "</defs></svg>";
+}
+
+namespace {
+
+void appendTwoDigits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+DayAxis dayAxisOf(const RunState& run) {
+  DayAxis axis;
+  axis.slotsPerHour = windowFigures(run).slotsPerHour;
+  axis.wholeDay = windowFigures(run).wholeDay;
+  axis.windowStart = run.workWindow.start.hour * 60 + run.workWindow.start.minute;
+  axis.windowEnd = run.workWindow.end.hour * 60 + run.workWindow.end.minute;
+  return axis;
+}
+
+// "08:30" of slot `slot`.
+void appendSlotStart(std::string& out, int slot, int slotsPerHour) {
+  appendTwoDigits(out, slot / slotsPerHour);
+  out += ':';
+  appendTwoDigits(out, slot % slotsPerHour * 60 / slotsPerHour);
+}
+
+}  // namespace
+
+void appendActivity(std::string& out, const RunState& run) {
+  const DayAxis axis = dayAxisOf(run);
+  const int slots = figureSlots(run);
+  out += "<section id=\"activity\"><h2>Line activity by time of day</h2>"
+         "<p>The share of each slot's time, over the period's days, that each kind of "
+         "activity took; bars may pass 100% where activities overlap.</p>";
+  appendBusyLegend(out, axis);
+  appendBusyChart(out, run, axis);
+  out += "<h3>Answered calls that led to no session</h3>";
+  appendBadStrip(out, run);
+  out += "<ul class=\"legend\">";
+  const char* const kLevels[] = {"1", "2", "3", "4 or more"};
+  for (int level = 1; level <= 4; ++level) {
+    appendSwatch(out, ("bad" + std::to_string(level)).c_str(), kLevels[level - 1]);
+  }
+  out += "</ul>";
+
+  // The same figures as text.
+  out += "<details><summary>The figures by slot</summary><table class=\"slots\" "
+         "id=\"slot-table\"><thead><tr><th scope=\"col\">Slot</th>";
+  for (int k = kSeriesFigures - 1; k >= 0; --k) {
+    out += "<th scope=\"col\" data-series=\"";
+    out += seriesKey(kSeriesStack[k]);
+    out += "\">";
+    out += seriesName(kSeriesStack[k]);
+    out += " %</th>";
+  }
+  out += "<th scope=\"col\">Bad answers</th></tr></thead><tbody>";
+  for (int slot = 0; slot < slots; ++slot) {
+    out += "<tr><th scope=\"row\">";
+    appendSlotStart(out, slot, axis.slotsPerHour);
+    out += "</th>";
+    for (int k = kSeriesFigures - 1; k >= 0; --k) {
+      out += "<td>";
+      appendInt(out, seriesPercent(run, kSeriesStack[k], slot));
+      out += "</td>";
+    }
+    out += "<td>";
+    appendInt(out, badAnswerLevel(run, slot));
+    out += "</td></tr>";
+  }
+  out += "</tbody></table></details></section>";
+}

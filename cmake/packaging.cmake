@@ -39,11 +39,31 @@ foreach(source man/krel.1 man/krel-log.1 man/krel-run.1 ${CMAKE_CURRENT_BINARY_D
     VERBATIM)
   list(APPEND KREL_GZIPPED ${gzipped})
 endforeach()
-add_custom_target(krel_gzipped ALL DEPENDS ${KREL_GZIPPED})
+# README.md and the reference in docs/ (every docs/*.md: a new one
+# configures again) go to the documentation folder compressed the same
+# way, docs/ below it, with the picture that docs/krel-log.md shows.
+file(GLOB KREL_DOCS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS
+     ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.md)
+set(KREL_GZIPPED_DOCS)
+foreach(source README.md ${KREL_DOCS})
+  set(gzipped ${CMAKE_CURRENT_BINARY_DIR}/gz/${source}.gz)
+  get_filename_component(folder ${gzipped} DIRECTORY)
+  add_custom_command(OUTPUT ${gzipped}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${KREL_GZIP} -9 -n -c ${source} > ${gzipped}
+    DEPENDS ${source}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    VERBATIM)
+  list(APPEND KREL_GZIPPED_DOCS ${gzipped})
+  get_filename_component(place ${source} DIRECTORY)
+  install(FILES ${gzipped} DESTINATION ${CMAKE_INSTALL_DOCDIR}/${place})
+endforeach()
+add_custom_target(krel_gzipped ALL DEPENDS ${KREL_GZIPPED} ${KREL_GZIPPED_DOCS})
 set(KREL_GZ ${CMAKE_CURRENT_BINARY_DIR}/gz)
 install(FILES ${KREL_GZ}/krel.1.gz ${KREL_GZ}/krel-log.1.gz ${KREL_GZ}/krel-run.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${KREL_GZ}/changelog.gz packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/html-page.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # Each override stands below the comment that explains it.
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME krel)
@@ -63,8 +83,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "zone:net/node.point addresses) over a span of days and a daily work\n"
     "window, and writes a plain-text report from a template: counters,\n"
     "durations, traffic sizes, character graphs over the hours of the day\n"
-    "and one line per node. krel-log dumps, composes, synthesises and\n"
-    "repairs such logs.")
+    "and one line per node. Its companion krel-log looks into such logs\n"
+    "and mends them (dump, repair), writes them from text or synthesises\n"
+    "them (compose, synth), and writes a run's figures as JSON or CSV\n"
+    "(export) or as one self-contained web page with charts (html).")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KREL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -110,7 +132,8 @@ if(KREL_TESTS)
                    ${CMAKE_CURRENT_SOURCE_DIR}/man/krel-run.1)
   add_test(NAME Install.DebPackageHoldsEverything
            COMMAND bash ${KREL_INSTALL_TESTS}/package_test.sh ${CMAKE_CPACK_COMMAND}
-                   ${CMAKE_BINARY_DIR} $<BOOL:${KREL_SANITIZE}> "${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
+                   ${CMAKE_BINARY_DIR} $<BOOL:${KREL_SANITIZE}> "${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}"
+                   ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME Install.DebPackagePassesLintian
            COMMAND bash ${KREL_INSTALL_TESTS}/lintian_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
                    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/lintian-overrides)

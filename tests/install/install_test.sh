@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix: exactly the binaries, the
-# compressed man pages, the copyright and changelog, and the examples with
+# compressed man pages, the copyright and changelog, README and the
+# reference in docs/ (compressed, with its picture), and the examples with
 # the scheduler's units land in their places, and the installed krel writes
 # a report from the installed example template and a composed log.
 # Arguments: CMAKE BUILD_DIR SOURCE_DIR BINDIR MANDIR DOCDIR (the last three
@@ -19,9 +20,12 @@ prefix=$tmp/prefix
   fail "cmake --install failed: $(cat "$tmp/install.out")"
 
 examples=(krel.cfg report.tpl krel.service krel.timer krel.cron)
+docs=(README.md $(cd "$source" && echo docs/*.md))
+docs_gz=("${docs[@]/%/.gz}")
 expected=$(printf '%s\n' "$bindir/krel" "$bindir/krel-log" "$bindir/krel-run" \
   "$mandir/man1/krel.1.gz" "$mandir/man1/krel-log.1.gz" "$mandir/man1/krel-run.1.gz" \
   "$docdir/copyright" "$docdir/changelog.gz" "${mandir%/man}/lintian/overrides/krel" \
+  "${docs_gz[@]/#/$docdir/}" "$docdir/docs/html-page.png" \
   "${examples[@]/#/$docdir/examples/}" | LC_ALL=C sort)
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [ "$installed" = "$expected" ] ||
@@ -37,6 +41,10 @@ for f in "${examples[@]}"; do
   cmp -s "$prefix/$docdir/examples/$f" "$source/examples/$f" || fail "$f differs"
 done
 cmp -s "$prefix/$docdir/copyright" "$source/packaging/copyright" || fail "copyright differs"
+for f in "${docs[@]}"; do
+  gzip -dc "$prefix/$docdir/$f.gz" | cmp -s - "$source/$f" || fail "$f.gz differs from its source"
+done
+cmp -s "$prefix/$docdir/docs/html-page.png" "$source/docs/html-page.png" || fail "html-page.png differs"
 
 # The rest runs the installed krel under a fixed clock, which faketime
 # cannot give the programs of some targets (CMakeLists.txt says which).

@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # cpack -G DEB builds the package; its file list holds the binaries, the
-# compressed man pages, the copyright and changelog, and the examples with
+# compressed man pages, the copyright and changelog, README and the
+# reference in docs/ (compressed, with its picture), and the examples with
 # the scheduler's units, and nothing of the tests; its control fields are
 # set; the binaries need no symbol versions newer than its Depends line
 # promises; and dpkg -i installs it into an empty root and removes it
 # again. The package is named and labelled with the architecture of its
-# binaries. Arguments: CPACK BUILD_DIR SANITIZE ARCHITECTURE (SANITIZE is
+# binaries, and its description names every command of krel-log.
+# Arguments: CPACK BUILD_DIR SANITIZE ARCHITECTURE SOURCE_DIR (SANITIZE is
 # 1 in a sanitizer build, whose binaries also need the sanitizer runtimes;
 # ARCHITECTURE is Debian's name of the target's, empty when unknown).
 set -euo pipefail
-cpack=$1 build=$2 sanitize=${3:-0} want_architecture=${4:-}
+cpack=$1 build=$2 sanitize=${3:-0} want_architecture=${4:-} source=$5
 source "$(dirname "$0")/deb_support.sh"
 build_deb "$cpack" "$build"
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | LC_ALL=C sort)
 examples=./usr/share/doc/krel/examples
+docs=$(cd "$source" && for f in docs/*.md; do echo "./usr/share/doc/krel/$f.gz"; done)
 expected=$(printf '%s\n' ./usr/bin/krel ./usr/bin/krel-log ./usr/bin/krel-run \
   ./usr/share/doc/krel/copyright ./usr/share/doc/krel/changelog.gz \
+  ./usr/share/doc/krel/README.md.gz $docs ./usr/share/doc/krel/docs/html-page.png \
   $examples/krel.cfg $examples/report.tpl $examples/krel.service $examples/krel.timer \
   $examples/krel.cron \
   ./usr/share/man/man1/krel-log.1.gz ./usr/share/man/man1/krel.1.gz \
@@ -35,6 +39,10 @@ fi
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\.[^@\>]+\>$ ]] ||
   fail "Maintainer is not 'Name <user@host.domain>': $(field Maintainer)"
 [ -n "$(field Description)" ] || fail "no Description"
+for command in dump repair export html synth compose; do
+  [[ $(field Description) =~ [^a-z]$command[^a-z] ]] ||
+    fail "the Description does not name krel-log $command: $(field Description)"
+done
 depends=$(field Depends)
 [[ $depends == *"libc6 (>= "* && ($depends == *"libstdc++6 (>= "* || $depends == *"libc++1-"*) ]] ||
   fail "Depends: $depends"

@@ -147,6 +147,10 @@ if(KREL_TESTS)
     set_tests_properties(Install.InstalledKrelRunsTheExample Install.KrelRunFailsWhereKrelWroteNoReport
                          PROPERTIES ENVIRONMENT KREL_TEST_NO_FIXED_CLOCK=1)
   endif()
+  # cmake --install and cpack read the build folder (cpack may build in it):
+  # one at a time.
+  set_tests_properties(Install.InstalledKrelRunsTheExample Install.DebPackageHoldsEverything
+                       Install.DebPackagePassesLintian PROPERTIES RESOURCE_LOCK build_folder)
   # A whole build of its own: the other tests go on beside it.
   add_test(NAME Install.BuildsWithoutGoogleTest
            COMMAND bash ${KREL_INSTALL_TESTS}/bare_build_test.sh ${CMAKE_COMMAND}

@@ -42,16 +42,19 @@ constexpr size_t kBlockHeadroom = 64;
 static_assert(kBlockHeadroom >= kLongestRecord - 1,
               "the unread rest of a block, shorter than a record, fits in the next one's headroom");
 
+// A list entry's offset is below 2^kListOffsetBits: blocks must be smaller.
+constexpr int kListOffsetBits = 24;
+
 // A record listed for a node thread: its first byte, as an offset from its
-// block's headroom, and its start and duration after clipping.
+// block's headroom, its type, and its start and duration after clipping.
+// The type fills the bits of the offset's word above the offset.
 struct ListEntry {
-  uint32_t offset;
+  uint32_t offset : kListOffsetBits;
+  uint32_t type : 32 - kListOffsetBits;
   uint32_t start;
   uint32_t duration;
 };
-
-// A list entry's offset is below 2^kListOffsetBits: blocks must be smaller.
-constexpr int kListOffsetBits = 24;
+static_assert(sizeof(ListEntry) == 12, "an entry is three words");
 constexpr size_t kLargestBlock = (size_t{1} << kListOffsetBits) - kBlockHeadroom;
 
 // Node threads at most.

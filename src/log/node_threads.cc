@@ -26,11 +26,10 @@ void prefetchRecords(const uint8_t* base, const ListEntry* list, size_t first, s
 }
 
 void countEntry(NodeShare& share, const uint8_t* base, const ListEntry& entry, uint64_t block) {
-  const uint8_t* header = base + entry.offset;
-  const uint8_t type = header[4];
+  const uint8_t type = static_cast<uint8_t>(entry.type);
   const uint64_t ordinal = block << kListOffsetBits | entry.offset;
   if (type == Incoming || type == Outgoing) {
-    SessionInfo info = decodeSession(header + kHeaderSize);
+    SessionInfo info = decodeSession(recordPayload(base + entry.offset));
     info.duration = entry.duration;  // the clipped one
     countInShare(share, ordinal, type, entry.start, entry.duration, &info);
   } else {
@@ -61,9 +60,8 @@ void* countShare(void* argument) {
         NodeAddress addresses[kPrefetchBatch];
         int sessions = 0;
         for (size_t i = first; i < last; ++i) {
-          const uint8_t* header = base + list[i].offset;
-          if (header[4] != Incoming && header[4] != Outgoing) continue;
-          addresses[sessions++] = addressOfKey(readSessionKey(header + kHeaderSize));
+          if (list[i].type != Incoming && list[i].type != Outgoing) continue;
+          addresses[sessions++] = addressOfKey(readSessionKey(recordPayload(base + list[i].offset)));
         }
         prefetchSessions(share.run, addresses, sessions);
       }

@@ -172,7 +172,7 @@ TEST(LogRead, HaltingTheRingEndsEveryWait) {
   const uint32_t none = 0;
   publishLists(ring, &none);
   haltBlockRing(ring);
-  EXPECT_EQ(takeBlock(ring, &data, &size), BlockEnd::kEndOfFile);
+  EXPECT_EQ(takeBlock(ring, &data, &size), BlockEnd::kHalted);
   node.join();
   stopBlockRing(ring);
   close(fd);

@@ -72,15 +72,17 @@ BlockRing* newBlockRing(int fd, size_t blockSize, int shares);
 // untouched.
 bool startReading(BlockRing* ring);
 
-// How the reading of the file ended.
-enum class BlockEnd { kData, kEndOfFile, kReadError };
+// How the reading of the file ended: at its end, at a read error, or
+// because the ring was halted (blocks read may not have been taken).
+enum class BlockEnd { kData, kEndOfFile, kReadError, kHalted };
 
 // The counting thread: waits for the next block. With kData, `*data`
 // points at its first byte, preceded by kBlockHeadroom bytes as above, and
 // `*size` holds its length (at least 1); the block stays the counting
 // thread's until publishLists. Otherwise the reading thread has stopped at
-// the end of the file (a read(2) that gave 0), at a read error or because
-// the ring was halted, and the file's offset lies after the last block.
+// the end of the file (a read(2) that gave 0, kEndOfFile) or at a read
+// error (kReadError), and the file's offset lies after the last block; or
+// the ring was halted (kHalted), and the file's offset is not known.
 BlockEnd takeBlock(BlockRing* ring, uint8_t** data, size_t* size);
 
 // The list of `share` for the block the counting thread holds, with room
@@ -106,7 +108,7 @@ bool takeListedBlock(BlockRing* ring, int share, const uint8_t** base, const Lis
 void handBackBlock(BlockRing* ring, int share);
 
 // Makes every wait end: the reading thread reads no more, takeBlock
-// reports kEndOfFile and takeListedBlock false.
+// reports kHalted and takeListedBlock false.
 void haltBlockRing(BlockRing* ring);
 
 // Halts the ring, waits for its reading thread, if started, and frees it.

@@ -127,7 +127,9 @@ int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize,
     const SharedEnd end = readShared(run, fd, blockSize, shares, &carry);
     // Without node threads the counting thread counted everything itself.
     if (end != SharedEnd::kNotStarted && !shares.empty()) mergeNodeShares(run, shares);
-    if (end == SharedEnd::kReadError) return -1;
+    // A halted reading has not reached the file's end: what it read is not
+    // known, so the log cannot be read on alone.
+    if (end == SharedEnd::kReadError || end == SharedEnd::kHalted) return -1;
   }
   return readAlone(run, fd, carry, bufferSize);
 }

@@ -15,6 +15,7 @@
 #include "fuzz_support.h"
 #include "report_folder.h"
 #include "log/event_log.h"
+#include "log/selection.h"
 #include "report/template.h"
 #include "stats/postprocess.h"
 
@@ -44,7 +45,7 @@ void feed(RunState& run, uint8_t type, Moment time, uint32_t duration,
     info.recvFiles = 1;
   }
   info.duration = duration;
-  selectRecord(run, type, time, duration, node != nullptr ? &info : nullptr);
+  selection::selectRecordInline(run, type, time, duration, node != nullptr ? &info : nullptr);
 }
 
 // Six days of a small station's life, ending at the fixed now.

@@ -15,6 +15,7 @@
 #include "log/log_format.h"
 #include "log/record_counting.h"
 #include "stats/node_index.h"
+#include "support/selecting.h"
 #include "support/test_support.h"
 #include "time/local_time.h"
 

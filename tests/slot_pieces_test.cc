@@ -15,6 +15,7 @@
 #include "log/event_log.h"
 #include "log/log_format.h"
 #include "stats/node_stats.h"
+#include "support/selecting.h"
 #include "support/test_support.h"
 
 namespace {

@@ -155,15 +155,6 @@ void computePeriod(RunState& run, Moment now) {
   }
 }
 
-bool selectEvent(RunState& run, Moment& time, uint32_t& duration) {
-  return selection::selectEventInline(run, time, duration);
-}
-
-void selectRecord(RunState& run, uint8_t type, Moment time, uint32_t duration,
-                  SessionInfo* info) {
-  selection::selectRecordInline(run, type, time, duration, info);
-}
-
 int readEventLog(RunState& run) {
   return readEventLogAt(run, currentMoment());
 }

@@ -75,13 +75,18 @@ inline bool clipToWindow(RunState& run, Moment& time, uint32_t& duration) {
   return true;
 }
 
-// selectEvent and selectRecord, inlined into the reading loop.
+// The lookback test, clipping to the work window of the event's day and the
+// period test. Returns true when the event is selected, with `time` and
+// `duration` clipped.
 inline bool selectEventInline(RunState& run, Moment& time, uint32_t& duration) {
   if (time < run.lookbackStart) return false;
   if (run.workWindow.wholeDay != 1 && !clipToWindow(run, time, duration)) return false;
   return run.periodStart <= time && time <= run.periodEnd;
 }
 
+// Applies the lookback test, clipping and the period test to one record and
+// calls recordEvent when it is selected. `info` may be null for types other
+// than Incoming and Outgoing.
 inline void selectRecordInline(RunState& run, uint8_t type, Moment time, uint32_t duration,
                                SessionInfo* info) {
   if (!selectEventInline(run, time, duration)) return;

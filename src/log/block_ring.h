@@ -46,15 +46,28 @@ static_assert(kBlockHeadroom >= kLongestRecord - 1,
 constexpr int kListOffsetBits = 24;
 
 // A record listed for a node thread: its first byte, as an offset from its
-// block's headroom, its type, and its start and duration after clipping.
-// The type fills the bits of the offset's word above the offset.
+// block's headroom, and its type, in one word (listEntry), and its start
+// and duration after clipping.
 struct ListEntry {
-  uint32_t offset : kListOffsetBits;
-  uint32_t type : 32 - kListOffsetBits;
+  uint32_t offsetAndType;  // offset << 8 | type: in the order of the offsets
   uint32_t start;
   uint32_t duration;
 };
-static_assert(sizeof(ListEntry) == 12, "an entry is three words");
+static_assert(kListOffsetBits + 8 <= 32, "an offset and a type fit one word");
+
+// The entry of the record at `offset` (below 2^kListOffsetBits).
+inline ListEntry listEntry(uint32_t offset, uint8_t type, uint32_t start, uint32_t duration) {
+  return ListEntry{offset << 8 | type, start, duration};
+}
+inline uint32_t listedOffset(const ListEntry& entry) { return entry.offsetAndType >> 8; }
+inline uint8_t listedType(const ListEntry& entry) {
+  return static_cast<uint8_t>(entry.offsetAndType);
+}
+// A number of the record listed in block `block` that grows with the
+// record's place in the log.
+inline uint64_t listedOrdinal(uint64_t block, const ListEntry& entry) {
+  return block << 32 | entry.offsetAndType;
+}
 constexpr size_t kLargestBlock = (size_t{1} << kListOffsetBits) - kBlockHeadroom;
 
 // Node threads at most.

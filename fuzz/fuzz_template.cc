@@ -14,6 +14,8 @@
 #include "run/run_state.h"
 #include "fuzz_support.h"
 #include "report_folder.h"
+#include "log/selection.h"
+#include "stats/accumulate.h"
 #include "stats/event_log.h"
 #include "report/template.h"
 #include "stats/postprocess.h"
@@ -44,7 +46,9 @@ void feed(RunState& run, uint8_t type, Moment time, uint32_t duration,
     info.recvFiles = 1;
   }
   info.duration = duration;
-  selectRecord(run, type, time, duration, node != nullptr ? &info : nullptr);
+  if (!selection::selectEventInline(run, time, duration)) return;
+  info.duration = duration;
+  recordEvent(run, type, time, duration, node != nullptr ? &info : nullptr);
 }
 
 // Six days of a small station's life, ending at the fixed now.

@@ -106,8 +106,10 @@ TEST(LogRead, RingHandsEachBlockToTheNodeThreadsWithItsLists) {
         while (takeListedBlock(ring, share, &base, &list, &count, &block)) {
           EXPECT_EQ(block, expected++);
           for (size_t i = 0; i < count; ++i) {
-            // Entry: offset from the headroom, the byte's file offset, the byte.
-            EXPECT_EQ(base[list[i].offset], static_cast<uint8_t>(list[i].duration));
+            // Entry: offset from the headroom, the byte as type, the byte's file
+            // offset, the byte.
+            EXPECT_EQ(base[listedOffset(list[i])], static_cast<uint8_t>(list[i].duration));
+            EXPECT_EQ(listedType(list[i]), list[i].duration);
             EXPECT_EQ(static_cast<uint8_t>(file[list[i].start]), static_cast<uint8_t>(list[i].duration));
           }
           seen[share] += count;
@@ -130,8 +132,8 @@ TEST(LogRead, RingHandsEachBlockToTheNodeThreadsWithItsLists) {
         if ((at + i) % 8 != 0) continue;
         const int share = static_cast<int>((at + i) / 8 % kShares);
         ListEntry* list = shareList(ring, share);
-        list[counts[share]++] = ListEntry{static_cast<uint32_t>(kBlockHeadroom + i),
-                                          static_cast<uint32_t>(at + i), data[i]};
+        list[counts[share]++] = listEntry(static_cast<uint32_t>(kBlockHeadroom + i), data[i],
+                                          static_cast<uint32_t>(at + i), data[i]);
       }
       for (int share = 0; share < kShares; ++share) listed[share] += counts[share];
       publishLists(ring, counts);
@@ -170,7 +172,7 @@ TEST(LogRead, HaltingTheRingEndsEveryWait) {
   const uint32_t none = 0;
   publishLists(ring, &none);
   haltBlockRing(ring);
-  EXPECT_EQ(takeBlock(ring, &data, &size), BlockEnd::kEndOfFile);
+  EXPECT_EQ(takeBlock(ring, &data, &size), BlockEnd::kHalted);
   node.join();
   stopBlockRing(ring);
   close(fd);

@@ -249,10 +249,12 @@ TEST(KrelLogShape, EachRuleOnBothSidesOfItsBoundary) {
 // cannot find more, and the judgement refuses a tail of one whole record.
 TEST(KrelLogShape, ATailOfOneWholeRecordIsNoLog) {
   uint8_t bytes[61] = {0x8e, 0xce, 0x28, 0x6b, 5};  // an Incoming session at kT
+  LogRecord record;
+  ASSERT_EQ(decodeRecord(bytes, bytes + sizeof bytes, &record), bytes + sizeof bytes);
   for (size_t tail : {size_t{0}, size_t{4}, size_t{5}, size_t{60}, size_t{61}}) {
     SCOPED_TRACE(tail);
     LogShape shape;
-    noteRecord(shape, 0, bytes);
+    noteRecord(shape, 0, record);
     noteTail(shape, 61, bytes, tail);
     std::string reason;
     const LogVerdict verdict = judgeLog(shape, &reason);

@@ -15,6 +15,7 @@
 #include "stats/event_log.h"
 #include "stats/node_index.h"
 #include "stats/record_counting.h"
+#include "support/selecting.h"
 #include "support/test_support.h"
 #include "time/local_time.h"
 

@@ -15,6 +15,7 @@
 #include "run/node_stats.h"
 #include "run/run_state.h"
 #include "stats/event_log.h"
+#include "support/selecting.h"
 #include "support/test_support.h"
 
 namespace {

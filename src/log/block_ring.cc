@@ -89,7 +89,10 @@ void* readBlocks(void* argument) {
     {
       std::unique_lock<std::mutex> lock(ring.mutex);
       waitUntil(lock, ring.slotFreed, [&] { return ring.halted || ring.slotFree(n); });
-      if (ring.halted) break;
+      if (ring.halted) {
+        end = BlockEnd::kHalted;
+        break;
+      }
     }
     // The slot is this thread's until `filled` passes n.
     uint8_t* block = ring.slot(n);
@@ -155,7 +158,7 @@ BlockEnd takeBlock(BlockRing* ring, uint8_t** data, size_t* size) {
   waitUntil(lock, ring->blockFilled, [&] {
     return ring->halted || ring->filled != ring->taken || ring->readerEnd != BlockEnd::kData;
   });
-  if (ring->halted) return BlockEnd::kEndOfFile;
+  if (ring->halted) return BlockEnd::kHalted;
   if (ring->filled == ring->taken) return ring->readerEnd;
   const uint64_t n = ring->taken++;
   *data = ring->slot(n);

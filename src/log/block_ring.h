@@ -42,16 +42,32 @@ constexpr size_t kBlockHeadroom = 64;
 static_assert(kBlockHeadroom >= kLongestRecord - 1,
               "the unread rest of a block, shorter than a record, fits in the next one's headroom");
 
+// A list entry's offset is below 2^kListOffsetBits: blocks must be smaller.
+constexpr int kListOffsetBits = 24;
+
 // A record listed for a node thread: its first byte, as an offset from its
-// block's headroom, and its start and duration after clipping.
+// block's headroom, and its type, in one word (listEntry), and its start
+// and duration after clipping.
 struct ListEntry {
-  uint32_t offset;
+  uint32_t offsetAndType;  // offset << 8 | type: in the order of the offsets
   uint32_t start;
   uint32_t duration;
 };
+static_assert(kListOffsetBits + 8 <= 32, "an offset and a type fit one word");
 
-// A list entry's offset is below 2^kListOffsetBits: blocks must be smaller.
-constexpr int kListOffsetBits = 24;
+// The entry of the record at `offset` (below 2^kListOffsetBits).
+inline ListEntry listEntry(uint32_t offset, uint8_t type, uint32_t start, uint32_t duration) {
+  return ListEntry{offset << 8 | type, start, duration};
+}
+inline uint32_t listedOffset(const ListEntry& entry) { return entry.offsetAndType >> 8; }
+inline uint8_t listedType(const ListEntry& entry) {
+  return static_cast<uint8_t>(entry.offsetAndType);
+}
+// A number of the record listed in block `block` that grows with the
+// record's place in the log.
+inline uint64_t listedOrdinal(uint64_t block, const ListEntry& entry) {
+  return block << 32 | entry.offsetAndType;
+}
 constexpr size_t kLargestBlock = (size_t{1} << kListOffsetBits) - kBlockHeadroom;
 
 // Node threads at most.
@@ -69,15 +85,17 @@ BlockRing* newBlockRing(int fd, size_t blockSize, int shares);
 // untouched.
 bool startReading(BlockRing* ring);
 
-// How the reading of the file ended.
-enum class BlockEnd { kData, kEndOfFile, kReadError };
+// How the reading of the file ended: at its end, at a read error, or
+// because the ring was halted (blocks read may not have been taken).
+enum class BlockEnd { kData, kEndOfFile, kReadError, kHalted };
 
 // The counting thread: waits for the next block. With kData, `*data`
 // points at its first byte, preceded by kBlockHeadroom bytes as above, and
 // `*size` holds its length (at least 1); the block stays the counting
 // thread's until publishLists. Otherwise the reading thread has stopped at
-// the end of the file (a read(2) that gave 0), at a read error or because
-// the ring was halted, and the file's offset lies after the last block.
+// the end of the file (a read(2) that gave 0, kEndOfFile) or at a read
+// error (kReadError), and the file's offset lies after the last block; or
+// the ring was halted (kHalted), and the file's offset is not known.
 BlockEnd takeBlock(BlockRing* ring, uint8_t** data, size_t* size);
 
 // The list of `share` for the block the counting thread holds, with room
@@ -103,7 +121,7 @@ bool takeListedBlock(BlockRing* ring, int share, const uint8_t** base, const Lis
 void handBackBlock(BlockRing* ring, int share);
 
 // Makes every wait end: the reading thread reads no more, takeBlock
-// reports kEndOfFile and takeListedBlock false.
+// reports kHalted and takeListedBlock false.
 void haltBlockRing(BlockRing* ring);
 
 // Halts the ring, waits for its reading thread, if started, and frees it.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "log/log_format.h"
 
@@ -91,6 +92,38 @@ inline const uint8_t* decodeRecord(const uint8_t* p, const uint8_t* limit, LogRe
                                : readU32(payload);
   record->key = session ? readSessionKey(payload) : 0;
   return p + size;
+}
+
+// What the first kHeaderSize bytes of a record say, also of a cut one.
+struct RecordHeader {
+  uint32_t start = 0;  // a moment
+  uint8_t type = 0;
+};
+
+// Decodes the header at `p` when its kHeaderSize bytes lie before `limit`;
+// returns the byte after it, or nullptr when fewer are left.
+inline const uint8_t* decodeHeader(const uint8_t* p, const uint8_t* limit, RecordHeader* header) {
+  if (static_cast<size_t>(limit - p) < kHeaderSize) return nullptr;
+  header->start = readU32(p);
+  header->type = p[4];
+  return p + kHeaderSize;
+}
+
+// Bytes of a whole record whose header holds this type code.
+constexpr size_t recordSize(uint8_t type) { return kHeaderSize + payloadSize(type); }
+
+// The payload of the record whose first byte is `at`.
+inline const uint8_t* recordPayload(const uint8_t* at) { return at + kHeaderSize; }
+
+// The fields that only krel-log shows, of a decoded record: the byte a
+// ByteMark carries, and the 20 reserved bytes of a session (Incoming or
+// Outgoing) in the order of the text form, the 3 at payload offset 8 and
+// then the 17 at offset 39.
+inline uint8_t byteMarkValue(const LogRecord& record) { return record.payload[0]; }
+inline void readSessionReserved(const LogRecord& record, uint8_t out[20]) {
+  static_assert(kSessReserved1Size + kSessReserved2Size == 20);
+  std::memcpy(out, record.payload + kSessReserved1, kSessReserved1Size);
+  std::memcpy(out + kSessReserved1Size, record.payload + kSessReserved2, kSessReserved2Size);
 }
 
 // Calls `visit(record, at)` for each whole record from `p` on, `at` being

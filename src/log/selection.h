@@ -74,7 +74,9 @@ inline bool clipToWindow(RunState& run, Moment& time, uint32_t& duration) {
   return true;
 }
 
-// selectEvent, inlined into the reading loop.
+// The lookback test, clipping to the work window of the event's day and the
+// period test. Returns true when the event is selected, with `time` and
+// `duration` clipped.
 inline bool selectEventInline(RunState& run, Moment& time, uint32_t& duration) {
   if (time < run.lookbackStart) return false;
   if (run.workWindow.wholeDay != 1 && !clipToWindow(run, time, duration)) return false;

@@ -6,13 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <memory>
 #include <vector>
 
+#include "log/record_reader.h"
 #include "log/selection.h"
 #include "run/messages.h"
 #include "stats/accumulate.h"
@@ -54,26 +52,19 @@ bool awaitTail(size_t cut, uint64_t offset, int& waits) {
 // bytes (more than a record). Returns 0 when the log ends after a
 // whole record, -1 (not yet reported) for a cut last record or a read error.
 int readAlone(RunState& run, int fd, const ReadCarry& carry, size_t bufferSize) {
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[bufferSize]);
-  std::memcpy(buffer.get(), carry.bytes, carry.size);
-  size_t used = carry.size;  // bytes in the buffer, from a record's start on
-  uint64_t offset = carry.offset;
+  RecordReader reader;
+  openRecordReader(reader, fd, bufferSize);
+  keepBytes(reader, carry.bytes, carry.size, carry.offset);
   int waits = 0;
   for (;;) {
-    const ssize_t got = read(fd, buffer.get() + used, bufferSize - used);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
-    if (got == 0) {
-      if (used == 0) return 0;
-      if (awaitTail(used, offset, waits)) continue;
-      return -1;
-    }
-    used += static_cast<size_t>(got);
-    offset += static_cast<uint64_t>(got);
-    waits = 0;
-    const uint8_t* rest = countRecords(run, buffer.get(), buffer.get() + used);
-    used = static_cast<size_t>(buffer.get() + used - rest);
-    std::memmove(buffer.get(), rest, used);
+    const uint64_t before = readOffset(reader);
+    const ReadEnd end = readBlocks(reader, [&](const uint8_t* p, const uint8_t* limit) {
+      return countRecords(run, p, limit);
+    });
+    if (end != ReadEnd::kEndOfFile) return -1;
+    if (reader.used == 0) return 0;
+    if (readOffset(reader) != before) waits = 0;
+    if (!awaitTail(reader.used, readOffset(reader), waits)) return -1;
   }
 }
 
@@ -137,7 +128,9 @@ int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize,
     const SharedEnd end = readShared(run, fd, blockSize, shares, &carry);
     // Without node threads the counting thread counted everything itself.
     if (end != SharedEnd::kNotStarted && !shares.empty()) mergeNodeShares(run, shares);
-    if (end == SharedEnd::kReadError) return -1;
+    // A halted reading has not reached the file's end: what it read is not
+    // known, so the log cannot be read on alone.
+    if (end == SharedEnd::kReadError || end == SharedEnd::kHalted) return -1;
   }
   return readAlone(run, fd, carry, bufferSize);
 }
@@ -161,17 +154,6 @@ void computePeriod(RunState& run, Moment now) {
     run.lookbackStart += kDaySeconds;
     run.periodStart += kDaySeconds;
   }
-}
-
-bool selectEvent(RunState& run, Moment& time, uint32_t& duration) {
-  return selection::selectEventInline(run, time, duration);
-}
-
-void selectRecord(RunState& run, uint8_t type, Moment time, uint32_t duration,
-                  SessionInfo* info) {
-  if (!selection::selectEventInline(run, time, duration)) return;
-  if (info != nullptr) info->duration = duration;
-  recordEvent(run, type, time, duration, info);
 }
 
 int readEventLog(RunState& run) {

@@ -36,14 +36,3 @@ int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead = ReadAhead::k
 // Sets periodStart, periodEnd and lookbackStart from today's local date
 // (taken from `now`) and the settings.
 void computePeriod(RunState& run, Moment now);
-
-// The lookback test, clipping to the work window of the event's day and the
-// period test. Returns true when the event is selected, with `time` and
-// `duration` clipped.
-bool selectEvent(RunState& run, Moment& time, uint32_t& duration);
-
-// Applies the lookback test, clipping and the period test to one record and
-// calls recordEvent when it is selected. `info` may be null for types other
-// than Incoming and Outgoing.
-void selectRecord(RunState& run, uint8_t type, Moment time, uint32_t duration,
-                  SessionInfo* info);

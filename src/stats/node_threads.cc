@@ -15,7 +15,7 @@ constexpr int32_t kPrefetchFromShareNodes = 512;
 // Hints the memory of the listed records [first, last).
 void prefetchRecords(const uint8_t* base, const ListEntry* list, size_t first, size_t last) {
   for (size_t i = first; i < last; ++i) {
-    const uint8_t* record = base + list[i].offset;
+    const uint8_t* record = base + listedOffset(list[i]);
 #if defined(__GNUC__)
     __builtin_prefetch(record);
     __builtin_prefetch(record + kLongestRecord - 1);
@@ -26,11 +26,10 @@ void prefetchRecords(const uint8_t* base, const ListEntry* list, size_t first, s
 }
 
 void countEntry(NodeShare& share, const uint8_t* base, const ListEntry& entry, uint64_t block) {
-  const uint8_t* header = base + entry.offset;
-  const uint8_t type = header[4];
-  const uint64_t ordinal = block << kListOffsetBits | entry.offset;
+  const uint8_t type = listedType(entry);
+  const uint64_t ordinal = listedOrdinal(block, entry);
   if (type == Incoming || type == Outgoing) {
-    SessionInfo info = decodeSession(header + kHeaderSize);
+    SessionInfo info = decodeSession(recordPayload(base + listedOffset(entry)));
     info.duration = entry.duration;  // the clipped one
     countInShare(share, ordinal, type, entry.start, entry.duration, &info);
   } else {
@@ -61,9 +60,9 @@ void* countShare(void* argument) {
         NodeAddress addresses[kPrefetchBatch];
         int sessions = 0;
         for (size_t i = first; i < last; ++i) {
-          const uint8_t* header = base + list[i].offset;
-          if (header[4] != Incoming && header[4] != Outgoing) continue;
-          addresses[sessions++] = addressOfKey(readSessionKey(header + kHeaderSize));
+          const uint8_t type = listedType(list[i]);
+          if (type != Incoming && type != Outgoing) continue;
+          addresses[sessions++] = addressOfKey(readSessionKey(recordPayload(base + listedOffset(list[i]))));
         }
         prefetchSessions(share.run, addresses, sessions);
       }

@@ -98,7 +98,7 @@ const uint8_t* listRecords(RunState& run, ShareLists& lists, const uint8_t* base
       share = local.turns[local.turn];
       local.turn = local.turn + 1 == local.turnCount ? 0 : local.turn + 1;
     }
-    *local.next[share]++ = ListEntry{static_cast<uint32_t>(at - base), start, duration};
+    *local.next[share]++ = listEntry(static_cast<uint32_t>(at - base), record.type, start, duration);
     return true;
   });
   lists = local;

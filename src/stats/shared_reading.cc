@@ -67,5 +67,11 @@ SharedEnd readShared(RunState& run, int fd, size_t blockSize, std::vector<NodeSh
   endLists(ring);
   joinNodeThreads(threads);
   stopBlockRing(ring);
-  return end == BlockEnd::kReadError ? SharedEnd::kReadError : SharedEnd::kEndOfFile;
+  switch (end) {
+    case BlockEnd::kReadError: return SharedEnd::kReadError;
+    case BlockEnd::kHalted: return SharedEnd::kHalted;
+    case BlockEnd::kData:
+    case BlockEnd::kEndOfFile: break;
+  }
+  return SharedEnd::kEndOfFile;
 }

@@ -28,10 +28,12 @@ struct ReadCarry {
   uint64_t offset = 0;
 };
 
-enum class SharedEnd { kEndOfFile, kReadError, kNotStarted };
+enum class SharedEnd { kEndOfFile, kReadError, kHalted, kNotStarted };
 
 // Reads `fd` from its start in blocks of `blockSize` bytes until read(2)
-// gives 0 (kEndOfFile) or fails (kReadError), with one node thread per
+// gives 0 (kEndOfFile) or fails (kReadError), or the ring was halted
+// before the file's end (kHalted: what was read is not known, the log must
+// not be read on from `carry`), with one node thread per
 // share (none: this thread counts everything, as recordEvent). The shares
 // then hold their counts, for mergeNodeShares; the file's offset lies
 // after the bytes read, and `carry` holds what follows the last whole

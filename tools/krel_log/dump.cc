@@ -1,11 +1,13 @@
 // krel-log dump LOG: every record of a log as a line of text.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "commands.h"
-#include "log/record.h"
+#include "log/record_reader.h"
 #include "log_shape.h"
 #include "log_text.h"
 
@@ -21,12 +23,13 @@ bool put(const std::string& line) {
 // Names the cut record at `offset` of which only `size` bytes are left.
 std::string cutLine(unsigned long long offset, const uint8_t* bytes, size_t size) {
   char buffer[160];
-  if (size < kHeaderSize) {
+  RecordHeader header;
+  if (decodeHeader(bytes, bytes + size, &header) == nullptr) {
     std::snprintf(buffer, sizeof buffer, "# cut record at byte %llu: %zu of %zu header bytes",
                   offset, size, kHeaderSize);
   } else {
     std::snprintf(buffer, sizeof buffer, "# cut record at byte %llu: %zu of %zu bytes (code %u)",
-                  offset, size, recordSize(bytes[4]), static_cast<unsigned>(bytes[4]));
+                  offset, size, recordSize(header.type), static_cast<unsigned>(header.type));
   }
   return buffer;
 }
@@ -34,39 +37,28 @@ std::string cutLine(unsigned long long offset, const uint8_t* bytes, size_t size
 int dumpCommand(const Invocation& call) {
   const char* path = call.operands[0];
   const bool fromStdin = std::strcmp(path, "-") == 0;
-  FILE* file = fromStdin ? stdin : std::fopen(path, "rb");
-  if (file == nullptr) {
+  const int fd = fromStdin ? STDIN_FILENO : open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     std::fprintf(stderr, "krel-log dump: cannot open %s: %s\n", path, std::strerror(errno));
     return 1;
   }
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBlockSize]);
+  RecordReader reader;
+  openRecordReader(reader, fd, kBlockSize);
   LocalClock clock;
   LogShape shape;
-  size_t used = 0;               // bytes in the buffer, from a record start on
-  unsigned long long offset = 0;  // log offset of buffer[0]
-  bool ended = false;
   bool ok = true;
-  while (ok) {
-    if (!ended) {
-      size_t n = std::fread(buffer.get() + used, 1, kBlockSize - used, file);
-      used += n;
-      ended = n == 0 || std::feof(file) || std::ferror(file);
-    }
-    const uint8_t* rest = walkRecords(buffer.get(), buffer.get() + used,
-                                      [&](const LogRecord&, const uint8_t* record) {
-                                        noteRecord(shape, offset + (record - buffer.get()), record);
-                                        ok = put(formatRecord(clock, record));
-                                        return ok;
-                                      });
-    const size_t pos = static_cast<size_t>(rest - buffer.get());
-    std::memmove(buffer.get(), buffer.get() + pos, used - pos);
-    used -= pos;
-    offset += pos;
-    if (ended) break;
-  }
-  bool readFailed = std::ferror(file) != 0;
-  if (!fromStdin) std::fclose(file);
-  noteTail(shape, offset, buffer.get(), used);
+  const ReadEnd end =
+      readRecords(reader, [&](const LogRecord& record, const uint8_t*, uint64_t offset) {
+        noteRecord(shape, offset, record);
+        ok = put(formatRecord(clock, record));
+        return ok;
+      });
+  const bool readFailed = end == ReadEnd::kReadError;
+  if (!fromStdin) close(fd);
+  const unsigned long long offset = reader.front;  // where the bytes after the whole records begin
+  const size_t used = reader.used;
+  const uint8_t* const buffer = reader.buffer.get();
+  noteTail(shape, offset, buffer, used);
   std::string reason;
   if (ok && judgeLog(shape, &reason) == LogVerdict::NotLog) {
     std::fprintf(stderr, "krel-log dump: warning: %s does not look like an event log (%s)\n",
@@ -74,7 +66,7 @@ int dumpCommand(const Invocation& call) {
   }
   int status = 0;
   if (ok && used != 0) {
-    ok = put(cutLine(offset, buffer.get(), used)) && put(formatHex(buffer.get(), used));
+    ok = put(cutLine(offset, buffer, used)) && put(formatHex(buffer, used));
     status = 1;
   }
   if (std::fflush(stdout) != 0 || !ok) {

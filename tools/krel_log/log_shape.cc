@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "log/log_format.h"
+#include "log/record.h"
 #include "time/system_time.h"
 
 namespace {
@@ -14,9 +14,9 @@ bool isNamed(uint8_t type) {
   return type <= Mark || type == ByteMark;
 }
 
-void noteHeader(LogShape& shape, uint64_t offset, const uint8_t* header) {
-  const uint32_t time = readU32(header);
-  const uint8_t type = header[4];
+void noteHeader(LogShape& shape, uint64_t offset, const RecordHeader& header) {
+  const uint32_t time = header.start;
+  const uint8_t type = header.type;
   if (!isNamed(type)) {
     if (shape.unnamed == 0) {
       shape.firstUnnamedAt = offset;
@@ -49,14 +49,15 @@ std::string utcText(uint32_t moment) {
 
 }  // namespace
 
-void noteRecord(LogShape& shape, uint64_t offset, const uint8_t* header) {
-  noteHeader(shape, offset, header);
+void noteRecord(LogShape& shape, uint64_t offset, const LogRecord& record) {
+  noteHeader(shape, offset, RecordHeader{record.start, record.type});
   ++shape.whole;
 }
 
 void noteTail(LogShape& shape, uint64_t offset, const uint8_t* bytes, size_t size) {
   shape.tail = size;
-  if (size >= kHeaderSize) noteHeader(shape, offset, bytes);
+  RecordHeader header;
+  if (decodeHeader(bytes, bytes + size, &header) != nullptr) noteHeader(shape, offset, header);
 }
 
 LogVerdict judgeLog(const LogShape& shape, std::string* reason) {

@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <string>
 
+#include "log/record.h"
+
 // What the walk saw, gathered record by record.
 struct LogShape {
   uint64_t whole = 0;       // whole records
@@ -38,8 +40,8 @@ struct LogShape {
   size_t tail = 0;          // bytes after the last whole record
 };
 
-// Notes the whole record whose header is at `header`, at byte `offset`.
-void noteRecord(LogShape& shape, uint64_t offset, const uint8_t* header);
+// Notes the decoded whole record at byte `offset`.
+void noteRecord(LogShape& shape, uint64_t offset, const LogRecord& record);
 // Notes the `size` bytes after the last whole record, at byte `offset`.
 void noteTail(LogShape& shape, uint64_t offset, const uint8_t* bytes, size_t size);
 

@@ -33,12 +33,6 @@ int typeOfName(std::string_view name) {
   return -1;
 }
 
-// The 20 reserved session bytes in the order of the text form.
-void reservedBytes(const uint8_t* session, uint8_t out[20]) {
-  std::memcpy(out, session + kSessReserved1, kSessReserved1Size);
-  std::memcpy(out + kSessReserved1Size, session + kSessReserved2, kSessReserved2Size);
-}
-
 std::vector<std::string_view> splitFields(std::string_view line) {
   std::vector<std::string_view> fields;
   size_t i = 0;
@@ -312,10 +306,9 @@ bool parseEvent(const std::vector<std::string_view>& f, size_t i, uint8_t record
 
 }  // namespace
 
-std::string formatRecord(LocalClock& clock, const uint8_t* record) {
-  Moment time = readU32(record);
-  uint8_t type = record[4];
-  const uint8_t* payload = record + kHeaderSize;
+std::string formatRecord(LocalClock& clock, const LogRecord& record) {
+  Moment time = record.start;
+  uint8_t type = record.type;
   LocalDateTime l = toLocalTime(clock, time);
   int64_t offset = wallSeconds(l) - time;
   int64_t magnitude = offset < 0 ? -offset : offset;
@@ -332,38 +325,35 @@ std::string formatRecord(LocalClock& clock, const uint8_t* record) {
   const char* name = typeName(type);
   if (name == nullptr) {
     std::snprintf(buffer, sizeof buffer, " code=%u %u", static_cast<unsigned>(type),
-                  static_cast<unsigned>(readU32(payload)));
+                  static_cast<unsigned>(record.duration));
     return line + buffer;
   }
   line += ' ';
   line += name;
   if (type == Mark) return line;
   if (type == ByteMark) {
-    if (payload[0] != 0) {
-      std::snprintf(buffer, sizeof buffer, " byte=%u", static_cast<unsigned>(payload[0]));
+    const uint8_t value = byteMarkValue(record);
+    if (value != 0) {
+      std::snprintf(buffer, sizeof buffer, " byte=%u", static_cast<unsigned>(value));
       line += buffer;
     }
     return line;
   }
   if (type != Incoming && type != Outgoing) {
-    std::snprintf(buffer, sizeof buffer, " %u", static_cast<unsigned>(readU32(payload)));
+    std::snprintf(buffer, sizeof buffer, " %u", static_cast<unsigned>(record.duration));
     return line + buffer;
   }
+  const SessionInfo session = decodeSession(record.payload);
   std::snprintf(buffer, sizeof buffer, " %u %u:%u/%u.%u %u %u %u %u %u %u",
-                static_cast<unsigned>(readU32(payload + kSessDuration)),
-                static_cast<unsigned>(readU16(payload + kSessZone)),
-                static_cast<unsigned>(readU16(payload + kSessNet)),
-                static_cast<unsigned>(readU16(payload + kSessNode)),
-                static_cast<unsigned>(readU16(payload + kSessPoint)),
-                static_cast<unsigned>(readU32(payload + kSessSentMail)),
-                static_cast<unsigned>(readU32(payload + kSessRecvMail)),
-                static_cast<unsigned>(readU32(payload + kSessSentEcho)),
-                static_cast<unsigned>(readU32(payload + kSessRecvEcho)),
-                static_cast<unsigned>(readU32(payload + kSessSentFiles)),
-                static_cast<unsigned>(readU32(payload + kSessRecvFiles)));
+                static_cast<unsigned>(session.duration), static_cast<unsigned>(session.zone),
+                static_cast<unsigned>(session.net), static_cast<unsigned>(session.node),
+                static_cast<unsigned>(session.point), static_cast<unsigned>(session.sentMail),
+                static_cast<unsigned>(session.recvMail), static_cast<unsigned>(session.sentEcho),
+                static_cast<unsigned>(session.recvEcho), static_cast<unsigned>(session.sentFiles),
+                static_cast<unsigned>(session.recvFiles));
   line += buffer;
   uint8_t reserved[20];
-  reservedBytes(payload, reserved);
+  readSessionReserved(record, reserved);
   bool any = false;
   for (uint8_t b : reserved) any = any || b != 0;
   if (any) {

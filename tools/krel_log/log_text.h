@@ -31,15 +31,12 @@
 #include <string>
 #include <vector>
 
-#include "log/log_format.h"
+#include "log/record.h"
 #include "time/local_time.h"
 
-// Bytes of a whole record whose header holds this type code.
-constexpr size_t recordSize(uint8_t type) { return kHeaderSize + payloadSize(type); }
-
-// The line of one whole record (recordSize(record[4]) bytes), without a line
-// end, in the local time of the zone (TZ).
-std::string formatRecord(LocalClock& clock, const uint8_t* record);
+// The line of one decoded whole record, without a line end, in the local
+// time of the zone (TZ).
+std::string formatRecord(LocalClock& clock, const LogRecord& record);
 
 // The line "hex .." of raw bytes, without a line end.
 std::string formatHex(const uint8_t* bytes, size_t size);

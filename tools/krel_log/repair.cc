@@ -9,11 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "commands.h"
-#include "log/record.h"
+#include "log/record_reader.h"
 #include "log_shape.h"
 #include "log_text.h"
 #include "output.h"
@@ -38,27 +37,17 @@ int fail(const char* what, const std::string& path) {
 // only be the last one: every record before it is whole by construction.
 // Notes every record, and the cut, in `shape`.
 bool findLogEnd(int fd, LogEnd* end, LogShape* shape) {
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBlockSize]);
-  size_t used = 0;  // bytes in the buffer, from a record start on
-  for (;;) {
-    ssize_t n = read(fd, buffer.get() + used, kBlockSize - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    used += static_cast<size_t>(n);
-    const uint8_t* rest = walkRecords(buffer.get(), buffer.get() + used,
-                                      [&](const LogRecord&, const uint8_t* record) {
-                                        noteRecord(*shape, end->wholeSize + (record - buffer.get()), record);
-                                        return true;
-                                      });
-    const size_t pos = static_cast<size_t>(rest - buffer.get());
-    std::memmove(buffer.get(), buffer.get() + pos, used - pos);
-    used -= pos;
-    end->wholeSize += pos;
-  }
-  std::memcpy(end->cut, buffer.get(), used);
-  end->cutSize = used;
-  noteTail(*shape, end->wholeSize, buffer.get(), used);
+  RecordReader reader;
+  openRecordReader(reader, fd, kBlockSize);
+  const ReadEnd read = readRecords(reader, [&](const LogRecord& record, const uint8_t*, uint64_t offset) {
+    noteRecord(*shape, offset, record);
+    return true;
+  });
+  if (read == ReadEnd::kReadError) return false;
+  end->wholeSize = reader.front;
+  std::memcpy(end->cut, reader.buffer.get(), reader.used);
+  end->cutSize = reader.used;
+  noteTail(*shape, end->wholeSize, reader.buffer.get(), reader.used);
   return true;
 }
 

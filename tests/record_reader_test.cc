@@ -1,0 +1,125 @@
+// Reading a file's records through one buffer: every whole record is
+// visited once at its place in the file, and what follows the last whole
+// one is kept, whatever the buffer's size and wherever the file is cut.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "log/record_reader.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Records of every size in turn, with their starts.
+std::string sampleLog(std::vector<uint64_t>* starts) {
+  const uint8_t types[] = {Incoming, Answer, Mark, ByteMark, Outgoing, 9, Dial};
+  std::string log;
+  for (int i = 0; i < 40; ++i) {
+    const uint8_t type = types[i % 7];
+    starts->push_back(log.size());
+    std::string record(recordSize(type), '\0');
+    for (size_t b = 0; b < record.size(); ++b) record[b] = static_cast<char>(i * 7 + b);
+    record[4] = static_cast<char>(type);
+    log += record;
+  }
+  return log;
+}
+
+struct Visit {
+  uint64_t offset;
+  uint8_t type;
+};
+
+TEST(RecordReader, VisitsEveryWholeRecordAtItsPlaceAndKeepsTheCut) {
+  std::vector<uint64_t> starts;
+  const std::string log = sampleLog(&starts);
+  TempDir dir;
+  for (size_t capacity : {kLongestRecord, size_t{100}, size_t{4096}}) {
+    for (size_t size = 0; size <= log.size(); size += 13) {
+      SCOPED_TRACE(std::to_string(size) + " bytes through " + std::to_string(capacity));
+      writeFile(dir.file("log"), log.substr(0, size));
+      const int fd = open(dir.file("log").c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      RecordReader reader;
+      openRecordReader(reader, fd, capacity);
+      std::vector<Visit> visits;
+      const ReadEnd end = readRecords(reader, [&](const LogRecord& record, const uint8_t* at,
+                                                  uint64_t offset) {
+        EXPECT_EQ(std::memcmp(at, log.data() + offset, recordSize(record.type)), 0);
+        visits.push_back({offset, record.type});
+        return true;
+      });
+      close(fd);
+      EXPECT_EQ(end, ReadEnd::kEndOfFile);
+      size_t whole = 0;
+      while (whole < starts.size() && starts[whole] + recordSize(static_cast<uint8_t>(log[starts[whole] + 4])) <= size) {
+        ++whole;
+      }
+      ASSERT_EQ(visits.size(), whole);
+      for (size_t i = 0; i < whole; ++i) {
+        EXPECT_EQ(visits[i].offset, starts[i]);
+        EXPECT_EQ(visits[i].type, static_cast<uint8_t>(log[starts[i] + 4]));
+      }
+      const uint64_t front = whole < starts.size() ? std::min<uint64_t>(starts[whole], size) : size;
+      EXPECT_EQ(reader.front, front);
+      ASSERT_EQ(reader.used, size - front);
+      EXPECT_EQ(std::memcmp(reader.buffer.get(), log.data() + front, reader.used), 0);
+      EXPECT_EQ(readOffset(reader), size);
+    }
+  }
+}
+
+TEST(RecordReader, AVisitStopsTheReadingAndAReadErrorEndsIt) {
+  std::vector<uint64_t> starts;
+  const std::string log = sampleLog(&starts);
+  TempDir dir;
+  writeFile(dir.file("log"), log);
+  int fd = open(dir.file("log").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  RecordReader reader;
+  openRecordReader(reader, fd, 100);
+  int visited = 0;
+  EXPECT_EQ(readRecords(reader, [&](const LogRecord&, const uint8_t*, uint64_t) { return ++visited < 5; }),
+            ReadEnd::kStopped);
+  EXPECT_EQ(visited, 5);
+  close(fd);
+  // A folder opens but cannot be read.
+  fd = open(dir.path().c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  openRecordReader(reader, fd, 100);
+  EXPECT_EQ(readRecords(reader, [&](const LogRecord&, const uint8_t*, uint64_t) { return true; }),
+            ReadEnd::kReadError);
+  close(fd);
+}
+
+// A reading goes on from the bytes an earlier one kept: the offsets count
+// from the file's start.
+TEST(RecordReader, GoesOnFromKeptBytes) {
+  std::vector<uint64_t> starts;
+  const std::string log = sampleLog(&starts);
+  TempDir dir;
+  writeFile(dir.file("log"), log);
+  const int fd = open(dir.file("log").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const uint64_t readBefore = starts[3] + 2;  // the first 2 bytes of record 3 kept
+  ASSERT_EQ(lseek(fd, static_cast<off_t>(readBefore), SEEK_SET), static_cast<off_t>(readBefore));
+  RecordReader reader;
+  openRecordReader(reader, fd, 4096);
+  keepBytes(reader, reinterpret_cast<const uint8_t*>(log.data()) + starts[3], 2, readBefore);
+  std::vector<uint64_t> offsets;
+  EXPECT_EQ(readRecords(reader, [&](const LogRecord&, const uint8_t*, uint64_t offset) {
+              offsets.push_back(offset);
+              return true;
+            }),
+            ReadEnd::kEndOfFile);
+  close(fd);
+  EXPECT_EQ(offsets, std::vector<uint64_t>(starts.begin() + 3, starts.end()));
+  EXPECT_EQ(reader.used, 0u);
+  EXPECT_EQ(readOffset(reader), log.size());
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// The selection of one event or record as the reading applies it
+// (selection.h), under the short names the tests use.
+#pragma once
+
+#include "log/selection.h"
+#include "stats/accumulate.h"
+
+inline bool selectEvent(RunState& run, Moment& time, uint32_t& duration) {
+  return selection::selectEventInline(run, time, duration);
+}
+
+// Applies the lookback test, clipping and the period test to one record and
+// counts it with recordEvent when it is selected. `info` may be null for
+// types other than Incoming and Outgoing.
+inline void selectRecord(RunState& run, uint8_t type, Moment time, uint32_t duration,
+                         SessionInfo* info) {
+  if (!selection::selectEventInline(run, time, duration)) return;
+  if (info != nullptr) info->duration = duration;
+  recordEvent(run, type, time, duration, info);
+}

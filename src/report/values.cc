@@ -10,6 +10,7 @@
 
 #include "app/messages.h"
 #include "config/text.h"
+#include "report/format.h"
 
 namespace {
 

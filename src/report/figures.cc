@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "report/patterns.h"
 #include "report/values.h"
+#include "time/utc_offset.h"
 
 namespace {
 
@@ -97,11 +99,10 @@ void formatClock(const TimeOfDay& time, char* out, size_t size) {
 
 void formatLocalMoment(RunState& run, Moment moment, char* out, size_t size) {
   const LocalDateTime local = toLocalTime(run.clock, moment);
-  const int64_t offset = wallSeconds(local) - int64_t{moment};
-  const int64_t minutes = (offset < 0 ? -offset : offset) / 60;
-  std::snprintf(out, size, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", local.year, local.month,
-                local.day, local.hour, local.minute, local.second, offset < 0 ? '-' : '+',
-                static_cast<int>(minutes / 60 % 100), static_cast<int>(minutes % 60));
+  char offset[kUtcOffsetTextSize + 1];
+  offset[utcOffsetText(utcOffset(local, moment), OffsetForm::kExtended, offset)] = '\0';
+  std::snprintf(out, size, "%04d-%02d-%02dT%02d:%02d:%02d%s", local.year, local.month, local.day,
+                local.hour, local.minute, local.second, offset);
 }
 
 const char* totalFigureKey(int index) { return totalAt(index).key.data(); }
@@ -134,16 +135,9 @@ int32_t figureNodeCount(const RunState& run) {
 }
 
 int formatNodeAddress(const NodeStats& node, char* out, size_t size) {
-  // "%d:%d/%d.%d" without printf: it is written once per node.
-  char text[48];
-  char* end = text;
-  const int32_t parts[] = {node.zone, node.net, node.node, node.point};
-  for (int i = 0; i < 4; ++i) {
-    if (i > 0) *end++ = ":/."[i - 1];
-    end = std::to_chars(end, text + sizeof text, parts[i]).ptr;
-  }
+  char text[kAddressTextSize];
   if (size == 0) return 0;
-  const size_t length = std::min(static_cast<size_t>(end - text), size - 1);
+  const size_t length = std::min(addressText(node, text), size - 1);
   std::memcpy(out, text, length);
   out[length] = '\0';
   return static_cast<int>(length);

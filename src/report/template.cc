@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/messages.h"
+#include "config/line_reader.h"
 #include "config/text.h"
 #include "report/graphs.h"
 #include "report/loops.h"
@@ -136,27 +137,26 @@ int writeReport(RunState& run) {
   std::setvbuf(report, nullptr, _IONBF, 0);
   run.reportStream = report;
 
-  // fgets keeps the read within the buffer even for NUL bytes; such a line
-  // then ends at its first NUL. A read that meets the end of the file stops
-  // the report, so a last line without LF is never expanded; a read that
-  // fails is no end of the file and the report is not kept.
-  char line[kTemplateLineSize];
-  int lineNumber = 0;
+  // A read that meets the end of the file stops the report (readLine), so
+  // a last line without LF is never expanded, though the UTF-8 check reads
+  // its bytes; a read that fails is no end of the file and the report is
+  // not kept.
+  LineReader reader;
+  reader.file = templ;
   Utf8Check utf8;
   for (;;) {
-    ++lineNumber;
-    const bool got = std::fgets(line, sizeof line, templ) != nullptr;
-    if (got) feedUtf8(utf8, line, std::strlen(line));
-    if (!got || std::feof(templ) || std::ferror(templ)) break;
-    trimRight(line);
-    if (expandLine(run, line) != 0) {
+    const bool more = readLine(reader);
+    if (reader.read) feedUtf8(utf8, reader.line, std::strlen(reader.line));
+    if (!more) break;
+    trimRight(reader.line);
+    if (expandLine(run, reader.line) != 0) {
       std::fclose(templ);
-      printMessage(" at line %d\n", lineNumber);
+      printMessage(" at line %d\n", reader.number);
       if (isUtf8Text(utf8, false)) warnUtf8Template(templatePath);
       return -1;
     }
   }
-  const bool readFailed = std::ferror(templ) != 0;
+  const bool readFailed = lineReadFailed(reader);
   std::fclose(templ);
   if (readFailed) {
     run.reportBuffered = 0;

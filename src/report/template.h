@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "app/run_state.h"
+#include "config/line_reader.h"
 
-constexpr int kTemplateLineSize = 1024;  // one read takes at most 1023 bytes
+constexpr int kTemplateLineSize = kTextLineSize;  // a line as readLine gives it
 
 // writeReport's result when reading the template failed (not its end).
 constexpr int kTemplateReadFailed = 4;

@@ -16,6 +16,7 @@
 #include "fuzz_support.h"
 #include "log/event_log.h"
 #include "report/template.h"
+#include "report/template_line.h"
 #include "stats/node_index.h"
 #include "stats/postprocess.h"
 

@@ -12,6 +12,7 @@
 #include "app/run_state.h"
 #include "report/graphs.h"
 #include "report/template.h"
+#include "report/template_line.h"
 #include "report/values.h"
 
 namespace {

@@ -1,89 +1,20 @@
 #include "report/figures.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string_view>
 
+#include "report/figure_keys.h"
 #include "report/patterns.h"
 #include "report/values.h"
 #include "time/utc_offset.h"
 
 namespace {
 
-constexpr size_t kKeySize = 24;
-
-struct Figure {
-  size_t keyword = 0;  // index in the value keyword table
-  std::array<char, kKeySize> key{};
-  int total = -1;  // node figures: the total figure of the same counter
-};
-
-struct FigureTables {
-  std::array<Figure, kTotalFigures> totals{};
-  std::array<Figure, kNodeFigures> nodes{};
-};
-
-// "TotalInMail" -> "in_mail": the keyword without its Total or Node, in
-// snake case. The station's two durations say their unit.
-std::array<char, kKeySize> snakeKey(std::string_view keyword) {
-  std::array<char, kKeySize> key{};
-  if (keyword == "TotalBusy") keyword = "TotalBusySeconds";
-  if (keyword == "TotalOnline") keyword = "TotalOnlineSeconds";
-  const std::string_view name = keyword.substr(keyword.rfind("Total", 0) == 0 ? 5 : 4);
-  size_t length = 0;
-  for (size_t i = 0; i < name.size() && length + 2 < kKeySize; ++i) {
-    const char c = name[i];
-    if (c >= 'A' && c <= 'Z') {
-      if (i > 0) key[length++] = '_';
-      key[length++] = static_cast<char>(c - 'A' + 'a');
-    } else {
-      key[length++] = c;
-    }
-  }
-  return key;
+const FigureKey& totalAt(int index) {
+  return figureKeys().totals[static_cast<size_t>(index)];
 }
-
-FigureTables makeTables() {
-  FigureTables tables;
-  int totals = 0, nodes = 0;
-  // The session counts lead the node figures; the rest keep table order.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (size_t k = 0; k < valueKeywordCount(); ++k) {
-      const ValueKeywordEntry entry = valueKeywordAt(k);
-      const bool sessions = entry.name == "NodeIns" || entry.name == "NodeOuts";
-      if (entry.scope == ValueKeywordScope::kTotal && pass == 0 && totals < kTotalFigures) {
-        tables.totals[static_cast<size_t>(totals++)] = {k, snakeKey(entry.name)};
-      } else if (entry.scope == ValueKeywordScope::kNode && sessions == (pass == 0) &&
-                 nodes < kNodeFigures) {
-        tables.nodes[static_cast<size_t>(nodes++)] = {k, snakeKey(entry.name)};
-      }
-    }
-  }
-  if (totals != kTotalFigures || nodes != kNodeFigures) {
-    std::fputs("krel: the value keyword table does not hold the figures\n", stderr);
-    std::abort();
-  }
-  for (Figure& node : tables.nodes) {
-    for (int t = 0; t < kTotalFigures; ++t) {
-      if (std::strcmp(tables.totals[static_cast<size_t>(t)].key.data(), node.key.data()) == 0) {
-        node.total = t;
-      }
-    }
-  }
-  return tables;
-}
-
-const FigureTables& tables() {
-  static const FigureTables built = makeTables();
-  return built;
-}
-
-const Figure& totalAt(int index) { return tables().totals[static_cast<size_t>(index)]; }
-const Figure& nodeAt(int index) { return tables().nodes[static_cast<size_t>(index)]; }
+const FigureKey& nodeAt(int index) { return figureKeys().nodes[static_cast<size_t>(index)]; }
 
 constexpr int kSeriesOrder[kSeriesFigures] = {kBusyAnswer,   kBusyDial,     kBusyTerminal,
                                               kBusyBBS,      kBusyExternal, kBusyIncoming,

@@ -14,6 +14,7 @@
 
 #include "fuzz_support.h"
 #include "report/template.h"
+#include "report/template_line.h"
 #include "run/run_state.h"
 #include "stats/event_log.h"
 #include "stats/node_index.h"

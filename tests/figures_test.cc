@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/figures.h"
+#include "report/patterns.h"
 #include "report/values.h"
 #include "run/messages.h"
 #include "run/run_state.h"
@@ -182,6 +183,14 @@ TEST(Figures, AddressesAndWindow) {
   char text[32];
   EXPECT_EQ(formatNodeAddress(node, text, sizeof text), 11);
   EXPECT_STREQ(text, "2:5020/10.0");
+  // The widest address, whole in a buffer of its size and cut in a smaller one.
+  NodeStats widest;
+  widest.zone = widest.net = widest.node = widest.point = INT32_MIN;
+  char whole[kAddressTextSize + 1];
+  EXPECT_EQ(formatNodeAddress(widest, whole, sizeof whole), 47);
+  EXPECT_STREQ(whole, "-2147483648:-2147483648/-2147483648.-2147483648");
+  EXPECT_EQ(formatNodeAddress(widest, text, sizeof text), 31);
+  EXPECT_STREQ(text, "-2147483648:-2147483648/-214748");
   RunState run;
   run.workWindow.wholeDay = 0;
   run.workWindow.start = {8, 0, 0};

@@ -11,6 +11,7 @@
 
 #include "report/graphs.h"
 #include "report/template.h"
+#include "report/template_line.h"
 #include "report/values.h"
 #include "run/run_state.h"
 

@@ -8,15 +8,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "report/loops.h"
 #include "report/patterns.h"
 #include "report/template.h"
+#include "report/template_line.h"
 #include "run/run_state.h"
 
 namespace {
+
+// The rest of a line as a tag that takes it over gets it: `text` cut apart.
+struct Rest {
+  explicit Rest(const char* text) { compileLine(text, *line); }
+  operator LineRest() const { return {line.get(), 0}; }
+  std::unique_ptr<CompiledLine> line = std::make_unique<CompiledLine>();
+};
 
 struct Address {
   int zone, net, node, point;
@@ -186,8 +195,7 @@ TEST_F(LoopReport, AddressCellIsSixteenColumnsOrWider) {
 
 TEST_F(LoopReport, AllStarCycleVisitsEveryNodeInOrder) {
   addStationNodes();
-  char remainder[kTemplateLineSize] = "";
-  ASSERT_EQ(tagNodeCycle(run, remainder, "*:*/*.*"), 0);
+  ASSERT_EQ(tagNodeCycle(run, Rest(""), "*:*/*.*"), 0);
   EXPECT_EQ(report(),
             "1:1/1.0         \n"
             "2:450/10.0      \n"
@@ -279,17 +287,14 @@ TEST_F(LoopReport, InvalidPatternIsReportedWhole) {
   };
   for (const char* pattern : patterns) {
     run.cycleCount = 5;
-    char remainder[kTemplateLineSize] = "rest";
     testing::internal::CaptureStdout();
-    EXPECT_EQ(tagNodeCycle(run, remainder, pattern), -1);
+    EXPECT_EQ(tagNodeCycle(run, Rest("rest"), pattern), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               std::string("\nERROR: Invalid address '") + pattern + "' in template");
     EXPECT_EQ(run.cycleCount, 0);
-    EXPECT_STREQ(remainder, "rest");
   }
-  char remainder[kTemplateLineSize] = "";
   testing::internal::CaptureStdout();
-  EXPECT_EQ(tagNodeCycle(run, remainder, nullptr), -1);
+  EXPECT_EQ(tagNodeCycle(run, Rest(""), nullptr), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nERROR: Invalid address '' in template");
   EXPECT_EQ(report(), "");
@@ -298,14 +303,12 @@ TEST_F(LoopReport, InvalidPatternIsReportedWhole) {
 
 TEST_F(LoopReport, FailureInsideTheRemainderStopsTheLoop) {
   addStationNodes();
-  char remainder[kTemplateLineSize] = " #NodeIns,Hours#";
   testing::internal::CaptureStdout();
-  EXPECT_EQ(tagNodeCycle(run, remainder, "2:*/*.*"), -1);
+  EXPECT_EQ(tagNodeCycle(run, Rest(" #NodeIns,Hours#"), "2:*/*.*"), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown type modifier 'Hours'");
   EXPECT_EQ(report(), "2:450/10.0       ");
   EXPECT_EQ(run.cycleCount, 0);
   EXPECT_FALSE(run.suppressNewline);
-  EXPECT_STREQ(remainder, " #NodeIns,Hours#");
 }
 
 // A node line is read once for all nodes; each node must still get the
@@ -350,10 +353,8 @@ TEST_F(LoopReport, NodeLinesReadOnceMatchLinesExpandedAfresh) {
     SCOPED_TRACE(text);
     const std::string before = report();
     run.suppressNewline = false;
-    char remainder[kTemplateLineSize] = "";
-    std::strcpy(remainder, text);
     testing::internal::CaptureStdout();
-    const int result = tagNodeCycle(run, remainder, "2:*/*.*");
+    const int result = tagNodeCycle(run, Rest(text), "2:*/*.*");
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string got = report().substr(before.size());
     const int32_t cycles = run.cycleCount;

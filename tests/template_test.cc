@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "report/graphs.h"
 #include "report/loops.h"
 #include "report/template.h"
+#include "report/template_line.h"
 #include "run/run_state.h"
 #include "support/test_support.h"
 
@@ -246,7 +248,7 @@ Outcome capture(const std::function<int(RunState&)>& call) {
 }
 
 TEST_F(TemplateTest, TagNamesSelectTheirHandlerByPrefixWithoutCase) {
-  using Call = std::function<int(RunState&, char*)>;
+  using Call = std::function<int(RunState&, const LineRest&)>;
   struct DispatchCase {
     std::string line;
     std::string remainder;  // what the handler receives, for those that take it
@@ -254,40 +256,40 @@ TEST_F(TemplateTest, TagNamesSelectTheirHandlerByPrefixWithoutCase) {
     bool takesRemainder;
   };
   const std::vector<DispatchCase> cases = {
-      {"#scale#", "", [](RunState& r, char*) { tagScale(r); return 0; }, false},
-      {"#SCALE#", "", [](RunState& r, char*) { tagScale(r); return 0; }, false},
-      {"#Scales#", "", [](RunState& r, char*) { tagScale(r); return 0; }, false},
-      {"#timelineX,a,b#", "", [](RunState& r, char*) { tagTimeLine(r); return 0; }, false},
-      {"#Line,1,2,3#", "", [](RunState& r, char*) { tagLine(r); return 0; }, false},
-      {"#LineXY#", "", [](RunState& r, char*) { tagLine(r); return 0; }, false},
+      {"#scale#", "", [](RunState& r, const LineRest&) { tagScale(r); return 0; }, false},
+      {"#SCALE#", "", [](RunState& r, const LineRest&) { tagScale(r); return 0; }, false},
+      {"#Scales#", "", [](RunState& r, const LineRest&) { tagScale(r); return 0; }, false},
+      {"#timelineX,a,b#", "", [](RunState& r, const LineRest&) { tagTimeLine(r); return 0; }, false},
+      {"#Line,1,2,3#", "", [](RunState& r, const LineRest&) { tagLine(r); return 0; }, false},
+      {"#LineXY#", "", [](RunState& r, const LineRest&) { tagLine(r); return 0; }, false},
       {"#BusyGraph#", "",
-       [](RunState& r, char*) { tagBusyGraph(r, nullptr, nullptr); return 0; }, false},
+       [](RunState& r, const LineRest&) { tagBusyGraph(r, nullptr, nullptr); return 0; }, false},
       {"#busygraph,1234567,Cap,tion#", "",
-       [](RunState& r, char*) { tagBusyGraph(r, "1234567", "Cap,tion"); return 0; }, false},
+       [](RunState& r, const LineRest&) { tagBusyGraph(r, "1234567", "Cap,tion"); return 0; }, false},
       {"#BusyGraph,,Caption#", "",
-       [](RunState& r, char*) { tagBusyGraph(r, "", "Caption"); return 0; }, false},
-      {"#NODEGRAPH#", "", [](RunState& r, char*) { tagNodeGraph(r); return 0; }, false},
-      {"#BadGraphs#", "", [](RunState& r, char*) { tagBadGraph(r); return 0; }, false},
+       [](RunState& r, const LineRest&) { tagBusyGraph(r, "", "Caption"); return 0; }, false},
+      {"#NODEGRAPH#", "", [](RunState& r, const LineRest&) { tagNodeGraph(r); return 0; }, false},
+      {"#BadGraphs#", "", [](RunState& r, const LineRest&) { tagBadGraph(r); return 0; }, false},
       {"#TotalGraph,2:*/*.*,All nodes,x#", "",
-       [](RunState& r, char*) { return tagTotalGraph(r, "2:*/*.*", "All nodes,x"); }, false},
+       [](RunState& r, const LineRest&) { return tagTotalGraph(r, "2:*/*.*", "All nodes,x"); }, false},
       {"#TotalGraph,2:5030/*.*#", "",
-       [](RunState& r, char*) { return tagTotalGraph(r, "2:5030/*.*", nullptr); }, false},
+       [](RunState& r, const LineRest&) { return tagTotalGraph(r, "2:5030/*.*", nullptr); }, false},
       {"#TotalGraph#", "",
-       [](RunState& r, char*) { return tagTotalGraph(r, nullptr, nullptr); }, false},
+       [](RunState& r, const LineRest&) { return tagTotalGraph(r, nullptr, nullptr); }, false},
       {"#TotalGraph,#", "",
-       [](RunState& r, char*) { return tagTotalGraph(r, "", nullptr); }, false},
+       [](RunState& r, const LineRest&) { return tagTotalGraph(r, "", nullptr); }, false},
       {"#NodeCycle,*:*/*.*,x#[#NodeIns,Int,3#]", "[#NodeIns,Int,3#]",
-       [](RunState& r, char* rest) { return tagNodeCycle(r, rest, "*:*/*.*"); }, true},
+       [](RunState& r, const LineRest& rest) { return tagNodeCycle(r, rest, "*:*/*.*"); }, true},
       {"#nodecycle,2:5020/*.*#in #NodeIns#", "in #NodeIns#",
-       [](RunState& r, char* rest) { return tagNodeCycle(r, rest, "2:5020/*.*"); }, true},
+       [](RunState& r, const LineRest& rest) { return tagNodeCycle(r, rest, "2:5020/*.*"); }, true},
       {"#IfNodes#found #TotalLinks#", "found #TotalLinks#",
-       [](RunState& r, char* rest) { return tagIfNodes(r, rest); }, true},
+       [](RunState& r, const LineRest& rest) { return tagIfNodes(r, rest); }, true},
       {"#IfCycleNodes#x", "x",
-       [](RunState& r, char* rest) { return tagIfCycleNodes(r, rest); }, true},
-      {"#StartDate#", "", [](RunState& r, char*) { return tagStartDate(r); }, false},
-      {"#starttime#", "", [](RunState& r, char*) { return tagStartTime(r); }, false},
-      {"#EndDates#", "", [](RunState& r, char*) { return tagEndDate(r); }, false},
-      {"#ENDTIME,1#", "", [](RunState& r, char*) { return tagEndTime(r); }, false},
+       [](RunState& r, const LineRest& rest) { return tagIfCycleNodes(r, rest); }, true},
+      {"#StartDate#", "", [](RunState& r, const LineRest&) { return tagStartDate(r); }, false},
+      {"#starttime#", "", [](RunState& r, const LineRest&) { return tagStartTime(r); }, false},
+      {"#EndDates#", "", [](RunState& r, const LineRest&) { return tagEndDate(r); }, false},
+      {"#ENDTIME,1#", "", [](RunState& r, const LineRest&) { return tagEndTime(r); }, false},
   };
   for (const DispatchCase& c : cases) {
     SCOPED_TRACE(c.line);
@@ -297,9 +299,9 @@ TEST_F(TemplateTest, TagNamesSelectTheirHandlerByPrefixWithoutCase) {
       return expandLine(r, line.data());
     });
     Outcome direct = capture([&](RunState& r) {
-      std::vector<char> rest(c.remainder.begin(), c.remainder.end());
-      rest.push_back('\0');
-      return c.direct(r, rest.data());
+      auto rest = std::make_unique<CompiledLine>();
+      compileLine(c.remainder.c_str(), *rest);
+      return c.direct(r, LineRest{rest.get(), 0});
     });
     // A handler that takes over the rest of the line also writes its line
     // end; the engine adds one after every other tag standing alone.

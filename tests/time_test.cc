@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 #include "time/local_time.h"
 #include "time/system_time.h"
+#include "time/utc_offset.h"
 
 namespace {
 
@@ -338,6 +339,35 @@ TEST(LocalTime, MomentsPast2038UpTo2106) {
   // A time skipped in spring 2040 gives the moment of the change.
   ZoneScope scope("Europe/Berlin");
   EXPECT_EQ(fromLocalTimeExact(local(2040, 3, 25, 2, 30, 0)), 2216250000u);
+}
+
+TEST(UtcOffset, BothFormsOfAnOffset) {
+  struct Case {
+    int64_t offset;
+    const char* extended;
+    const char* basic;
+  };
+  const Case cases[] = {
+      {0, "+00:00", "+0000"},
+      {3600, "+01:00", "+0100"},
+      {-5 * 3600, "-05:00", "-0500"},
+      {5 * 3600 + 30 * 60, "+05:30", "+0530"},
+      {-(3 * 3600 + 30 * 60), "-03:30", "-0330"},
+      // A local mean time keeps its seconds only in the basic form.
+      {9 * 60 + 21, "+00:09", "+000921"},
+      {-1, "-00:00", "-000001"},
+      {14 * 3600, "+14:00", "+1400"},
+      // Hours beyond two digits are written whole.
+      {100 * 3600 + 59, "+100:00", "+10000" "59"},
+      {INT64_MIN, "-2562047788015215:30", "-256204778801521530" "08"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    char text[kUtcOffsetTextSize];
+    EXPECT_EQ(std::string(text, utcOffsetText(c.offset, OffsetForm::kExtended, text)), c.extended);
+    EXPECT_EQ(std::string(text, utcOffsetText(c.offset, OffsetForm::kBasic, text)), c.basic);
+  }
+  EXPECT_EQ(utcOffset(local(2026, 1, 1, 1, 0, 0), 1767225600), 3600);  // 2026-01-01 00:00 UTC
 }
 
 TEST(SystemTime, MomentsAndTheCLibraryTime) {

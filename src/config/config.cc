@@ -2,16 +2,15 @@
 
 #include <sys/stat.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "config/line_reader.h"
 #include "config/text.h"
 #include "run/messages.h"
 
 namespace {
 
-constexpr int kLineSize = 1024;  // one read takes at most 1023 bytes
 constexpr size_t kMaxKeywordLength = 8;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -235,27 +234,24 @@ int readConfig(RunState& run, const char* path) {
     printMessage("\nERROR: Can not open config file %s\n", path);
     return -1;
   }
-  char line[kLineSize];
-  int lineNumber = 0;
-  for (;;) {
-    if (lineNumber < INT_MAX) ++lineNumber;
-    // A read that meets the end of the file is not interpreted: a last line
-    // without a line feed is ignored.
-    if (std::fgets(line, kLineSize, file) == nullptr || std::feof(file) || std::ferror(file)) {
-      break;
-    }
+  // A read that meets the end of the file is not interpreted: a last line
+  // without a line feed is ignored.
+  LineReader reader;
+  reader.file = file;
+  while (readLine(reader)) {
+    char* line = reader.line;
     cutComment(line);
     trimLeft(line);
     trimRight(line);
     if (line[0] == '\0') continue;
     if (interpretConfigLine(run, line) != 0) {
       std::fclose(file);
-      printMessage(" at line %d\n", lineNumber);
+      printMessage(" at line %d\n", reader.number);
       return -1;
     }
   }
   // A read that failed is no end of the file: what follows was never seen.
-  const bool readFailed = std::ferror(file) != 0;
+  const bool readFailed = lineReadFailed(reader);
   std::fclose(file);
   if (readFailed) {
     printMessage("\nERROR: Can not read config file %s\n", path);

@@ -1,88 +1,22 @@
 #include "report/figures.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string_view>
 
+#include "report/figure_keys.h"
+#include "report/patterns.h"
 #include "report/values.h"
+#include "time/utc_offset.h"
 
 namespace {
 
-constexpr size_t kKeySize = 24;
-
-struct Figure {
-  size_t keyword = 0;  // index in the value keyword table
-  std::array<char, kKeySize> key{};
-  int total = -1;  // node figures: the total figure of the same counter
-};
-
-struct FigureTables {
-  std::array<Figure, kTotalFigures> totals{};
-  std::array<Figure, kNodeFigures> nodes{};
-};
-
-// "TotalInMail" -> "in_mail": the keyword without its Total or Node, in
-// snake case. The station's two durations say their unit.
-std::array<char, kKeySize> snakeKey(std::string_view keyword) {
-  std::array<char, kKeySize> key{};
-  if (keyword == "TotalBusy") keyword = "TotalBusySeconds";
-  if (keyword == "TotalOnline") keyword = "TotalOnlineSeconds";
-  const std::string_view name = keyword.substr(keyword.rfind("Total", 0) == 0 ? 5 : 4);
-  size_t length = 0;
-  for (size_t i = 0; i < name.size() && length + 2 < kKeySize; ++i) {
-    const char c = name[i];
-    if (c >= 'A' && c <= 'Z') {
-      if (i > 0) key[length++] = '_';
-      key[length++] = static_cast<char>(c - 'A' + 'a');
-    } else {
-      key[length++] = c;
-    }
-  }
-  return key;
+const FigureKey& totalAt(int index) {
+  return figureKeys().totals[static_cast<size_t>(index)];
 }
-
-FigureTables makeTables() {
-  FigureTables tables;
-  int totals = 0, nodes = 0;
-  // The session counts lead the node figures; the rest keep table order.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (size_t k = 0; k < valueKeywordCount(); ++k) {
-      const ValueKeywordEntry entry = valueKeywordAt(k);
-      const bool sessions = entry.name == "NodeIns" || entry.name == "NodeOuts";
-      if (entry.scope == ValueKeywordScope::kTotal && pass == 0 && totals < kTotalFigures) {
-        tables.totals[static_cast<size_t>(totals++)] = {k, snakeKey(entry.name)};
-      } else if (entry.scope == ValueKeywordScope::kNode && sessions == (pass == 0) &&
-                 nodes < kNodeFigures) {
-        tables.nodes[static_cast<size_t>(nodes++)] = {k, snakeKey(entry.name)};
-      }
-    }
-  }
-  if (totals != kTotalFigures || nodes != kNodeFigures) {
-    std::fputs("krel: the value keyword table does not hold the figures\n", stderr);
-    std::abort();
-  }
-  for (Figure& node : tables.nodes) {
-    for (int t = 0; t < kTotalFigures; ++t) {
-      if (std::strcmp(tables.totals[static_cast<size_t>(t)].key.data(), node.key.data()) == 0) {
-        node.total = t;
-      }
-    }
-  }
-  return tables;
-}
-
-const FigureTables& tables() {
-  static const FigureTables built = makeTables();
-  return built;
-}
-
-const Figure& totalAt(int index) { return tables().totals[static_cast<size_t>(index)]; }
-const Figure& nodeAt(int index) { return tables().nodes[static_cast<size_t>(index)]; }
+const FigureKey& nodeAt(int index) { return figureKeys().nodes[static_cast<size_t>(index)]; }
 
 constexpr int kSeriesOrder[kSeriesFigures] = {kBusyAnswer,   kBusyDial,     kBusyTerminal,
                                               kBusyBBS,      kBusyExternal, kBusyIncoming,
@@ -111,11 +45,10 @@ void formatClock(const TimeOfDay& time, char* out, size_t size) {
 
 void formatLocalMoment(RunState& run, Moment moment, char* out, size_t size) {
   const LocalDateTime local = toLocalTime(run.clock, moment);
-  const int64_t offset = wallSeconds(local) - int64_t{moment};
-  const int64_t minutes = (offset < 0 ? -offset : offset) / 60;
-  std::snprintf(out, size, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", local.year, local.month,
-                local.day, local.hour, local.minute, local.second, offset < 0 ? '-' : '+',
-                static_cast<int>(minutes / 60 % 100), static_cast<int>(minutes % 60));
+  char offset[kUtcOffsetTextSize + 1];
+  offset[utcOffsetText(utcOffset(local, moment), OffsetForm::kExtended, offset)] = '\0';
+  std::snprintf(out, size, "%04d-%02d-%02dT%02d:%02d:%02d%s", local.year, local.month, local.day,
+                local.hour, local.minute, local.second, offset);
 }
 
 const char* totalFigureKey(int index) { return totalAt(index).key.data(); }
@@ -189,16 +122,9 @@ int32_t figureNodeCount(const RunState& run) {
 }
 
 int formatNodeAddress(const NodeStats& node, char* out, size_t size) {
-  // "%d:%d/%d.%d" without printf: it is written once per node.
-  char text[48];
-  char* end = text;
-  const int32_t parts[] = {node.zone, node.net, node.node, node.point};
-  for (int i = 0; i < 4; ++i) {
-    if (i > 0) *end++ = ":/."[i - 1];
-    end = std::to_chars(end, text + sizeof text, parts[i]).ptr;
-  }
+  char text[kAddressTextSize];
   if (size == 0) return 0;
-  const size_t length = std::min(static_cast<size_t>(end - text), size - 1);
+  const size_t length = std::min(addressText(node, text), size - 1);
   std::memcpy(out, text, length);
   out[length] = '\0';
   return static_cast<int>(length);

@@ -100,7 +100,8 @@ NodeLineFigures nodeLineFigures(const NodeStats& node);
 
 // The nodes in report order: nodeTable[0 .. figureNodeCount - 1].
 int32_t figureNodeCount(const RunState& run);
-// "zone:net/node.point" ("2:5020/10.0"); returns its length. `size` >= 24.
+// The address as addressText (report/patterns.h) writes it, as a string cut
+// to fit `size`; returns its length. `size` >= 24.
 int formatNodeAddress(const NodeStats& node, char* out, size_t size);
 
 // The period: its bounds as ISO 8601 local times with their UTC offset

@@ -1,4 +1,4 @@
-#include "report/values.h"
+#include "report/format.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,9 @@
 // Node loops, conditional lines and the period dates. The loop and the
 // conditionals take over the rest of their template line: they expand or
-// drop the remainder themselves, empty it and set suppressNewline.
+// drop it themselves and set suppressNewline.
 #pragma once
 
+#include "report/template_line.h"
 #include "run/run_state.h"
 
 // Month abbreviations indexed by month 1..12; index 0 is "???".
@@ -11,15 +12,15 @@ extern const char* const monthNames[13];
 // Each returns 0, or -1 after printing its message.
 
 // One line per node matching `pattern`, in table order: the address cell,
-// then the remainder expanded with that node as currentNode. cycleCount
-// counts the nodes completed. A NodeCycle may stand inside the remainder of
-// another; once nested loops have written 4 * 16382 node lines in the
-// report, the next one fails with "Too many NodeCycle lines in template".
-int tagNodeCycle(RunState& run, char* remainder, const char* pattern);
-// Expands the remainder only when nodeCount is not 0.
-int tagIfNodes(RunState& run, char* remainder);
-// Expands the remainder only when cycleCount is not 0.
-int tagIfCycleNodes(RunState& run, char* remainder);
+// then the rest expanded with that node as currentNode. cycleCount counts
+// the nodes completed. A NodeCycle may stand inside the rest of another;
+// once nested loops have written 4 * 16382 node lines in the report, the
+// next one fails with "Too many NodeCycle lines in template".
+int tagNodeCycle(RunState& run, const LineRest& rest, const char* pattern);
+// Expands the rest only when nodeCount is not 0.
+int tagIfNodes(RunState& run, const LineRest& rest);
+// Expands the rest only when cycleCount is not 0.
+int tagIfCycleNodes(RunState& run, const LineRest& rest);
 
 // Local date ("%d %s %d") and time of day ("%02d:%02d") of the period's
 // bounds. They cannot fail.

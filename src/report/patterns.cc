@@ -80,17 +80,23 @@ bool matchAddressPattern(const AddressPattern& pattern, const NodeStats& record)
          partMatches(pattern.point, record.point);
 }
 
-void writeAddressCell(RunState& run, const NodeStats& record) {
-  // Four 32-bit numbers with their separators need at most 48 characters.
-  char text[64];
-  char* end = text;
+size_t addressText(const NodeStats& record, char* out) {
+  // Four 32-bit numbers with their separators need at most 47 characters;
+  // without printf, as it is written once per node.
+  char* end = out;
   const int32_t parts[] = {record.zone, record.net, record.node, record.point};
-  const char separators[] = {':', '/', '.', ' '};
   for (int i = 0; i < 4; ++i) {
-    end = std::to_chars(end, text + sizeof text, parts[i]).ptr;
-    *end++ = separators[i];
+    if (i > 0) *end++ = ":/."[i - 1];
+    end = std::to_chars(end, out + kAddressTextSize, parts[i]).ptr;
   }
-  reportField(run, text, static_cast<size_t>(end - text), 16, true);
+  return static_cast<size_t>(end - out);
+}
+
+void writeAddressCell(RunState& run, const NodeStats& record) {
+  char text[kAddressTextSize + 1];
+  size_t length = addressText(record, text);
+  text[length++] = ' ';
+  reportField(run, text, length, 16, true);
 }
 
 void printInvalidAddress(const char* argument) {

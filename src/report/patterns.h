@@ -3,6 +3,7 @@
 // equal); empty digits mean 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "run/run_state.h"
@@ -27,7 +28,14 @@ bool parseAddressPattern(const char* text, AddressPattern* pattern);
 
 bool matchAddressPattern(const AddressPattern& pattern, const NodeStats& record);
 
-// Writes "%d:%d/%d.%d " left-aligned in 16 columns; a longer text whole.
+// The address "zone:net/node.point" of a node ("2:5020/10.0"), each part
+// a signed 32-bit number, the one form of an address in every output.
+// Returns its length; `out` holds kAddressTextSize bytes (no NUL is put).
+constexpr size_t kAddressTextSize = 48;
+size_t addressText(const NodeStats& record, char* out);
+
+// Writes the address and a blank ("%d:%d/%d.%d ") left-aligned in 16
+// columns; a longer text whole.
 void writeAddressCell(RunState& run, const NodeStats& record);
 
 // Prints "\nERROR: Invalid address '%s' in template" with the argument as

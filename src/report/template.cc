@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "config/line_reader.h"
 #include "config/text.h"
-#include "report/graphs.h"
-#include "report/loops.h"
 #include "report/report_file.h"
+#include "report/template_line.h"
 #include "report/utf8_check.h"
 #include "report/values.h"
 #include "run/messages.h"
@@ -20,57 +20,6 @@ namespace {
 // The report that writeReport opened: one per process. Its path is kept
 // because the settings may be released before the report is closed.
 ReportFile openReport;
-
-// Adapters from the tag text to the handlers; unused arguments are ignored.
-int handleScale(RunState& run, char*, char*, char*) { tagScale(run); return 0; }
-int handleTimeLine(RunState& run, char*, char*, char*) { tagTimeLine(run); return 0; }
-int handleLine(RunState& run, char*, char*, char*) { tagLine(run); return 0; }
-int handleBusyGraph(RunState& run, char*, char* first, char* second) {
-  tagBusyGraph(run, first, second);
-  return 0;
-}
-int handleNodeGraph(RunState& run, char*, char*, char*) { tagNodeGraph(run); return 0; }
-int handleBadGraph(RunState& run, char*, char*, char*) { tagBadGraph(run); return 0; }
-int handleTotalGraph(RunState& run, char*, char* first, char* second) {
-  return tagTotalGraph(run, first, second);
-}
-int handleNodeCycle(RunState& run, char* remainder, char* first, char*) {
-  return tagNodeCycle(run, remainder, first);
-}
-int handleIfNodes(RunState& run, char* remainder, char*, char*) {
-  return tagIfNodes(run, remainder);
-}
-int handleIfCycleNodes(RunState& run, char* remainder, char*, char*) {
-  return tagIfCycleNodes(run, remainder);
-}
-int handleStartDate(RunState& run, char*, char*, char*) { return tagStartDate(run); }
-int handleStartTime(RunState& run, char*, char*, char*) { return tagStartTime(run); }
-int handleEndDate(RunState& run, char*, char*, char*) { return tagEndDate(run); }
-int handleEndTime(RunState& run, char*, char*, char*) { return tagEndTime(run); }
-
-struct TagKeyword {
-  const char* name;
-  size_t length;
-  TagHandler handler;
-};
-
-// Tried in this order; a name selects the first keyword it begins with.
-constexpr TagKeyword kTagKeywords[] = {
-    {"Scale", 5, handleScale},
-    {"TimeLine", 8, handleTimeLine},
-    {"Line", 4, handleLine},
-    {"BusyGraph", 9, handleBusyGraph},
-    {"NodeGraph", 9, handleNodeGraph},
-    {"BadGraph", 8, handleBadGraph},
-    {"TotalGraph", 10, handleTotalGraph},
-    {"NodeCycle", 9, handleNodeCycle},
-    {"IfNodes", 7, handleIfNodes},
-    {"IfCycleNodes", 12, handleIfCycleNodes},
-    {"StartDate", 9, handleStartDate},
-    {"StartTime", 9, handleStartTime},
-    {"EndDate", 7, handleEndDate},
-    {"EndTime", 7, handleEndTime},
-};
 
 // Opens the report (openReportFile: a temporary beside STATFILE, renamed
 // over it by closeReport), or gives null.
@@ -135,27 +84,28 @@ int writeReport(RunState& run) {
   std::setvbuf(report, nullptr, _IONBF, 0);
   run.report.stream = report;
 
-  // fgets keeps the read within the buffer even for NUL bytes; such a line
-  // then ends at its first NUL. A read that meets the end of the file stops
-  // the report, so a last line without LF is never expanded; a read that
-  // fails is no end of the file and the report is not kept.
-  char line[kTemplateLineSize];
-  int lineNumber = 0;
+  // A read that meets the end of the file stops the report (readLine), so
+  // a last line without LF is never expanded, though the UTF-8 check reads
+  // its bytes; a read that fails is no end of the file and the report is
+  // not kept.
+  LineReader reader;
+  reader.file = templ;
   Utf8Check utf8;
+  auto line = std::make_unique<CompiledLine>();
   for (;;) {
-    ++lineNumber;
-    const bool got = std::fgets(line, sizeof line, templ) != nullptr;
-    if (got) feedUtf8(utf8, line, std::strlen(line));
-    if (!got || std::feof(templ) || std::ferror(templ)) break;
-    trimRight(line);
-    if (expandLine(run, line) != 0) {
+    const bool more = readLine(reader);
+    if (reader.read) feedUtf8(utf8, reader.line, std::strlen(reader.line));
+    if (!more) break;
+    trimRight(reader.line);
+    compileLine(reader.line, *line);
+    if (expandRest(run, LineRest{line.get(), 0}) != 0) {
       std::fclose(templ);
-      printMessage(" at line %d\n", lineNumber);
+      printMessage(" at line %d\n", reader.number);
       if (isUtf8Text(utf8, false)) warnUtf8Template(templatePath);
       return -1;
     }
   }
-  const bool readFailed = std::ferror(templ) != 0;
+  const bool readFailed = lineReadFailed(reader);
   std::fclose(templ);
   if (readFailed) {
     dropOutput(run.report);
@@ -165,79 +115,6 @@ int writeReport(RunState& run) {
   }
   if (isUtf8Text(utf8, true)) warnUtf8Template(templatePath);
   return 0;
-}
-
-int expandLine(RunState& run, char* line) {
-  char* cursor = line;
-  for (;;) {
-    char* open = std::strchr(cursor, '#');
-    if (open == nullptr) {
-      endTemplateLine(run, cursor, std::strlen(cursor));
-      return 0;
-    }
-    // The text before the tag is written even if the tag then fails.
-    *open = '\0';
-    reportWrite(run, cursor, static_cast<size_t>(open - cursor));
-
-    char* close = std::strchr(open + 1, '#');
-    if (close == nullptr) {
-      printMessage("\nERROR: No matched brace in template");
-      return -1;
-    }
-    *close = '\0';
-    char* remainder = close + 1;
-    if (splitTag(run, open + 1, remainder) != 0) return -1;
-    // The handler may have cut or emptied the remainder.
-    cursor = remainder;
-  }
-}
-
-void endTemplateLine(RunState& run, const char* text, size_t length) {
-  if (!run.suppressNewline) {
-    reportWrite(run, text, length);
-    reportWrite(run, "\n", 1);
-  }
-  run.suppressNewline = false;
-}
-
-void splitTagArguments(char* tag, char** first, char** second) {
-  *first = std::strchr(tag, ',');
-  *second = nullptr;
-  if (*first != nullptr) {
-    *(*first)++ = '\0';
-    *second = std::strchr(*first, ',');
-    if (*second != nullptr) *(*second)++ = '\0';
-  }
-}
-
-int splitTag(RunState& run, char* tag, char* remainder) {
-  char* first = nullptr;
-  char* second = nullptr;
-  splitTagArguments(tag, &first, &second);
-  return dispatchTag(run, remainder, tag, first, second);
-}
-
-TagHandler tagHandlerFor(const char* name) {
-  // Most tags are values: a keyword whose first letter differs is passed
-  // over without comparing the rest.
-  const char initial = upperAscii(name[0]);
-  for (const TagKeyword& keyword : kTagKeywords) {
-    if (upperAscii(keyword.name[0]) != initial) continue;
-    if (keywordMatches(name, keyword.name, keyword.length) == 0) return keyword.handler;
-  }
-  return nullptr;
-}
-
-bool takesRemainder(TagHandler handler) {
-  return handler == handleNodeCycle || handler == handleIfNodes || handler == handleIfCycleNodes;
-}
-
-int dispatchTag(RunState& run, char* remainder, char* name, char* first,
-                char* second) {
-  if (const TagHandler handler = tagHandlerFor(name)) {
-    return handler(run, remainder, first, second);
-  }
-  return evaluateField(run, name, first, second);
 }
 
 namespace {

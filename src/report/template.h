@@ -1,10 +1,8 @@
 // The template engine: template lines of literal text and #tags# expanded
-// into the report.
+// into the report (each line by template_line.h), and the report's output.
 #pragma once
 
 #include "run/run_state.h"
-
-constexpr int kTemplateLineSize = 1024;  // one read takes at most 1023 bytes
 
 // writeReport's result when reading the template failed (not its end).
 constexpr int kTemplateReadFailed = 4;
@@ -18,33 +16,6 @@ constexpr int kTemplateReadFailed = 4;
 // place too. A template in UTF-8 (utf8_check.h, over the bytes read of it)
 // gets one warning on standard error; the report is written the same.
 int writeReport(RunState& run);
-
-// Expands one modifiable line (cut apart in place at its '#') into the
-// report. Returns 0, or -1 after the failing tag printed its message.
-int expandLine(RunState& run, char* line);
-
-// The last text of a template line and its line end, unless a tag took
-// the rest of the line over (suppressNewline, which is cleared).
-void endTemplateLine(RunState& run, const char* text, size_t length);
-
-// Cuts a tag text at its first two commas; the arguments after them, or
-// null where there is none.
-void splitTagArguments(char* tag, char** first, char** second);
-
-// Splits a tag text at its first two commas and dispatches it.
-int splitTag(RunState& run, char* tag, char* remainder);
-
-// Calls the handler that the tag name selects; absent arguments are null.
-int dispatchTag(RunState& run, char* remainder, char* name, char* first,
-                char* second);
-
-// The handler of a tag keyword: the same return as dispatchTag.
-using TagHandler = int (*)(RunState& run, char* remainder, char* first, char* second);
-// The handler that a tag name selects, or null for a value (evaluateField).
-TagHandler tagHandlerFor(const char* name);
-// True for the handlers that take over the rest of the line (NodeCycle,
-// IfNodes, IfCycleNodes).
-bool takesRemainder(TagHandler handler);
 
 // All report output goes through these, into run.report (output_buffer.h):
 // a failed write is remembered for closeReport, and nothing is written

@@ -9,6 +9,8 @@
 #include <type_traits>
 
 #include "config/text.h"
+#include "report/figure_keys.h"
+#include "report/format.h"
 #include "run/messages.h"
 
 namespace {
@@ -442,8 +444,9 @@ int evaluateField(RunState& run, const char* expression, const char* modifier,
 
 size_t valueKeywordCount() { return std::size(kValueKeywords); }
 
-ValueKeywordEntry valueKeywordAt(size_t index) {
-  const ValueKeyword& keyword = kValueKeywords[index];
+namespace {
+
+constexpr ValueKeywordEntry entryOf(const ValueKeyword& keyword) {
   ValueKeywordScope scope = ValueKeywordScope::kNode;
   if (keyword.countField == &RunState::patternCount) {
     scope = ValueKeywordScope::kTemplate;
@@ -452,6 +455,23 @@ ValueKeywordEntry valueKeywordAt(size_t index) {
   }
   return {keyword.name, scope};
 }
+
+constexpr std::array<ValueKeywordEntry, std::size(kValueKeywords)> keywordEntries() {
+  std::array<ValueKeywordEntry, std::size(kValueKeywords)> entries{};
+  for (size_t k = 0; k < entries.size(); ++k) entries[k] = entryOf(kValueKeywords[k]);
+  return entries;
+}
+
+constexpr FigureKeys kFigureKeys = figureKeysOf(keywordEntries());
+static_assert(kFigureKeys.totalCount == kTotalFigures && kFigureKeys.nodeCount == kNodeFigures,
+              "the value keywords are the figures of report/figures.h");
+static_assert(kFigureKeys.nodesHaveTotals, "each Node keyword has its Total keyword");
+
+}  // namespace
+
+const FigureKeys& figureKeys() { return kFigureKeys; }
+
+ValueKeywordEntry valueKeywordAt(size_t index) { return entryOf(kValueKeywords[index]); }
 
 int32_t valueKeywordFigure(const RunState& run, size_t index, const NodeStats* node) {
   return tokenValue<int32_t>(run, keywordToken(kValueKeywords[index]), node);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/format.h"  // the formats that a value tag writes in
 #include "run/run_state.h"
 
 // Evaluates the expression and writes it in the chosen format. Returns 0, the
@@ -60,21 +61,6 @@ int operatorCode(char character);
 // Precedence number of an operator code (1 binds tighter than 2); 0 when
 // the code is not an operator.
 int operatorPrecedence(int code);
-
-// Number formats. formatInt returns -1 for a width of 0; the others succeed.
-int formatInt(RunState& run, int32_t value, const char* argument);
-int formatTime(RunState& run, int32_t value, const char* argument);
-int formatSize(RunState& run, int32_t value, const char* argument);
-
-// The texts of formatTime and formatSize without their fields, for outputs
-// other than the report, of any 64-bit value (hours and megabytes then take
-// as many digits as they need); below 2^32 the texts are the report's.
-// They return the length written to `out`, which holds at least
-// kTimeTextSize or kSizeTextSize bytes.
-constexpr size_t kTimeTextSize = 24;
-constexpr size_t kSizeTextSize = 24;
-size_t timeText(uint64_t seconds, bool zeroHour, char* out);
-size_t sizeText(uint64_t bytes, char* out);
 
 // The value keywords in the order of their table, for the outputs that give
 // every figure. kTotal: a Total keyword, read from the run; kNode: a Node

@@ -13,6 +13,10 @@
 
 namespace {
 
+constexpr OptionSpec kComposeOptions[] = {
+    {"--force", nullptr, "replace an existing OUT (a regular file)"},
+};
+
 int composeCommand(const Invocation& call) {
   const char* textPath = call.operands[0];
   const char* outPath = call.operands[1];
@@ -42,7 +46,7 @@ int composeCommand(const Invocation& call) {
   if (!fromStdin) std::fclose(text);
   if (!ok) return 1;
   OutputRules rules;
-  rules.force = optionGiven(call, "--force");
+  rules.force = optionGiven(call, optionIndex(kComposeOptions, "--force"));
   rules.inputs.push_back(textPath);
   OutputFile out;
   if (!openOutput("compose", outPath, rules, &out)) return 1;
@@ -51,10 +55,6 @@ int composeCommand(const Invocation& call) {
   size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), out.stream);
   return commitOutput(&out) && written == bytes.size() ? 0 : 1;
 }
-
-const OptionSpec kComposeOptions[] = {
-    {"--force", nullptr, "replace an existing OUT (a regular file)"},
-};
 
 }  // namespace
 

@@ -279,13 +279,19 @@ void writeCsv(Writer& out, const RunState& run) {
   out.put("\r\n");
 }
 
+constexpr OptionSpec kExportOptions[] = {
+    {"--csv", nullptr, "write CSV, one row per node and a totals row, instead of JSON"},
+    kFigureOutputOption,
+    kFigureForceOption,
+};
+
 int exportCommand(const Invocation& call) {
   auto run = std::make_unique<RunState>();
   OutputFile file;
-  if (!startFigureRun(call, "export", *run, &file)) return 1;
+  if (!startFigureRun(call, "export", figureOptionIndexes(kExportOptions), *run, &file)) return 1;
   Writer out;
   out.buffer.stream = file.stream;
-  if (optionGiven(call, "--csv")) {
+  if (optionGiven(call, optionIndex(kExportOptions, "--csv"))) {
     writeCsv(out, *run);
   } else {
     writeJson(out, *run);
@@ -293,12 +299,6 @@ int exportCommand(const Invocation& call) {
   out.flush();
   return finishFigureRun(*run, &file);
 }
-
-constexpr OptionSpec kExportOptions[] = {
-    {"--csv", nullptr, "write CSV, one row per node and a totals row, instead of JSON"},
-    kFigureOutputOption,
-    kFigureForceOption,
-};
 
 }  // namespace
 

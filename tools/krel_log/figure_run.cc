@@ -30,15 +30,15 @@ OutputRules figureRunInputs(const char* configPath, const RunState& run) {
   return rules;
 }
 
-bool startFigureRun(const Invocation& call, const char* command, RunState& run,
-                    OutputFile* file) {
+bool startFigureRun(const Invocation& call, const char* command, FigureOptionIndexes options,
+                    RunState& run, OutputFile* file) {
   const char* config = call.operands[0];
   if (configureFigureRun(config, run) != 0) return false;
   // The output is refused before the log is read, and left as it was when
   // the log cannot be read.
   OutputRules rules = figureRunInputs(config, run);
-  rules.force = optionGiven(call, kFigureForceOption.name);
-  if (!openOutput(command, optionText(call, kFigureOutputOption.name, "-"), rules, file)) {
+  rules.force = optionGiven(call, options.force);
+  if (!openOutput(command, optionText(call, options.output, "-"), rules, file)) {
     return false;
   }
   if (countFigureRun(run) != 0) {

@@ -4,7 +4,9 @@
 //
 //   auto run = std::make_unique<RunState>();
 //   OutputFile file;
-//   if (!startFigureRun(call, "export", *run, &file)) return 1;  // message printed
+//   if (!startFigureRun(call, "export", figureOptionIndexes(kExportOptions), *run, &file)) {
+//     return 1;  // message printed
+//   }
 //   ... write the figures (report/figures.h) and keptMessageLines() to file.stream ...
 //   return finishFigureRun(*run, &file);
 //
@@ -35,13 +37,23 @@ OutputRules figureRunInputs(const char* configPath, const RunState& run);
 inline constexpr OptionSpec kFigureOutputOption = {
     "--output", "FILE", "write to FILE instead of standard output (- is standard output)"};
 inline constexpr OptionSpec kFigureForceOption = {"--force", nullptr, "replace an existing FILE"};
+// Where the two stand in a command's table.
+struct FigureOptionIndexes {
+  size_t output;
+  size_t force;
+};
+template <size_t N>
+consteval FigureOptionIndexes figureOptionIndexes(const OptionSpec (&options)[N]) {
+  return {optionIndex(options, kFigureOutputOption.name),
+          optionIndex(options, kFigureForceOption.name)};
+}
 
 // Configures the run, opens the output that `--output` names (standard
 // output by default; an existing file is replaced only with `--force`) and
 // counts the log. True with the figures ready and `file` open; false after
 // the message, with nothing to release and the output as it was.
-bool startFigureRun(const Invocation& call, const char* command, RunState& run,
-                    OutputFile* file);
+bool startFigureRun(const Invocation& call, const char* command, FigureOptionIndexes options,
+                    RunState& run, OutputFile* file);
 
 // Puts the written output in place and releases the run: 0, or 1 when the
 // output could not be completed.

@@ -13,12 +13,18 @@
 
 namespace {
 
+constexpr OptionSpec kHtmlOptions[] = {
+    kFigureOutputOption,
+    {"--title", "TEXT", "the page's title (default \"Mail station statistics\")"},
+    kFigureForceOption,
+};
+
 int htmlCommand(const Invocation& call) {
   auto run = std::make_unique<RunState>();
   OutputFile file;
-  if (!startFigureRun(call, "html", *run, &file)) return 1;
+  if (!startFigureRun(call, "html", figureOptionIndexes(kHtmlOptions), *run, &file)) return 1;
   HtmlPage page;
-  page.title = optionText(call, "--title", page.title.c_str());
+  page.title = optionText(call, optionIndex(kHtmlOptions, "--title"), page.title.c_str());
   page.generator = "krel-log " KREL_VERSION;
   page.madeAt = currentMoment();
   page.messages = keptMessageLines();
@@ -26,12 +32,6 @@ int htmlCommand(const Invocation& call) {
   writeHtmlPage(*run, page, file.stream);
   return finishFigureRun(*run, &file);
 }
-
-constexpr OptionSpec kHtmlOptions[] = {
-    kFigureOutputOption,
-    {"--title", "TEXT", "the page's title (default \"Mail station statistics\")"},
-    kFigureForceOption,
-};
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "time/utc_offset.h"
+
 namespace {
 
 constexpr int64_t kMomentMax = 0xFFFFFFFFll;
@@ -310,18 +312,12 @@ std::string formatRecord(LocalClock& clock, const LogRecord& record) {
   Moment time = record.start;
   uint8_t type = record.type;
   LocalDateTime l = toLocalTime(clock, time);
-  int64_t offset = wallSeconds(l) - time;
-  int64_t magnitude = offset < 0 ? -offset : offset;
+  char offset[kUtcOffsetTextSize + 1];
+  offset[utcOffsetText(utcOffset(l, time), OffsetForm::kBasic, offset)] = '\0';
   char buffer[256];
-  int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d %c%02d%02d",
-                        l.year, l.month, l.day, l.hour, l.minute, l.second,
-                        offset < 0 ? '-' : '+', static_cast<int>(magnitude / 3600),
-                        static_cast<int>(magnitude / 60 % 60));
+  int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d %s", l.year,
+                        l.month, l.day, l.hour, l.minute, l.second, offset);
   std::string line(buffer, static_cast<size_t>(n));
-  if (magnitude % 60 != 0) {
-    std::snprintf(buffer, sizeof buffer, "%02d", static_cast<int>(magnitude % 60));
-    line += buffer;
-  }
   const char* name = typeName(type);
   if (name == nullptr) {
     std::snprintf(buffer, sizeof buffer, " code=%u %u", static_cast<unsigned>(type),

@@ -138,10 +138,8 @@ int parseArguments(const CommandSpec& command, int argc, char** argv, Invocation
   return -1;
 }
 
-const char* valueOf(const Invocation& call, const char* name) {
-  size_t index = 0;
-  if (findOption(*call.command, name, std::strlen(name), &index) == nullptr) return nullptr;
-  return call.values[index];
+const char* valueOf(const Invocation& call, size_t index) {
+  return index < call.values.size() ? call.values[index] : nullptr;
 }
 
 }  // namespace
@@ -156,17 +154,18 @@ int usageError(const CommandSpec& command, const char* format, ...) {
   return 2;
 }
 
-bool optionGiven(const Invocation& call, const char* name) { return valueOf(call, name) != nullptr; }
+bool optionGiven(const Invocation& call, size_t index) { return valueOf(call, index) != nullptr; }
 
-const char* optionText(const Invocation& call, const char* name, const char* fallback) {
-  const char* value = valueOf(call, name);
+const char* optionText(const Invocation& call, size_t index, const char* fallback) {
+  const char* value = valueOf(call, index);
   return value != nullptr ? value : fallback;
 }
 
-bool optionNumber(const Invocation& call, const char* name, uint64_t min, uint64_t max,
+bool optionNumber(const Invocation& call, size_t index, uint64_t min, uint64_t max,
                   uint64_t* value) {
-  const char* text = valueOf(call, name);
+  const char* text = valueOf(call, index);
   if (text == nullptr) return true;
+  const char* name = call.command->options[index].name;
   const char* end = text + std::strlen(text);
   uint64_t number = 0;
   auto [ptr, ec] = std::from_chars(text, end, number);

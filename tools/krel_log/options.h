@@ -2,8 +2,9 @@
 // all of them, and the usage, help and version texts.
 //
 // How a command joins the tool:
-//   1. In its own file, define its options and its `CommandSpec`:
-//        const OptionSpec kFooOptions[] = {
+//   1. In its own file, define its options (constexpr, before the code that
+//      reads them) and its `CommandSpec`:
+//        constexpr OptionSpec kFooOptions[] = {
 //            {"--count", "N", "how many (default 10)"},
 //            {"--force", nullptr, "replace an existing OUT"},  // a flag
 //        };
@@ -15,9 +16,11 @@
 //   2. Declare `extern const CommandSpec kFooCommand;` in commands.h and add
 //      `&kFooCommand` to kCommands in main.cc, in the order of the help.
 //   3. `fooCommand(const Invocation& call)` finds its operands in
-//      `call.operands` and reads options with optionGiven, optionText and
-//      optionNumber. The parser has already answered --help and refused
-//      unknown options and a wrong number of operands.
+//      `call.operands` and reads options by their index in the table,
+//      optionIndex(kFooOptions, "--count"), with optionGiven, optionText and
+//      optionNumber; a name that the table does not hold does not compile.
+//      The parser has already answered --help and refused unknown options
+//      and a wrong number of operands.
 //
 // The conventions that every command thereby follows: `--opt N` and
 // `--opt=N` alike; a flag takes no value; the last of a repeated option
@@ -31,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 struct Invocation;
@@ -67,13 +71,28 @@ struct Invocation {
 // Returns the exit status.
 int runTool(const CommandSpec* const* commands, size_t count, int argc, char** argv);
 
-bool optionGiven(const Invocation& call, const char* name);
+// Declared only, and not constexpr: optionIndex reaching it does not compile.
+void optionNotInTable();
+
+// The index of option `name` in a command's table, computed by the
+// compiler: a name that the table does not hold is a compile error.
+template <size_t N>
+consteval size_t optionIndex(const OptionSpec (&options)[N], std::string_view name) {
+  for (size_t i = 0; i < N; ++i) {
+    if (name == options[i].name) return i;
+  }
+  optionNotInTable();
+  return N;
+}
+
+// Each reads the option at `index` (optionIndex) of the command's table.
+bool optionGiven(const Invocation& call, size_t index);
 // The value of an option with a value, or `fallback` when it was not given.
-const char* optionText(const Invocation& call, const char* name, const char* fallback);
-// Reads the decimal value of option `name` into `value` when it was given
+const char* optionText(const Invocation& call, size_t index, const char* fallback);
+// Reads the decimal value of the option into `value` when it was given
 // (else leaves `value` alone). Returns false after a usage error message
 // when the value is not a number from `min` to `max`.
-bool optionNumber(const Invocation& call, const char* name, uint64_t min, uint64_t max,
+bool optionNumber(const Invocation& call, size_t index, uint64_t min, uint64_t max,
                   uint64_t* value);
 
 // Prints "krel-log CMD: <printf text>" and the hint to --help on standard

@@ -48,19 +48,30 @@ void addressOf(uint32_t i, uint16_t out[4]) {
   out[3] = static_cast<uint16_t>(i % 7 == 3 ? 1 + i % 13 : 0);
 }
 
+constexpr OptionSpec kSynthOptions[] = {
+    {"--records", "N", "number of records (default 100000)"},
+    {"--nodes", "N", "distinct remote nodes, 1 to 16382 (default 50)"},
+    {"--days", "N", "length of the span in days, 1 to 49000 (default 7)"},
+    {"--end", "EPOCH|now", "end of the span, seconds since 1970 UTC (default now)"},
+    {"--seed", "N", "seed of the pseudo-random figures (default 1)"},
+    {"--force", nullptr, "replace an existing OUT (a regular file)"},
+};
+
 // Reads the options into `options`; returns false after a usage error.
 bool readOptions(const Invocation& call, SynthOptions* options) {
+  constexpr size_t kEnd = optionIndex(kSynthOptions, "--end");
   uint64_t nodes = options->nodes;
   uint64_t days = options->days;
-  const char* end = optionText(call, "--end", "now");
+  const char* end = optionText(call, kEnd, "now");
   options->endNow = std::strcmp(end, "now") == 0;
-  if (!options->endNow && !optionNumber(call, "--end", 0, UINT32_MAX, &options->end)) {
+  if (!options->endNow && !optionNumber(call, kEnd, 0, UINT32_MAX, &options->end)) {
     return false;
   }
-  if (!optionNumber(call, "--records", 0, UINT64_MAX, &options->records) ||
-      !optionNumber(call, "--nodes", 1, 16382, &nodes) ||
-      !optionNumber(call, "--days", 1, 49000, &days) ||
-      !optionNumber(call, "--seed", 0, UINT64_MAX, &options->seed)) {
+  if (!optionNumber(call, optionIndex(kSynthOptions, "--records"), 0, UINT64_MAX,
+                    &options->records) ||
+      !optionNumber(call, optionIndex(kSynthOptions, "--nodes"), 1, 16382, &nodes) ||
+      !optionNumber(call, optionIndex(kSynthOptions, "--days"), 1, 49000, &days) ||
+      !optionNumber(call, optionIndex(kSynthOptions, "--seed"), 0, UINT64_MAX, &options->seed)) {
     return false;
   }
   options->nodes = static_cast<uint32_t>(nodes);
@@ -199,7 +210,7 @@ int synthCommand(const Invocation& call) {
   w.buffer.resize(1 << 20);
   OutputFile out;
   OutputRules rules;
-  rules.force = optionGiven(call, "--force");
+  rules.force = optionGiven(call, optionIndex(kSynthOptions, "--force"));
   if (!openOutput("synth", o.out, rules, &out)) return 1;
   w.file = out.stream;
   Random rng{o.seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull};
@@ -260,15 +271,6 @@ int synthCommand(const Invocation& call) {
 }
 
 }  // namespace
-
-const OptionSpec kSynthOptions[] = {
-    {"--records", "N", "number of records (default 100000)"},
-    {"--nodes", "N", "distinct remote nodes, 1 to 16382 (default 50)"},
-    {"--days", "N", "length of the span in days, 1 to 49000 (default 7)"},
-    {"--end", "EPOCH|now", "end of the span, seconds since 1970 UTC (default now)"},
-    {"--seed", "N", "seed of the pseudo-random figures (default 1)"},
-    {"--force", nullptr, "replace an existing OUT (a regular file)"},
-};
 
 const CommandSpec kSynthCommand = {
     "synth",

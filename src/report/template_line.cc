@@ -1,0 +1,205 @@
+#include "report/template_line.h"
+
+#include <cstring>
+#include <memory>
+
+#include "run/messages.h"
+#include "config/text.h"
+#include "report/graphs.h"
+#include "report/loops.h"
+#include "report/template.h"
+
+namespace {
+
+// Adapters from the tag text to the handlers; unused arguments are ignored.
+int handleScale(RunState& run, const LineRest&, const char*, const char*) {
+  tagScale(run);
+  return 0;
+}
+int handleTimeLine(RunState& run, const LineRest&, const char*, const char*) {
+  tagTimeLine(run);
+  return 0;
+}
+int handleLine(RunState& run, const LineRest&, const char*, const char*) {
+  tagLine(run);
+  return 0;
+}
+int handleBusyGraph(RunState& run, const LineRest&, const char* first, const char* second) {
+  tagBusyGraph(run, first, second);
+  return 0;
+}
+int handleNodeGraph(RunState& run, const LineRest&, const char*, const char*) {
+  tagNodeGraph(run);
+  return 0;
+}
+int handleBadGraph(RunState& run, const LineRest&, const char*, const char*) {
+  tagBadGraph(run);
+  return 0;
+}
+int handleTotalGraph(RunState& run, const LineRest&, const char* first, const char* second) {
+  return tagTotalGraph(run, first, second);
+}
+int handleNodeCycle(RunState& run, const LineRest& rest, const char* first, const char*) {
+  return tagNodeCycle(run, rest, first);
+}
+int handleIfNodes(RunState& run, const LineRest& rest, const char*, const char*) {
+  return tagIfNodes(run, rest);
+}
+int handleIfCycleNodes(RunState& run, const LineRest& rest, const char*, const char*) {
+  return tagIfCycleNodes(run, rest);
+}
+int handleStartDate(RunState& run, const LineRest&, const char*, const char*) {
+  return tagStartDate(run);
+}
+int handleStartTime(RunState& run, const LineRest&, const char*, const char*) {
+  return tagStartTime(run);
+}
+int handleEndDate(RunState& run, const LineRest&, const char*, const char*) {
+  return tagEndDate(run);
+}
+int handleEndTime(RunState& run, const LineRest&, const char*, const char*) {
+  return tagEndTime(run);
+}
+
+struct TagKeyword {
+  const char* name;
+  size_t length;
+  TagHandler handler;
+  bool takesRest;
+};
+
+// Tried in this order; a name selects the first keyword it begins with.
+constexpr TagKeyword kTagKeywords[] = {
+    {"Scale", 5, handleScale, false},
+    {"TimeLine", 8, handleTimeLine, false},
+    {"Line", 4, handleLine, false},
+    {"BusyGraph", 9, handleBusyGraph, false},
+    {"NodeGraph", 9, handleNodeGraph, false},
+    {"BadGraph", 8, handleBadGraph, false},
+    {"TotalGraph", 10, handleTotalGraph, false},
+    {"NodeCycle", 9, handleNodeCycle, true},
+    {"IfNodes", 7, handleIfNodes, true},
+    {"IfCycleNodes", 12, handleIfCycleNodes, true},
+    {"StartDate", 9, handleStartDate, false},
+    {"StartTime", 9, handleStartTime, false},
+    {"EndDate", 7, handleEndDate, false},
+    {"EndTime", 7, handleEndTime, false},
+};
+
+// The keyword that a tag name selects, or null for a value.
+const TagKeyword* tagKeywordFor(const char* name) {
+  // Most tags are values: a keyword whose first letter differs is passed
+  // over without comparing the rest.
+  const char initial = upperAscii(name[0]);
+  for (const TagKeyword& keyword : kTagKeywords) {
+    if (upperAscii(keyword.name[0]) != initial) continue;
+    if (keywordMatches(name, keyword.name, keyword.length) == 0) return &keyword;
+  }
+  return nullptr;
+}
+
+// Cuts a tag text at its first two commas; the arguments after them, or
+// null where there is none.
+void splitTagArguments(char* tag, const char** first, const char** second) {
+  char* comma = std::strchr(tag, ',');
+  *first = *second = nullptr;
+  if (comma == nullptr) return;
+  *comma++ = '\0';
+  *first = comma;
+  comma = std::strchr(comma, ',');
+  if (comma == nullptr) return;
+  *comma++ = '\0';
+  *second = comma;
+}
+
+}  // namespace
+
+void compileLine(const char* text, CompiledLine& line) {
+  const size_t length = strnlen(text, kTemplateLineSize - 1);
+  std::memcpy(line.text, text, length);
+  line.text[length] = '\0';
+  char* cursor = line.text;
+  line.count = 0;
+  for (;;) {
+    CompiledLine::Piece& piece = line.pieces[line.count++];
+    piece.text = cursor;
+    piece.name = piece.first = piece.second = nullptr;
+    piece.handler = nullptr;
+    piece.takesRest = piece.compiled = false;
+    char* open = std::strchr(cursor, '#');
+    if (open == nullptr) {
+      piece.kind = CompiledLine::Piece::kEnd;
+      piece.length = std::strlen(cursor);
+      return;
+    }
+    *open = '\0';
+    piece.length = static_cast<size_t>(open - cursor);
+    char* close = std::strchr(open + 1, '#');
+    if (close == nullptr) {
+      piece.kind = CompiledLine::Piece::kUnmatched;
+      return;
+    }
+    *close = '\0';
+    char* name = open + 1;
+    splitTagArguments(name, &piece.first, &piece.second);
+    piece.name = name;
+    if (const TagKeyword* keyword = tagKeywordFor(name)) {
+      piece.kind = CompiledLine::Piece::kTag;
+      piece.handler = keyword->handler;
+      piece.takesRest = keyword->takesRest;
+    } else {
+      piece.kind = CompiledLine::Piece::kValue;
+      piece.compiled = compileValue(piece.name, piece.first, piece.second, piece.value);
+    }
+    cursor = close + 1;
+  }
+}
+
+int expandRest(RunState& run, const LineRest& rest) {
+  const CompiledLine& line = *rest.line;
+  for (int i = rest.first; i < line.count; ++i) {
+    const CompiledLine::Piece& piece = line.pieces[i];
+    if (piece.kind == CompiledLine::Piece::kEnd) {
+      endTemplateLine(run, piece.text, piece.length);
+      return 0;
+    }
+    reportWrite(run, piece.text, piece.length);
+    switch (piece.kind) {
+      case CompiledLine::Piece::kUnmatched:
+        printMessage("\nERROR: No matched brace in template");
+        return -1;
+      case CompiledLine::Piece::kTag:
+        if (piece.handler(run, LineRest{&line, i + 1}, piece.first, piece.second) != 0) return -1;
+        if (piece.takesRest) {
+          // The handler wrote the rest, or dropped it, and set
+          // suppressNewline: the line ends with nothing more.
+          endTemplateLine(run, "", 0);
+          return 0;
+        }
+        break;
+      default:
+        // A tag that evaluateField fails on was not compiled: it runs, to
+        // print its message.
+        if ((piece.compiled ? writeCompiledValue(run, piece.value)
+                            : evaluateField(run, piece.name, piece.first, piece.second)) != 0) {
+          return -1;
+        }
+        break;
+    }
+  }
+  return 0;
+}
+
+int expandLine(RunState& run, const char* line) {
+  auto compiled = std::make_unique<CompiledLine>();
+  compileLine(line, *compiled);
+  return expandRest(run, LineRest{compiled.get(), 0});
+}
+
+void endTemplateLine(RunState& run, const char* text, size_t length) {
+  if (!run.suppressNewline) {
+    reportWrite(run, text, length);
+    reportWrite(run, "\n", 1);
+  }
+  run.suppressNewline = false;
+}

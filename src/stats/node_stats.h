@@ -56,7 +56,7 @@ inline NodeAddress addressOfKey(uint64_t key) {
 struct alignas(64) NodeStats {
   uint64_t key = 0;  // addressKey of the address, in a record that holds a node
   std::unique_ptr<LineCells> line;  // absent in a record that holds no node
-  uint64_t lookups = 0;  // times the accumulation looked the node up
+  uint64_t lookups = 0;  // lookups of the node by its sessions' steps (countSession)
   Moment lastEnd = 0;    // end of the node's last incoming session (CRASH)
   uint8_t placed = 0;
   // The sixteen counters, exact: sums of 32-bit amounts over at most 2^32

@@ -581,11 +581,10 @@ TEST_F(AccumulateTest, IndexedLookupMatchesLinearScan) {
     const NodeStats& b = linear->nodeTable[i];
     SCOPED_TRACE(i);
     ASSERT_TRUE(a.zone == b.zone && a.net == b.net && a.node == b.node && a.point == b.point);
-    ASSERT_TRUE(a.sentMail == b.sentMail && a.recvEcho == b.recvEcho && a.recvFiles == b.recvFiles &&
-                a.inMail == b.inMail && a.outMail == b.outMail && a.inEcho == b.inEcho &&
-                a.inFiles == b.inFiles && a.outFiles == b.outFiles && a.ins == b.ins &&
-                a.outs == b.outs && a.inElapsed == b.inElapsed && a.outElapsed == b.outElapsed &&
-                a.lastEnd == b.lastEnd);
+    for (const NodeCounter& counter : kNodeCounters) {
+      ASSERT_EQ(a.*counter.field, b.*counter.field) << counter.name;
+    }
+    ASSERT_EQ(a.lastEnd, b.lastEnd);
     ASSERT_EQ(*a.line, *b.line);
     const NodeAddress address{static_cast<uint16_t>(a.zone), static_cast<uint16_t>(a.net),
                               static_cast<uint16_t>(a.node), static_cast<uint16_t>(a.point)};

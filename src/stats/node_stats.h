@@ -3,7 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "time/local_time.h"
@@ -72,6 +75,38 @@ struct alignas(64) NodeStats {
   int32_t zone = 0, net = 0, node = 0, point = 0;
 };
 static_assert(sizeof(NodeStats) == 192 || sizeof(void*) != 8, "three cache lines a record");
+
+// The sixteen counters, each once, in the order of their value keywords
+// (TotalInMail ... TotalOuts, NodeInMail ... NodeOuts): the name that
+// follows "Total" and "Node" there, and the member. Merging, the value
+// keywords (and through them the figures of export and the page) and the
+// tests' comparisons take the counters from this list, so that a new
+// counter is a member and a line here. Only the counting (countTraffic)
+// writes each one by its own rule.
+struct NodeCounter {
+  std::string_view name;  // "InMail"
+  uint64_t NodeStats::*field;
+};
+inline constexpr NodeCounter kNodeCounters[] = {
+    {"InMail", &NodeStats::inMail},       {"InEcho", &NodeStats::inEcho},
+    {"InFiles", &NodeStats::inFiles},     {"OutMail", &NodeStats::outMail},
+    {"OutEcho", &NodeStats::outEcho},     {"OutFiles", &NodeStats::outFiles},
+    {"SentMail", &NodeStats::sentMail},   {"SentEcho", &NodeStats::sentEcho},
+    {"SentFiles", &NodeStats::sentFiles}, {"RecvMail", &NodeStats::recvMail},
+    {"RecvEcho", &NodeStats::recvEcho},   {"RecvFiles", &NodeStats::recvFiles},
+    {"InElapsed", &NodeStats::inElapsed}, {"OutElapsed", &NodeStats::outElapsed},
+    {"Ins", &NodeStats::ins},             {"Outs", &NodeStats::outs},
+};
+constexpr size_t kNodeCounterCount = std::size(kNodeCounters);
+
+// Calls visit(counter) for each of kNodeCounters in order, unrolled, so
+// that each member is a fixed offset where visit is inlined.
+template <typename Visit>
+constexpr void forEachNodeCounter(Visit&& visit) {
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (visit(kNodeCounters[I]), ...);
+  }(std::make_index_sequence<kNodeCounterCount>{});
+}
 
 // Adds as 32-bit values that wrap, without signed overflow.
 inline void addWrapped(int32_t& counter, uint32_t amount) {

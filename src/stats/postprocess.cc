@@ -101,22 +101,9 @@ void buildTotals(RunState& run) {
 }
 
 void mergeNodeStats(const NodeStats& source, NodeStats& dest) {
-  dest.sentMail += source.sentMail;
-  dest.recvMail += source.recvMail;
-  dest.sentEcho += source.sentEcho;
-  dest.recvEcho += source.recvEcho;
-  dest.sentFiles += source.sentFiles;
-  dest.recvFiles += source.recvFiles;
-  dest.inMail += source.inMail;
-  dest.outMail += source.outMail;
-  dest.inEcho += source.inEcho;
-  dest.outEcho += source.outEcho;
-  dest.inFiles += source.inFiles;
-  dest.outFiles += source.outFiles;
-  dest.inElapsed += source.inElapsed;
-  dest.outElapsed += source.outElapsed;
-  dest.ins += source.ins;
-  dest.outs += source.outs;
+  forEachNodeCounter([&](const NodeCounter& counter) {
+    dest.*counter.field += source.*counter.field;
+  });
   if (!source.line || !dest.line) return;
   LineCells& cells = *dest.line;
   const LineCells& from = *source.line;

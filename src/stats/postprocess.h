@@ -14,7 +14,7 @@ void sortNodeTable(RunState& run);
 // nodes.
 void buildTotals(RunState& run);
 
-// Adds the sixteen counters of `source` into `dest` (exact sums; their low
+// Adds the counters (kNodeCounters) of `source` into `dest` (exact sums; their low
 // 32 bits are those of 32-bit additions) and, when both have a
 // line, merges the lines cell by cell.
 void mergeNodeStats(const NodeStats& source, NodeStats& dest);

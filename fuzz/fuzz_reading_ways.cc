@@ -91,7 +91,7 @@ void checkSame(const Reading& a, const Reading& b) {
             "same counts in log order");
   fuzzCheck(x.answerCount == y.answerCount && x.dialCount == y.dialCount &&
                 x.busySeconds == y.busySeconds && x.onlineSeconds == y.onlineSeconds &&
-                x.busy == y.busy,
+                x.busySlotSeconds == y.busySlotSeconds,
             "same sums");
   fuzzCheck((x.badLine == nullptr) == (y.badLine == nullptr) && (!x.badLine || *x.badLine == *y.badLine),
             "same BadLine");

@@ -587,7 +587,7 @@ void expectSameCounts(const RunState& a, const RunState& b) {
                                         static_cast<uint16_t>(y.node), static_cast<uint16_t>(y.point)}),
               i);
   }
-  EXPECT_EQ(a.busy, b.busy);
+  EXPECT_EQ(a.busySlotSeconds, b.busySlotSeconds);
   ASSERT_EQ(a.badLine == nullptr, b.badLine == nullptr);
   if (a.badLine) {
     EXPECT_EQ(*a.badLine, *b.badLine);

@@ -197,7 +197,7 @@ constinit const std::array<int, kSeriesFigures> kSeriesStack = kStackedFigures;
 const char* seriesKey(int index) { return kSeries[index].key; }
 
 int32_t seriesPercent(const RunState& run, int index, int slot) {
-  return run.busy[static_cast<size_t>(kSeries[index].kind)][static_cast<size_t>(slot)];
+  return run.busyPercent[static_cast<size_t>(kSeries[index].kind)][static_cast<size_t>(slot)];
 }
 
 int badAnswerLevel(const RunState& run, int slot) {

@@ -137,7 +137,7 @@ void tagBusyGraph(RunState& run, const char* characters, const char* caption) {
     const int slot = columnSlot(run, i);
     int64_t sum = 0;
     for (int k = 0; k < kBusyKinds; ++k) {
-      sum += run.busy[kBusyStackOrder[k]][slot];
+      sum += run.busyPercent[kBusyStackOrder[k]][slot];
       stacked[i][k] = sum;
     }
   }

@@ -298,7 +298,7 @@ void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start
   run.busySeconds += duration & role.busyMask;
   run.onlineSeconds += isSession(type) ? duration : 0;
   if (role.series < 0) return;  // nothing to book
-  BusySeries& series = run.busy[role.series];
+  BusySeries& series = run.busySlotSeconds[role.series];
   forEachPiece(run, place, start, duration,
                [&series](int slot, uint8_t, uint32_t piece) { addWrapped(series[slot], piece); });
 }

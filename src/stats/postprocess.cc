@@ -58,8 +58,11 @@ void busyToPercent(RunState& run) {
   if (days == 0) return;
   const int32_t sph = std::clamp(run.timeGrid.slotsPerHour, 1, 6);
   const int slots = std::min(24 * sph, kLineCells);
-  for (int i = 0; i < slots; ++i) {
-    for (BusySeries& series : run.busy) series[i] = percentOfSlot(series[i], sph, days);
+  run.busyPercent = {};
+  for (int kind = 0; kind < kBusyKinds; ++kind) {
+    const BusySeries& seconds = run.busySlotSeconds[kind];
+    BusySeries& percent = run.busyPercent[kind];
+    for (int i = 0; i < slots; ++i) percent[i] = percentOfSlot(seconds[i], sph, days);
   }
 }
 

@@ -3,8 +3,10 @@
 
 #include "app/run_state.h"
 
-// Every series value v becomes v * slotsPerHour / dayCount / 36. Needs
-// dayCount > 0.
+// busyPercent from busySlotSeconds, which it leaves as they are: each
+// slot's seconds v as v * slotsPerHour / dayCount / 36, for the slots of
+// the day (24 x slotsPerHour, taken as 1..6); other cells 0. Without days
+// (dayCount 0) it does nothing.
 void busyToPercent(RunState& run);
 
 // Sorts records 0..nodeCount-1 by zone, net, node, point; sets placed.

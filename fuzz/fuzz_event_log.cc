@@ -44,7 +44,7 @@ FILE* nullReport() {
 void checkAccumulated(const RunState& run) {
   fuzzCheck(run.nodeCount >= 0 && run.nodeCount <= kNodeLimit, "nodeCount within the limit");
   const int slots = 24 * run.timeGrid.slotsPerHour;
-  for (const BusySeries& series : run.busy) {
+  for (const BusySeries& series : run.busySlotSeconds) {
     for (int i = slots; i < kLineCells; ++i) fuzzCheck(series[i] == 0, "no time past the day");
   }
   for (int32_t i = 0; i < run.nodeCount; ++i) {

@@ -74,14 +74,10 @@ void readWay(Reading& reading, const Way& way, uint8_t choice, const std::string
 }
 
 bool sameNode(const NodeStats& a, const NodeStats& b) {
-  return a.zone == b.zone && a.net == b.net && a.node == b.node && a.point == b.point &&
-         a.key == b.key && a.sentMail == b.sentMail && a.recvMail == b.recvMail &&
-         a.sentEcho == b.sentEcho && a.recvEcho == b.recvEcho && a.sentFiles == b.sentFiles &&
-         a.recvFiles == b.recvFiles && a.inMail == b.inMail && a.outMail == b.outMail &&
-         a.inEcho == b.inEcho && a.outEcho == b.outEcho && a.inFiles == b.inFiles &&
-         a.outFiles == b.outFiles && a.inElapsed == b.inElapsed && a.outElapsed == b.outElapsed &&
-         a.ins == b.ins && a.outs == b.outs && a.lastEnd == b.lastEnd && a.line && b.line &&
-         *a.line == *b.line;
+  bool same = a.zone == b.zone && a.net == b.net && a.node == b.node && a.point == b.point &&
+              a.key == b.key && a.lastEnd == b.lastEnd && a.line && b.line && *a.line == *b.line;
+  for (const NodeCounter& counter : kNodeCounters) same = same && a.*counter.field == b.*counter.field;
+  return same;
 }
 
 void checkSame(const Reading& a, const Reading& b) {
@@ -95,7 +91,7 @@ void checkSame(const Reading& a, const Reading& b) {
             "same counts in log order");
   fuzzCheck(x.answerCount == y.answerCount && x.dialCount == y.dialCount &&
                 x.busySeconds == y.busySeconds && x.onlineSeconds == y.onlineSeconds &&
-                x.busy == y.busy,
+                x.busySlotSeconds == y.busySlotSeconds,
             "same sums");
   fuzzCheck((x.badLine == nullptr) == (y.badLine == nullptr) && (!x.badLine || *x.badLine == *y.badLine),
             "same BadLine");

@@ -219,18 +219,18 @@ class BusyGraphReport : public GraphReport {
     // Column 0 totals 5, column 1 totals 6, column 2 totals 96 over all
     // kinds, column 3 holds External 50 and Outgoing 20, column 4 sums far
     // beyond 32 bits.
-    run.busy[kBusyAnswer][0] = 5;
-    run.busy[kBusyIncoming][1] = 6;
-    run.busy[kBusyExternal][2] = 10;
-    run.busy[kBusyTerminal][2] = 10;
-    run.busy[kBusyBBS][2] = 10;
-    run.busy[kBusyAnswer][2] = 10;
-    run.busy[kBusyDial][2] = 10;
-    run.busy[kBusyIncoming][2] = 10;
-    run.busy[kBusyOutgoing][2] = 36;
-    run.busy[kBusyExternal][3] = 50;
-    run.busy[kBusyOutgoing][3] = 20;
-    for (BusySeries& series : run.busy) series[4] = INT32_MAX;
+    run.busyPercent[kBusyAnswer][0] = 5;
+    run.busyPercent[kBusyIncoming][1] = 6;
+    run.busyPercent[kBusyExternal][2] = 10;
+    run.busyPercent[kBusyTerminal][2] = 10;
+    run.busyPercent[kBusyBBS][2] = 10;
+    run.busyPercent[kBusyAnswer][2] = 10;
+    run.busyPercent[kBusyDial][2] = 10;
+    run.busyPercent[kBusyIncoming][2] = 10;
+    run.busyPercent[kBusyOutgoing][2] = 36;
+    run.busyPercent[kBusyExternal][3] = 50;
+    run.busyPercent[kBusyOutgoing][3] = 20;
+    for (BusySeries& series : run.busyPercent) series[4] = INT32_MAX;
   }
 };
 
@@ -289,7 +289,7 @@ TEST_F(BusyGraphReport, CharacterArgumentOfSevenOrDefault) {
 
 TEST_F(BusyGraphReport, FollowsTheWindowAndItsSlots) {
   setWindow(22, 0, 8, 6);
-  run.busy[kBusyDial][132] = 40;
+  run.busyPercent[kBusyDial][132] = 40;
   tagBusyGraph(run, "1234567", nullptr);
   const std::vector<std::string> rows = rowsOf(take());
   ASSERT_EQ(rows.size(), 11u);

@@ -577,12 +577,10 @@ void expectSameCounts(const RunState& a, const RunState& b) {
     const NodeStats& x = a.nodeTable[static_cast<size_t>(i)];
     const NodeStats& y = b.nodeTable[static_cast<size_t>(i)];
     ASSERT_TRUE(x.zone == y.zone && x.net == y.net && x.node == y.node && x.point == y.point);
-    ASSERT_TRUE(x.sentMail == y.sentMail && x.recvMail == y.recvMail && x.sentEcho == y.sentEcho &&
-                x.recvEcho == y.recvEcho && x.sentFiles == y.sentFiles && x.recvFiles == y.recvFiles);
-    ASSERT_TRUE(x.inMail == y.inMail && x.outMail == y.outMail && x.inEcho == y.inEcho &&
-                x.outEcho == y.outEcho && x.inFiles == y.inFiles && x.outFiles == y.outFiles);
-    ASSERT_TRUE(x.inElapsed == y.inElapsed && x.outElapsed == y.outElapsed && x.ins == y.ins &&
-                x.outs == y.outs && x.lastEnd == y.lastEnd && x.key == y.key);
+    for (const NodeCounter& counter : kNodeCounters) {
+      ASSERT_EQ(x.*counter.field, y.*counter.field) << counter.name;
+    }
+    ASSERT_TRUE(x.lastEnd == y.lastEnd && x.key == y.key);
     ASSERT_TRUE(x.line && y.line);
     ASSERT_EQ(*x.line, *y.line);
     ASSERT_EQ(nodeIndexFind(b.nodeIndex, b.nodeTable,
@@ -590,7 +588,7 @@ void expectSameCounts(const RunState& a, const RunState& b) {
                                         static_cast<uint16_t>(y.node), static_cast<uint16_t>(y.point)}),
               i);
   }
-  EXPECT_EQ(a.busy, b.busy);
+  EXPECT_EQ(a.busySlotSeconds, b.busySlotSeconds);
   ASSERT_EQ(a.badLine == nullptr, b.badLine == nullptr);
   if (a.badLine) {
     EXPECT_EQ(*a.badLine, *b.badLine);

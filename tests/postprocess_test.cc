@@ -75,26 +75,29 @@ TEST(PostProcessTest, BusyToPercent) {
     SCOPED_TRACE(c.name);
     auto run = newRun(c.slotsPerHour, c.days);
     const int lastSlot = 24 * c.slotsPerHour - 1;
-    for (BusySeries& series : run->busy) {
+    for (BusySeries& series : run->busySlotSeconds) {
       series[0] = c.seconds;
       series[lastSlot] = c.seconds;
-      series[lastSlot + 1] = 777;  // beyond the day: left alone
+      series[lastSlot + 1] = 777;  // beyond the day: no percentage
     }
+    const auto seconds = run->busySlotSeconds;
     busyToPercent(*run);
-    for (const BusySeries& series : run->busy) {
+    EXPECT_EQ(run->busySlotSeconds, seconds);
+    for (const BusySeries& series : run->busyPercent) {
       EXPECT_EQ(series[0], c.percent);
       EXPECT_EQ(series[lastSlot], c.percent);
       EXPECT_EQ(series[1], 0);
-      EXPECT_EQ(series[lastSlot + 1], 777);
+      EXPECT_EQ(series[lastSlot + 1], 0);
     }
   }
 }
 
 TEST(PostProcessTest, BusyToPercentWithoutDaysChangesNothing) {
   auto run = newRun(2, 0);
-  run->busy[kBusyIncoming][5] = 1234;
+  run->busySlotSeconds[kBusyIncoming][5] = 1234;
   busyToPercent(*run);
-  EXPECT_EQ(run->busy[kBusyIncoming][5], 1234);
+  EXPECT_EQ(run->busySlotSeconds[kBusyIncoming][5], 1234);
+  EXPECT_EQ(run->busyPercent[kBusyIncoming][5], 0);
 }
 
 // --- sortNodeTable --------------------------------------------------------

@@ -172,7 +172,7 @@ TEST(SlotPieces, EndOnTheSlotBoundariesAroundEachOffsetChange) {
               info.zone = 1;
               info.net = ++net;
               info.duration = duration;
-              const BusySeries before = run.busy[kBusyIncoming];
+              const BusySeries before = run.busySlotSeconds[kBusyIncoming];
               selectRecord(run, Incoming, static_cast<Moment>(start), duration, &info);
               ASSERT_EQ(run.nodeCount, net);
               const NodeStats& record = run.nodeTable[net - 1u];
@@ -180,7 +180,7 @@ TEST(SlotPieces, EndOnTheSlotBoundariesAroundEachOffsetChange) {
               const Booked want = expectedPieces(boundaries, start, duration, sph);
               for (int slot = 0; slot < kLineCells; ++slot) {
                 const size_t s = static_cast<size_t>(slot);
-                ASSERT_EQ(run.busy[kBusyIncoming][s] - before[s], want.series[s])
+                ASSERT_EQ(run.busySlotSeconds[kBusyIncoming][s] - before[s], want.series[s])
                     << "from " << start << " for " << duration << " s, slot " << slot;
                 ASSERT_EQ((*record.line)[s], want.line[s])
                     << "from " << start << " for " << duration << " s, cell " << slot;

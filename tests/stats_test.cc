@@ -99,7 +99,7 @@ void bookOne(RunState& run, uint8_t type, Moment start, uint32_t duration,
     for (int i = 0; i < kLineCells; ++i) {
       auto it = series.find(i);
       const int32_t want = kind == kindOf(type) && it != series.end() ? it->second : 0;
-      EXPECT_EQ(run.busy[kind][i], want) << "series " << kind << " cell " << i;
+      EXPECT_EQ(run.busySlotSeconds[kind][i], want) << "series " << kind << " cell " << i;
     }
   }
   if (type == Incoming || type == Outgoing) {
@@ -241,7 +241,7 @@ TEST_F(AccumulateTest, CountsSessionsIntoGlobalAndNodeCounters) {
   EXPECT_EQ(r.outs, 1);
   // The unnamed code books no series; the others book their own.
   int64_t booked = 0;
-  for (const BusySeries& s : run->busy)
+  for (const BusySeries& s : run->busySlotSeconds)
     for (int32_t v : s) booked += v;
   EXPECT_EQ(booked, 30 + 100 + 200 + 40 + 50 + 1000 + 7);
 }
@@ -258,7 +258,7 @@ TEST_F(AccumulateTest, CountersAreExactAndTheReportReadsTheirLow32Bits) {
   ASSERT_LT(wrapped, 0);
   EXPECT_EQ(run->busySeconds, uint64_t{longest} + 86400u);
   EXPECT_EQ(reportValue(run->busySeconds), wrapped);
-  EXPECT_EQ(run->busy[kBusyTerminal][20], wrapped);
+  EXPECT_EQ(run->busySlotSeconds[kBusyTerminal][20], wrapped);
 
   SessionInfo info = session(1, 2, 3, 4, 0);
   info.sentMail = 0x7FFFFFFF;
@@ -360,7 +360,7 @@ TEST_F(AccumulateTest, MarksOnlyOpenDays) {
   EXPECT_EQ(run->badLine, nullptr);
   EXPECT_EQ(run->nodeCount, 0);
   int64_t booked = 0;
-  for (const BusySeries& s : run->busy)
+  for (const BusySeries& s : run->busySlotSeconds)
     for (int32_t v : s) booked += v;
   EXPECT_EQ(booked, 30);
   // The answer is still pending: an incoming session resolves it well.
@@ -496,7 +496,7 @@ TEST_F(AccumulateTest, TableFullRefusesNewNodesOnly) {
   ASSERT_EQ(run->nodeCount, kNodeLimit);
   const int32_t online = run->onlineSeconds;
   const int32_t busy = run->busySeconds;
-  const int32_t outgoing20 = run->busy[kBusyOutgoing][20];
+  const int32_t outgoing20 = run->busySlotSeconds[kBusyOutgoing][20];
 
   struct Case {
     const char* name;
@@ -528,8 +528,8 @@ TEST_F(AccumulateTest, TableFullRefusesNewNodesOnly) {
   }
   EXPECT_EQ(run->busySeconds, busy + (wantOnline - online));
   // The refused sessions were still booked to their series.
-  EXPECT_EQ(run->busy[kBusyIncoming][20], 60 + 600 + 60);
-  EXPECT_EQ(run->busy[kBusyOutgoing][20], outgoing20 + 60 + 600);
+  EXPECT_EQ(run->busySlotSeconds[kBusyIncoming][20], 60 + 600 + 60);
+  EXPECT_EQ(run->busySlotSeconds[kBusyOutgoing][20], outgoing20 + 60 + 600);
 
   // Known nodes keep accumulating, silently.
   testing::internal::CaptureStdout();
@@ -581,17 +581,16 @@ TEST_F(AccumulateTest, IndexedLookupMatchesLinearScan) {
     const NodeStats& b = linear->nodeTable[i];
     SCOPED_TRACE(i);
     ASSERT_TRUE(a.zone == b.zone && a.net == b.net && a.node == b.node && a.point == b.point);
-    ASSERT_TRUE(a.sentMail == b.sentMail && a.recvEcho == b.recvEcho && a.recvFiles == b.recvFiles &&
-                a.inMail == b.inMail && a.outMail == b.outMail && a.inEcho == b.inEcho &&
-                a.inFiles == b.inFiles && a.outFiles == b.outFiles && a.ins == b.ins &&
-                a.outs == b.outs && a.inElapsed == b.inElapsed && a.outElapsed == b.outElapsed &&
-                a.lastEnd == b.lastEnd);
+    for (const NodeCounter& counter : kNodeCounters) {
+      ASSERT_EQ(a.*counter.field, b.*counter.field) << counter.name;
+    }
+    ASSERT_EQ(a.lastEnd, b.lastEnd);
     ASSERT_EQ(*a.line, *b.line);
     const NodeAddress address{static_cast<uint16_t>(a.zone), static_cast<uint16_t>(a.net),
                               static_cast<uint16_t>(a.node), static_cast<uint16_t>(a.point)};
     ASSERT_EQ(nodeIndexFind(indexed->nodeIndex, indexed->nodeTable, address), i);
   }
-  EXPECT_EQ(indexed->busy, linear->busy);
+  EXPECT_EQ(indexed->busySlotSeconds, linear->busySlotSeconds);
   ASSERT_NE(indexed->badLine, nullptr);
   ASSERT_NE(linear->badLine, nullptr);
   EXPECT_EQ(*indexed->badLine, *linear->badLine);
@@ -631,7 +630,7 @@ TEST(AccumulateZoneTest, LongSessionsAcrossDaylightSavingChanges) {
         }
       }
       int64_t sum = 0;
-      for (const BusySeries& series : run->busy) {
+      for (const BusySeries& series : run->busySlotSeconds) {
         for (int i = 0; i < kLineCells; ++i) {
           EXPECT_GE(series[i], 0) << "cell " << i;
           if (i >= 24 * sph) {
@@ -706,8 +705,8 @@ TEST(AccumulateZoneTest, ALeapSecondIsTheLastSecondOfItsSlot) {
   ASSERT_LT(leap, utc(2016, 12, 31, 23, 59, 0) + 120);
   auto run = newRun(6);
   feed(*run, Incoming, leap - 30, 90, session(1, 1, 1, 0, 90));
-  EXPECT_EQ(run->busy[kBusyIncoming][143], 31);
-  EXPECT_EQ(run->busy[kBusyIncoming][0], 59);
+  EXPECT_EQ(run->busySlotSeconds[kBusyIncoming][143], 31);
+  EXPECT_EQ(run->busySlotSeconds[kBusyIncoming][0], 59);
 }
 
 }  // namespace

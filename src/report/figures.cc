@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "report/figure_keys.h"
+#include "report/graphs.h"
 #include "report/patterns.h"
 #include "report/values.h"
 #include "time/utc_offset.h"
@@ -18,11 +19,32 @@ const FigureKey& totalAt(int index) {
 }
 const FigureKey& nodeAt(int index) { return figureKeys().nodes[static_cast<size_t>(index)]; }
 
-constexpr int kSeriesOrder[kSeriesFigures] = {kBusyAnswer,   kBusyDial,     kBusyTerminal,
-                                              kBusyBBS,      kBusyExternal, kBusyIncoming,
-                                              kBusyOutgoing};
-constexpr const char* kSeriesKeys[kSeriesFigures] = {"answer",   "dial",     "terminal", "bbs",
-                                                     "external", "incoming", "outgoing"};
+// The series figures in their order: the series each gives, and its key.
+struct SeriesFigure {
+  BusyKind kind;
+  const char* key;
+};
+constexpr SeriesFigure kSeries[kSeriesFigures] = {
+    {kBusyAnswer, "answer"},     {kBusyDial, "dial"},         {kBusyTerminal, "terminal"},
+    {kBusyBBS, "bbs"},           {kBusyExternal, "external"}, {kBusyIncoming, "incoming"},
+    {kBusyOutgoing, "outgoing"}};
+
+// The series figure of each place in kBusyStackOrder; -1 where no figure
+// gives that series.
+constexpr std::array<int, kSeriesFigures> stackedFigures() {
+  std::array<int, kSeriesFigures> stack{};
+  for (int level = 0; level < kSeriesFigures; ++level) {
+    stack[static_cast<size_t>(level)] = -1;
+    for (int figure = 0; figure < kSeriesFigures; ++figure) {
+      if (kSeries[figure].kind == kBusyStackOrder[level]) stack[static_cast<size_t>(level)] = figure;
+    }
+  }
+  return stack;
+}
+constexpr std::array<int, kSeriesFigures> kStackedFigures = stackedFigures();
+static_assert(std::find(kStackedFigures.begin(), kStackedFigures.end(), -1) ==
+                  kStackedFigures.end(),
+              "every series stacked is a series figure");
 
 // The division of evaluateExactExpression: the operands as signed 64-bit
 // numbers, 0 for a division by 0, the smallest number for that one by -1.
@@ -151,10 +173,12 @@ int figureSlots(const RunState& run) {
   return 24 * std::clamp(run.timeGrid.slotsPerHour, 0, (kLineCells - 1) / 24);
 }
 
-const char* seriesKey(int index) { return kSeriesKeys[index]; }
+constinit const std::array<int, kSeriesFigures> kSeriesStack = kStackedFigures;
+
+const char* seriesKey(int index) { return kSeries[index].key; }
 
 int32_t seriesPercent(const RunState& run, int index, int slot) {
-  return run.busy[static_cast<size_t>(kSeriesOrder[index])][static_cast<size_t>(slot)];
+  return run.busyPercent[static_cast<size_t>(kSeries[index].kind)][static_cast<size_t>(slot)];
 }
 
 int badAnswerLevel(const RunState& run, int slot) {

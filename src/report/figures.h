@@ -21,6 +21,7 @@
 // writes as it goes, in constant memory.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -133,6 +134,9 @@ int figureSlots(const RunState& run);
 constexpr int kSeriesFigures = 7;
 const char* seriesKey(int index);
 int32_t seriesPercent(const RunState& run, int index, int slot);
+// The series (their indices here) from the bottom of a bar to its top, in
+// BusyGraph's stacking order (graphs.h, kBusyStackOrder).
+extern const std::array<int, kSeriesFigures> kSeriesStack;
 
 // Bad answers in a slot as BadGraph shades it: 0 blank, 1 light, 2 medium,
 // 3 dark shade, 4 full block (four or more).

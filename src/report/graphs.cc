@@ -37,11 +37,6 @@ constexpr const char* kBusyHeads[kBusyRows] = {
 // Graph character of each head row 3..9; the others show none.
 constexpr int kHeadCharacter[kBusyRows] = {-1, -1, -1, 0, 1, 2, 3, 4, 5, 6, -1};
 
-// The series in stacking order, bottom of the bar first.
-constexpr int kStackOrder[kBusyKinds] = {kBusyExternal, kBusyTerminal, kBusyBBS,
-                                         kBusyAnswer,   kBusyDial,     kBusyIncoming,
-                                         kBusyOutgoing};
-
 int slotsPerHour(const RunState& run) { return run.timeGrid.slotsPerHour; }
 
 }  // namespace
@@ -142,7 +137,7 @@ void tagBusyGraph(RunState& run, const char* characters, const char* caption) {
     const int slot = columnSlot(run, i);
     int64_t sum = 0;
     for (int k = 0; k < kBusyKinds; ++k) {
-      sum += run.busy[kStackOrder[k]][slot];
+      sum += run.busyPercent[kBusyStackOrder[k]][slot];
       stacked[i][k] = sum;
     }
   }

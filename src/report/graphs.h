@@ -7,6 +7,13 @@
 
 constexpr int kMaxGraphColumns = 58;
 
+// The busy series from the bottom of a bar to its top, as BusyGraph stacks
+// them and its legend lists them from the top; the page's chart stacks
+// them so too (figures.h, kSeriesStack).
+constexpr BusyKind kBusyStackOrder[kBusyKinds] = {kBusyExternal, kBusyTerminal, kBusyBBS,
+                                                  kBusyAnswer,   kBusyDial,     kBusyIncoming,
+                                                  kBusyOutgoing};
+
 // Number of graph columns (0 for a grid outside its 2..6 slots per hour).
 int graphColumns(const RunState& run);
 

@@ -30,10 +30,10 @@ enum class Source { Run, Count, Totals, Node };
 // are exact 64-bit counts, whose low 32 bits a value tag reads.
 struct ValueKeyword {
   std::string_view name;
-  Source source;
-  uint64_t RunState::*runField;
-  int32_t RunState::*countField;
-  uint64_t NodeStats::*nodeField;
+  Source source = Source::Run;
+  uint64_t RunState::*runField = nullptr;
+  int32_t RunState::*countField = nullptr;
+  uint64_t NodeStats::*nodeField = nullptr;
 };
 
 constexpr ValueKeyword runKeyword(std::string_view name, uint64_t RunState::*field) {
@@ -49,49 +49,65 @@ constexpr ValueKeyword nodeKeyword(std::string_view name, uint64_t NodeStats::*f
   return {name, Source::Node, nullptr, nullptr, field};
 }
 
-// Tested in this order; no keyword begins with another one.
-constexpr ValueKeyword kValueKeywords[] = {
-    runKeyword("TotalDials", &RunState::dialCount),
-    runKeyword("TotalAnswers", &RunState::answerCount),
-    runKeyword("TotalBusy", &RunState::busySeconds),
-    runKeyword("TotalOnline", &RunState::onlineSeconds),
-    totalsKeyword("TotalInMail", &NodeStats::inMail),
-    totalsKeyword("TotalInEcho", &NodeStats::inEcho),
-    totalsKeyword("TotalInFiles", &NodeStats::inFiles),
-    totalsKeyword("TotalOutMail", &NodeStats::outMail),
-    totalsKeyword("TotalOutEcho", &NodeStats::outEcho),
-    totalsKeyword("TotalOutFiles", &NodeStats::outFiles),
-    totalsKeyword("TotalSentMail", &NodeStats::sentMail),
-    totalsKeyword("TotalSentEcho", &NodeStats::sentEcho),
-    totalsKeyword("TotalSentFiles", &NodeStats::sentFiles),
-    totalsKeyword("TotalRecvMail", &NodeStats::recvMail),
-    totalsKeyword("TotalRecvEcho", &NodeStats::recvEcho),
-    totalsKeyword("TotalRecvFiles", &NodeStats::recvFiles),
-    totalsKeyword("TotalInElapsed", &NodeStats::inElapsed),
-    totalsKeyword("TotalOutElapsed", &NodeStats::outElapsed),
-    totalsKeyword("TotalIns", &NodeStats::ins),
-    totalsKeyword("TotalOuts", &NodeStats::outs),
-    countKeyword("TotalLinks", &RunState::nodeCount),
-    countKeyword("NodeLinks", &RunState::patternCount),
-    nodeKeyword("NodeInMail", &NodeStats::inMail),
-    nodeKeyword("NodeInEcho", &NodeStats::inEcho),
-    nodeKeyword("NodeInFiles", &NodeStats::inFiles),
-    nodeKeyword("NodeOutMail", &NodeStats::outMail),
-    nodeKeyword("NodeOutEcho", &NodeStats::outEcho),
-    nodeKeyword("NodeOutFiles", &NodeStats::outFiles),
-    nodeKeyword("NodeSentMail", &NodeStats::sentMail),
-    nodeKeyword("NodeSentEcho", &NodeStats::sentEcho),
-    nodeKeyword("NodeSentFiles", &NodeStats::sentFiles),
-    nodeKeyword("NodeRecvMail", &NodeStats::recvMail),
-    nodeKeyword("NodeRecvEcho", &NodeStats::recvEcho),
-    nodeKeyword("NodeRecvFiles", &NodeStats::recvFiles),
-    nodeKeyword("NodeInElapsed", &NodeStats::inElapsed),
-    nodeKeyword("NodeOutElapsed", &NodeStats::outElapsed),
-    nodeKeyword("NodeIns", &NodeStats::ins),
-    nodeKeyword("NodeOuts", &NodeStats::outs),
-};
-static_assert(std::size(kValueKeywords) == 38);
 constexpr size_t kLongestKeyword = 15;
+using KeywordText = std::array<char, kLongestKeyword + 1>;
+
+// "Total" and "Node" before each counter's name: the keywords of the
+// counters, each ending in a 0.
+struct CounterKeywordTexts {
+  std::array<KeywordText, kNodeCounterCount> total{}, node{};
+};
+constexpr KeywordText joinKeyword(std::string_view scope, std::string_view name) {
+  KeywordText text{};
+  size_t length = 0;
+  for (const std::string_view part : {scope, name}) {
+    for (const char c : part) {
+      if (length < kLongestKeyword) text[length++] = c;
+    }
+  }
+  return text;
+}
+constexpr CounterKeywordTexts kCounterKeywordTexts = [] {
+  CounterKeywordTexts texts;
+  for (size_t i = 0; i < kNodeCounterCount; ++i) {
+    texts.total[i] = joinKeyword("Total", kNodeCounters[i].name);
+    texts.node[i] = joinKeyword("Node", kNodeCounters[i].name);
+  }
+  return texts;
+}();
+constexpr bool counterKeywordsFit() {
+  for (const NodeCounter& counter : kNodeCounters) {
+    if (std::string_view("Total").size() + counter.name.size() > kLongestKeyword) return false;
+  }
+  return true;
+}
+static_assert(counterKeywordsFit(), "kLongestKeyword holds every counter's keyword");
+
+// Tested in this order; no keyword begins with another one. The sums of
+// the run, the Total keyword of each counter, the two counts, the Node
+// keyword of each counter.
+constexpr size_t kValueKeywordCount = 4 + kNodeCounterCount + 2 + kNodeCounterCount;
+constexpr std::array<ValueKeyword, kValueKeywordCount> makeValueKeywords() {
+  std::array<ValueKeyword, kValueKeywordCount> table{};
+  size_t k = 0;
+  table[k++] = runKeyword("TotalDials", &RunState::dialCount);
+  table[k++] = runKeyword("TotalAnswers", &RunState::answerCount);
+  table[k++] = runKeyword("TotalBusy", &RunState::busySeconds);
+  table[k++] = runKeyword("TotalOnline", &RunState::onlineSeconds);
+  for (size_t i = 0; i < kNodeCounterCount; ++i) {
+    table[k++] = totalsKeyword(kCounterKeywordTexts.total[i].data(), kNodeCounters[i].field);
+  }
+  table[k++] = countKeyword("TotalLinks", &RunState::nodeCount);
+  table[k++] = countKeyword("NodeLinks", &RunState::patternCount);
+  for (size_t i = 0; i < kNodeCounterCount; ++i) {
+    table[k++] = nodeKeyword(kCounterKeywordTexts.node[i].data(), kNodeCounters[i].field);
+  }
+  return table;
+}
+constexpr std::array<ValueKeyword, kValueKeywordCount> kValueKeywords = makeValueKeywords();
+static_assert(std::size(kValueKeywords) == 38);
+static_assert(kValueKeywords[4].name == "TotalInMail" && kValueKeywords[19].name == "TotalOuts" &&
+              kValueKeywords[22].name == "NodeInMail" && kValueKeywords[37].name == "NodeOuts");
 
 // The keywords in ascending order of their upper-case names, for a binary
 // search. No keyword begins with another, so the only keyword an operand

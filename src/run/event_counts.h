@@ -19,13 +19,14 @@ struct OrderedCounts {
 
 // Sums over the events (countSums). The four counts are exact, as the
 // node counters are (the report reads their low 32 bits, reportValue); the
-// busy series are seconds in 32 bits that wrap.
+// busy series are the seconds booked to each slot of the day, in 32 bits
+// that wrap (busyToPercent turns them into RunState::busyPercent).
 struct EventSums {
   uint64_t answerCount = 0;
   uint64_t dialCount = 0;
   uint64_t busySeconds = 0;
   uint64_t onlineSeconds = 0;
-  std::array<BusySeries, kBusyKinds> busy{};
+  std::array<BusySeries, kBusyKinds> busySlotSeconds{};  // by BusyKind
 
   // Adds every sum of `other`, as counting its events here would have.
   EventSums& operator+=(const EventSums& other) {
@@ -35,7 +36,8 @@ struct EventSums {
     onlineSeconds += other.onlineSeconds;
     for (int kind = 0; kind < kBusyKinds; ++kind) {
       for (int slot = 0; slot < kLineCells; ++slot) {
-        addWrapped(busy[kind][slot], static_cast<uint32_t>(other.busy[kind][slot]));
+        addWrapped(busySlotSeconds[kind][slot],
+                   static_cast<uint32_t>(other.busySlotSeconds[kind][slot]));
       }
     }
     return *this;

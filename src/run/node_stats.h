@@ -2,8 +2,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "time/local_time.h"
@@ -56,7 +60,7 @@ inline NodeAddress addressOfKey(uint64_t key) {
 struct alignas(64) NodeStats {
   uint64_t key = 0;  // addressKey of the address, in a record that holds a node
   std::unique_ptr<LineCells> line;  // absent in a record that holds no node
-  uint64_t lookups = 0;  // times the accumulation looked the node up
+  uint64_t lookups = 0;  // lookups of the node by its sessions' steps (countSession)
   Moment lastEnd = 0;    // end of the node's last incoming session (CRASH)
   uint8_t placed = 0;
   // The sixteen counters, exact: sums of 32-bit amounts over at most 2^32
@@ -72,6 +76,38 @@ struct alignas(64) NodeStats {
   int32_t zone = 0, net = 0, node = 0, point = 0;
 };
 static_assert(sizeof(NodeStats) == 192 || sizeof(void*) != 8, "three cache lines a record");
+
+// The sixteen counters, each once, in the order of their value keywords
+// (TotalInMail ... TotalOuts, NodeInMail ... NodeOuts): the name that
+// follows "Total" and "Node" there, and the member. Merging, the value
+// keywords (and through them the figures of export and the page) and the
+// tests' comparisons take the counters from this list, so that a new
+// counter is a member and a line here. Only the counting (countTraffic)
+// writes each one by its own rule.
+struct NodeCounter {
+  std::string_view name;  // "InMail"
+  uint64_t NodeStats::*field;
+};
+inline constexpr NodeCounter kNodeCounters[] = {
+    {"InMail", &NodeStats::inMail},       {"InEcho", &NodeStats::inEcho},
+    {"InFiles", &NodeStats::inFiles},     {"OutMail", &NodeStats::outMail},
+    {"OutEcho", &NodeStats::outEcho},     {"OutFiles", &NodeStats::outFiles},
+    {"SentMail", &NodeStats::sentMail},   {"SentEcho", &NodeStats::sentEcho},
+    {"SentFiles", &NodeStats::sentFiles}, {"RecvMail", &NodeStats::recvMail},
+    {"RecvEcho", &NodeStats::recvEcho},   {"RecvFiles", &NodeStats::recvFiles},
+    {"InElapsed", &NodeStats::inElapsed}, {"OutElapsed", &NodeStats::outElapsed},
+    {"Ins", &NodeStats::ins},             {"Outs", &NodeStats::outs},
+};
+constexpr size_t kNodeCounterCount = std::size(kNodeCounters);
+
+// Calls visit(counter) for each of kNodeCounters in order, unrolled, so
+// that each member is a fixed offset where visit is inlined.
+template <typename Visit>
+constexpr void forEachNodeCounter(Visit&& visit) {
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (visit(kNodeCounters[I]), ...);
+  }(std::make_index_sequence<kNodeCounterCount>{});
+}
 
 // Adds as 32-bit values that wrap, without signed overflow.
 inline void addWrapped(int32_t& counter, uint32_t amount) {

@@ -7,6 +7,7 @@ int allocateRunState(RunState& run) {
   run.nodeIndex.slots.assign(NodeIndex::kSlots, -1);
   static_cast<OrderedCounts&>(run) = OrderedCounts{};
   static_cast<EventSums&>(run) = EventSums{};
+  run.busyPercent = {};
   run.totals = NodeStats{};
   run.patternTotals = NodeStats{};
   return 0;

@@ -31,7 +31,7 @@ struct RunState : OrderedCounts, EventSums {
 
   // Accumulation. The counts of the events that are not a node's are the
   // bases OrderedCounts (dayCount, dayAnchor, pendingAnswer) and EventSums
-  // (answerCount, dialCount, busySeconds, onlineSeconds, busy); the table
+  // (answerCount, dialCount, busySeconds, onlineSeconds, busySlotSeconds); the table
   // of stats/accumulate.h says who counts what.
   std::vector<NodeStats> nodeTable;  // kNodeTableCapacity records once allocated
   int32_t nodeCount = 0;
@@ -43,6 +43,9 @@ struct RunState : OrderedCounts, EventSums {
   uint64_t tooManyNodes = 0;
 
   // Post-processing and graphs.
+  // busyToPercent's: the share of each slot's time over all days that each
+  // busy series took, by BusyKind, as BusyGraph stacks it; 0 until then.
+  std::array<BusySeries, kBusyKinds> busyPercent{};
   NodeStats totals;
   NodeStats patternTotals;
   int32_t patternCount = 0;

@@ -247,15 +247,27 @@ void markNodeLine(const SlotGeometry& geometry, uint8_t half, int slot, uint32_t
   cell = mark;
 }
 
+// A session on its node's record: the traffic, the CRASH mark, the pieces
+// of the line. Each step that looks the node up adds one to the record's
+// lookups there; that count is the "Too many nodes..." rule's: the number
+// of times the message stands for a session, or for all of a node's
+// sessions, that the full table refused.
+inline void countSession(RunState& run, const EventSlot& place, uint8_t type, Moment start,
+                         uint32_t duration, const SessionInfo& session, NodeStats* record) {
+  countTraffic(type, duration, session, record);
+  markCrash(run, place, type, start, duration, record);
+  forEachPiece(run, place, start, duration, [&](int slot, uint8_t half, uint32_t piece) {
+    markNodeLine(*place.geometry, half, slot, piece, record);
+  });
+}
+
 // A session whose address the full table refused: "Too many nodes..." at
-// each step that would have looked it up, as countNode takes them (the
-// traffic, the CRASH mark, each piece of the line).
+// each of its lookups, counted on a record of its own that holds no line.
 [[gnu::noinline]] void reportRefusedSession(RunState& run, const EventSlot& place, uint8_t type,
                                             Moment start, uint32_t duration) {
-  reportTooManyNodes(run);
-  if (type == Incoming && run.settings.crashSeconds >= 0) reportTooManyNodes(run);
-  forEachPiece(run, place, start, duration,
-               [&run](int, uint8_t, uint32_t) { reportTooManyNodes(run); });
+  NodeStats unplaced;
+  countSession(run, place, type, start, duration, kEmptySession, &unplaced);
+  for (uint64_t i = unplaced.lookups; i > 0; --i) reportTooManyNodes(run);
 }
 
 }  // namespace
@@ -286,7 +298,7 @@ void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start
   run.busySeconds += duration & role.busyMask;
   run.onlineSeconds += isSession(type) ? duration : 0;
   if (role.series < 0) return;  // nothing to book
-  BusySeries& series = run.busy[role.series];
+  BusySeries& series = run.busySlotSeconds[role.series];
   forEachPiece(run, place, start, duration,
                [&series](int slot, uint8_t, uint32_t piece) { addWrapped(series[slot], piece); });
 }
@@ -295,19 +307,13 @@ void countNode(RunState& run, const EventSlot& place, uint8_t type, Moment start
                uint32_t duration, const SessionInfo* info) {
   if (!isSession(type)) return;
   const SessionInfo& session = info != nullptr ? *info : kEmptySession;
-  // One lookup serves every step; each step that would have looked the
-  // address up reports a refused one itself.
+  // One lookup serves every step (countSession counts the steps).
   const int32_t node = findOrAddNode(run, sessionAddress(session));
   if (node == kNoNode) {
     reportRefusedSession(run, place, type, start, duration);
     return;
   }
-  NodeStats* record = &run.nodeTable[node];
-  countTraffic(type, duration, session, record);
-  markCrash(run, place, type, start, duration, record);
-  forEachPiece(run, place, start, duration, [&](int slot, uint8_t half, uint32_t piece) {
-    markNodeLine(*place.geometry, half, slot, piece, record);
-  });
+  countSession(run, place, type, start, duration, session, &run.nodeTable[node]);
 }
 
 void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,

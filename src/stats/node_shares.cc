@@ -69,7 +69,7 @@ void mergeNodeShares(RunState& run, std::vector<NodeShare>& shares) {
     if (placed < room) {
       run.nodeTable[static_cast<size_t>(placed++)] = std::move(record);
     } else {
-      refused += record.lookups;  // each of them printed the message
+      refused += record.lookups;  // counting alone prints the message at each
     }
   }
   run.nodeCount = placed;

@@ -58,8 +58,11 @@ void busyToPercent(RunState& run) {
   if (days == 0) return;
   const int32_t sph = std::clamp(run.timeGrid.slotsPerHour, 1, 6);
   const int slots = std::min(24 * sph, kLineCells);
-  for (int i = 0; i < slots; ++i) {
-    for (BusySeries& series : run.busy) series[i] = percentOfSlot(series[i], sph, days);
+  run.busyPercent = {};
+  for (int kind = 0; kind < kBusyKinds; ++kind) {
+    const BusySeries& seconds = run.busySlotSeconds[kind];
+    BusySeries& percent = run.busyPercent[kind];
+    for (int i = 0; i < slots; ++i) percent[i] = percentOfSlot(seconds[i], sph, days);
   }
 }
 
@@ -101,22 +104,9 @@ void buildTotals(RunState& run) {
 }
 
 void mergeNodeStats(const NodeStats& source, NodeStats& dest) {
-  dest.sentMail += source.sentMail;
-  dest.recvMail += source.recvMail;
-  dest.sentEcho += source.sentEcho;
-  dest.recvEcho += source.recvEcho;
-  dest.sentFiles += source.sentFiles;
-  dest.recvFiles += source.recvFiles;
-  dest.inMail += source.inMail;
-  dest.outMail += source.outMail;
-  dest.inEcho += source.inEcho;
-  dest.outEcho += source.outEcho;
-  dest.inFiles += source.inFiles;
-  dest.outFiles += source.outFiles;
-  dest.inElapsed += source.inElapsed;
-  dest.outElapsed += source.outElapsed;
-  dest.ins += source.ins;
-  dest.outs += source.outs;
+  forEachNodeCounter([&](const NodeCounter& counter) {
+    dest.*counter.field += source.*counter.field;
+  });
   if (!source.line || !dest.line) return;
   LineCells& cells = *dest.line;
   const LineCells& from = *source.line;

@@ -3,8 +3,10 @@
 
 #include "run/run_state.h"
 
-// Every series value v becomes v * slotsPerHour / dayCount / 36. Needs
-// dayCount > 0.
+// busyPercent from busySlotSeconds, which it leaves as they are: each
+// slot's seconds v as v * slotsPerHour / dayCount / 36, for the slots of
+// the day (24 x slotsPerHour, taken as 1..6); other cells 0. Without days
+// (dayCount 0) it does nothing.
 void busyToPercent(RunState& run);
 
 // Sorts records 0..nodeCount-1 by zone, net, node, point; sets placed.
@@ -14,7 +16,7 @@ void sortNodeTable(RunState& run);
 // nodes.
 void buildTotals(RunState& run);
 
-// Adds the sixteen counters of `source` into `dest` (exact sums; their low
+// Adds the counters (kNodeCounters) of `source` into `dest` (exact sums; their low
 // 32 bits are those of 32-bit additions) and, when both have a
 // line, merges the lines cell by cell.
 void mergeNodeStats(const NodeStats& source, NodeStats& dest);

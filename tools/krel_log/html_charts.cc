@@ -163,8 +163,6 @@ int chartTop(const RunState& run, int slots) {
 
 }  // namespace
 
-const int kSeriesStack[kSeriesFigures] = {4, 2, 3, 0, 1, 5, 6};
-
 const char* seriesName(int index) { return kSeriesNames[index]; }
 
 void appendHtmlText(std::string& out, std::string_view text, TextBytes bytes) {

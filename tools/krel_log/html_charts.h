@@ -52,7 +52,6 @@ void appendLineStrip(std::string& out, const NodeStats& node, int slots);
 // Every third hour of the day, as HTML over a column of line strips.
 void appendLineAxis(std::string& out);
 
-// The series (seriesKey indices) from the bottom of a bar to its top, as
-// BusyGraph stacks them, and their names as its legend gives them.
-extern const int kSeriesStack[7];
+// The name of a series (seriesKey index) as BusyGraph's legend gives it;
+// the chart stacks the series in kSeriesStack's order (figures.h).
 const char* seriesName(int index);

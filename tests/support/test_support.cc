@@ -265,7 +265,7 @@ CommandResult runUnderFaketime(const std::vector<std::string>& clock,
   for (int attempt = 1;; ++attempt) {
     CommandResult result = runCommand(argv, env);
     const bool wrapperFailed = result.status != 0 && result.out.empty() &&
-                               result.err.rfind("faketime: sem_open", 0) == 0;
+                               result.err.rfind("faketime: ", 0) == 0;
     if (!wrapperFailed || attempt == kAttempts) return result;
   }
 }

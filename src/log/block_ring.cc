@@ -21,17 +21,19 @@ namespace {
 // threads' tables of 64-bit counters (14.9 MiB against 16.4 at 16,000 nodes).
 constexpr uint64_t kRingBlocks = 4;
 
-// A ring of smaller blocks holds as many bytes, in up to kMostSlots blocks:
-// the reading thread may then run as far ahead of the counting thread, and
-// a thread that sleeps until the other has filled or freed a slot finds
-// many waiting when it wakes, not one. Blocks of 7 bytes, as tests read
-// them, took 8 to 14 microseconds each on two processors in a ring of four
-// slots, and 1.4 in a ring of 1,024.
-constexpr size_t kRingBytes = kRingBlocks * (size_t{512} << 10);
+// A ring of small blocks has more slots, as many as fill kSmallRingBytes,
+// up to kMostSlots: the reading thread may then run further ahead of the
+// counting thread, and a thread that sleeps until the other has filled or
+// freed a slot finds many waiting when it wakes, not one. Blocks of 7
+// bytes, as tests read them, took 8 to 14 microseconds each on two
+// processors in a ring of four slots, and 1.4 in a ring of 1,024. (The
+// lists of a slot take about 2.4 times its bytes for each node thread.)
+constexpr size_t kSmallRingBytes = size_t{64} << 10;
 constexpr uint64_t kMostSlots = 1024;
 
 uint64_t slotsFor(size_t blockSize) {
-  return std::clamp<uint64_t>(kRingBytes / (kBlockHeadroom + blockSize), kRingBlocks, kMostSlots);
+  return std::clamp<uint64_t>(kSmallRingBytes / (kBlockHeadroom + blockSize), kRingBlocks,
+                              kMostSlots);
 }
 
 // Waits under `lock` until ready() holds, sleeping on `condition` at once

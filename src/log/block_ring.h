@@ -3,8 +3,8 @@
 // the entries it listed in them: copying the file out of the page cache
 // then overlaps the work on it.
 //
-// The ring has four slots for blocks of 512 KiB, and more for smaller
-// blocks, up to 1,024, so that it holds about as many bytes. Block n
+// The ring has four slots, or for small blocks as many as fill 64 KiB, up
+// to 1,024 (blocks of 7 bytes, say, as tests read them). Block n
 // (counted from 0) lives in slot n % slots. It passes three hands in
 // order: the reading thread fills it, the counting thread takes it, walks
 // it and publishes one list of entries per node thread with it, and each

@@ -48,8 +48,9 @@
 enum class ReadAhead { kAuto, kOn, kOff, kShared };
 
 // Sizes for tests: blocks of the ring (0: 512 KiB) and node threads with
-// kShared or with kAuto's threads (0: the plan's count, which looks only
-// at the log, never at the processors; at most kMaxNodeThreads).
+// kShared or where kAuto reads with threads (0: the plan's count; kShared's
+// looks at the log alone, never at the processors; at most
+// kMaxNodeThreads).
 struct ReadTuning {
   size_t blockSize = 0;
   int nodeThreads = 0;

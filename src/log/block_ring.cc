@@ -21,6 +21,21 @@ namespace {
 // threads' tables of 64-bit counters (14.9 MiB against 16.4 at 16,000 nodes).
 constexpr uint64_t kRingBlocks = 4;
 
+// A ring of small blocks has more slots, as many as fill kSmallRingBytes,
+// up to kMostSlots: the reading thread may then run further ahead of the
+// counting thread, and a thread that sleeps until the other has filled or
+// freed a slot finds many waiting when it wakes, not one. Blocks of 7
+// bytes, as tests read them, took 8 to 14 microseconds each on two
+// processors in a ring of four slots, and 1.4 in a ring of 1,024. (The
+// lists of a slot take about 2.4 times its bytes for each node thread.)
+constexpr size_t kSmallRingBytes = size_t{64} << 10;
+constexpr uint64_t kMostSlots = 1024;
+
+uint64_t slotsFor(size_t blockSize) {
+  return std::clamp<uint64_t>(kSmallRingBytes / (kBlockHeadroom + blockSize), kRingBlocks,
+                              kMostSlots);
+}
+
 // Waits under `lock` until ready() holds, sleeping on `condition` at once
 // whenever it does not: no waiter re-checks in a loop or yields, so a
 // machine with more ready threads than processors never gives one to a
@@ -38,7 +53,8 @@ struct BlockRing {
   size_t blockSize = 0;
   int shares = 0;
   size_t listCapacity = 0;                 // entries of one list
-  std::unique_ptr<uint8_t[]> storage;      // kRingBlocks of kBlockHeadroom + blockSize
+  uint64_t slots = 0;                      // slotsFor(blockSize)
+  std::unique_ptr<uint8_t[]> storage;      // `slots` of kBlockHeadroom + blockSize
   std::unique_ptr<ListEntry[]> lists;      // per slot and share, listCapacity entries
   pthread_t thread{};
   bool reading = false;  // the thread was started; only the starting thread reads it
@@ -49,33 +65,35 @@ struct BlockRing {
   std::condition_variable slotFreed, blockFilled, listsPublished;
   // Guarded by `mutex`.
   uint64_t filled = 0;                     // blocks read
-  size_t sizes[kRingBlocks] = {};          // of the blocks read, by slot
+  std::unique_ptr<size_t[]> sizes;         // of the blocks read, by slot
   BlockEnd readerEnd = BlockEnd::kData;    // how the reading stopped; kData while it goes on
   uint64_t taken = 0;                      // blocks the counting thread has taken
   uint64_t listed = 0;                     // blocks published with their lists
-  uint32_t listCounts[kRingBlocks][kMaxNodeThreads] = {};
+  std::unique_ptr<uint32_t[]> listCounts;  // by slot, kMaxNodeThreads each
   bool listsEnded = false;
   uint64_t nodeTaken[kMaxNodeThreads] = {};
   uint64_t returned[kMaxNodeThreads] = {};  // blocks each node thread handed back
   bool halted = false;
 
   uint8_t* slot(uint64_t n) {
-    return storage.get() + (n % kRingBlocks) * (kBlockHeadroom + blockSize) + kBlockHeadroom;
+    return storage.get() + (n % slots) * (kBlockHeadroom + blockSize) + kBlockHeadroom;
   }
 
   ListEntry* list(uint64_t n, int share) {
-    const size_t index = (n % kRingBlocks) * static_cast<size_t>(shares) + static_cast<size_t>(share);
+    const size_t index = (n % slots) * static_cast<size_t>(shares) + static_cast<size_t>(share);
     return lists.get() + index * listCapacity;
   }
 
   // Under the mutex: block n's slot is no thread's any more.
   bool slotFree(uint64_t n) const {
-    if (n >= kRingBlocks + listed) return false;
+    if (n >= slots + listed) return false;
     for (int share = 0; share < shares; ++share) {
-      if (n >= kRingBlocks + returned[share]) return false;
+      if (n >= slots + returned[share]) return false;
     }
     return true;
   }
+
+  uint32_t* countsOf(uint64_t n) { return listCounts.get() + (n % slots) * kMaxNodeThreads; }
 };
 
 namespace {
@@ -111,7 +129,7 @@ void* readBlocks(void* argument) {
     std::memcpy(carry, block + size - kBlockHeadroom, kBlockHeadroom);
     {
       std::lock_guard<std::mutex> lock(ring.mutex);
-      ring.sizes[n % kRingBlocks] = size;
+      ring.sizes[n % ring.slots] = size;
       ring.filled = n + 1;
     }
     ring.blockFilled.notify_one();
@@ -135,13 +153,16 @@ BlockRing* newBlockRing(int fd, size_t blockSize, int shares) {
   ring->fd = fd;
   ring->blockSize = blockSize;
   ring->shares = shares;
+  ring->slots = slotsFor(blockSize);
+  ring->sizes.reset(new (std::nothrow) size_t[ring->slots]());
+  ring->listCounts.reset(new (std::nothrow) uint32_t[ring->slots * kMaxNodeThreads]());
   // Not cleared: only the memory written is taken from the system.
-  ring->storage.reset(new (std::nothrow) uint8_t[kRingBlocks * (kBlockHeadroom + blockSize)]);
-  if (!ring->storage) return nullptr;
+  ring->storage.reset(new (std::nothrow) uint8_t[ring->slots * (kBlockHeadroom + blockSize)]);
+  if (!ring->sizes || !ring->listCounts || !ring->storage) return nullptr;
   if (shares > 0) {
     // A listed record is one of its own, five bytes at least.
     ring->listCapacity = (kBlockHeadroom + blockSize) / kHeaderSize + 1;
-    const size_t lists = kRingBlocks * static_cast<size_t>(shares);
+    const size_t lists = ring->slots * static_cast<size_t>(shares);
     ring->lists.reset(new (std::nothrow) ListEntry[lists * ring->listCapacity]);
     if (!ring->lists) return nullptr;
   }
@@ -162,7 +183,7 @@ BlockEnd takeBlock(BlockRing* ring, uint8_t** data, size_t* size) {
   if (ring->filled == ring->taken) return ring->readerEnd;
   const uint64_t n = ring->taken++;
   *data = ring->slot(n);
-  *size = ring->sizes[n % kRingBlocks];
+  *size = ring->sizes[n % ring->slots];
   return BlockEnd::kData;
 }
 
@@ -177,7 +198,7 @@ void publishLists(BlockRing* ring, const uint32_t* counts) {
     std::lock_guard<std::mutex> lock(ring->mutex);
     const uint64_t n = ring->listed;
     for (int share = 0; share < ring->shares; ++share) {
-      ring->listCounts[n % kRingBlocks][share] = counts[share];
+      ring->countsOf(n)[share] = counts[share];
     }
     ring->listed = n + 1;
   }
@@ -203,7 +224,7 @@ bool takeListedBlock(BlockRing* ring, int share, const uint8_t** base, const Lis
   const uint64_t n = taken++;
   *base = ring->slot(n) - kBlockHeadroom;
   *list = ring->list(n, share);
-  *count = ring->listCounts[n % kRingBlocks][share];
+  *count = ring->countsOf(n)[share];
   *block = n;
   return true;
 }

@@ -3,12 +3,14 @@
 // the entries it listed in them: copying the file out of the page cache
 // then overlaps the work on it.
 //
-// Block n (counted from 0) lives in slot n % kRingBlocks. It passes three
-// hands in order: the reading thread fills it, the counting thread takes
-// it, walks it and publishes one list of entries per node thread with it,
-// and each node thread takes it with its list and hands it back. Its slot
-// is filled again once the counting thread has published it and every node
-// thread has handed it back.
+// The ring has four slots, or for small blocks as many as fill 64 KiB, up
+// to 1,024 (blocks of 7 bytes, say, as tests read them). Block n
+// (counted from 0) lives in slot n % slots. It passes three hands in
+// order: the reading thread fills it, the counting thread takes it, walks
+// it and publishes one list of entries per node thread with it, and each
+// node thread takes it with its list and hands it back. Its slot is filled
+// again once the counting thread has published it and every node thread
+// has handed it back.
 //
 // Shared fields and what orders them: every counter below is read and
 // written only under BlockRing::mutex, and every wait re-reads its
@@ -22,7 +24,7 @@
 // the counting thread reads them after it has seen `filled` > n under the
 // mutex: the unlock and lock order the two. Block n's lists are written by
 // the counting thread before it raises `listed` past n; a node thread reads
-// its list after seeing that. Slot n % kRingBlocks is written again only
+// its list after seeing that. Slot n % slots is written again only
 // after `listed` and every `returned` have passed n, each seen under the
 // mutex, so no thread still reads it. Every wait also ends on `halted`, and
 // the reading thread's end (`readerEnd`) ends the counting thread's wait,

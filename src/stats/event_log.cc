@@ -68,53 +68,6 @@ int readAlone(RunState& run, int fd, const ReadCarry& carry, size_t bufferSize) 
   }
 }
 
-// Logs smaller than this are read by the counting thread alone: a second
-// one would take longer to start than it saves.
-constexpr off_t kReadAheadFromBytes = off_t{4} << 20;
-
-// Node threads pay from this many processors on, up to three of them: each
-// one keeps a processor, the counting and the reading thread one each.
-// Three keep up with the counting thread with 16,000 nodes; a fourth would
-// mostly wait for it (bench/run, when the waits still spun for a while: CPU
-// time a fifth to a quarter lower than with four, wall time the same).
-constexpr long kSharedFromProcessors = 4;
-constexpr long kMostAutoNodeThreads = 3;
-
-// The processors this process may run on: those of its affinity mask
-// where the system tells (taskset, a container's cpuset), else all online.
-long availableProcessors() {
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-#endif
-  return sysconf(_SC_NPROCESSORS_ONLN);
-}
-
-// How the log is read: through a ring or not, and with how many node
-// threads beside the counting thread.
-struct ReadPlan {
-  bool ring = false;
-  int nodeThreads = 0;
-};
-
-ReadPlan planReading(ReadAhead readAhead, const struct stat& info, const ReadTuning& tuning) {
-  const long processors = availableProcessors();
-  const bool large = S_ISREG(info.st_mode) && info.st_size >= kReadAheadFromBytes;
-  const int nodeThreads =
-      tuning.nodeThreads > 0 ? std::min(tuning.nodeThreads, kMaxNodeThreads)
-                             : static_cast<int>(std::clamp<long>(processors - 2, 1, kMostAutoNodeThreads));
-  switch (readAhead) {
-    case ReadAhead::kOff: return {false, 0};
-    case ReadAhead::kOn: return {true, 0};
-    case ReadAhead::kShared: return {true, nodeThreads};
-    case ReadAhead::kAuto: break;
-  }
-  if (!large || processors < 2) return {false, 0};
-  if (processors < kSharedFromProcessors) return {true, 0};
-  return {true, nodeThreads};
-}
-
 // Reads the log from its start to its end in the way `plan` gives: first,
 // with threads, as far as the file reaches then; the node threads' counts
 // merged; then alone for whatever the mailer has appended meanwhile.
@@ -181,7 +134,7 @@ int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead, const ReadTun
                                kSmallestBuffer, kBlockSize)
           : kBlockSize;
   const int status =
-      readRecords(run, fd, planReading(readAhead, info, tuning), blockSize, bufferSize);
+      readRecords(run, fd, planReading(fd, info, readAhead, tuning), blockSize, bufferSize);
   close(fd);
   if (status != 0) printMessage("\nERROR: Log file have invalid format\n");
   return status;

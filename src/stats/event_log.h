@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "log/log_format.h"
+#include "log/read_plan.h"
 #include "run/run_state.h"
 
 // Reads Settings.logPath from its first byte to its end. Returns 0 when the
@@ -14,22 +15,8 @@
 // from the system clock.
 int readEventLog(RunState& run);
 
-// How the log file is read: by the counting thread alone (kOff), with a
-// reading thread filling a ring of blocks while it counts (kOn), or with
-// node threads besides that count the sums and the nodes (kShared). kAuto
-// reads alone a file shorter than 4 MiB, or one that is no regular file,
-// or on one processor; reads ahead on two or three processors; and shares
-// from four on. The results are the same.
-enum class ReadAhead { kAuto, kOn, kOff, kShared };
-
-// Sizes for tests: blocks of the ring (0: 512 KiB) and node threads with
-// kShared (0: the machine's choice; at most kMaxNodeThreads).
-struct ReadTuning {
-  size_t blockSize = 0;
-  int nodeThreads = 0;
-};
-
-// readEventLog with today taken from `now`.
+// readEventLog with today taken from `now`, read as `readAhead` and
+// `tuning` ask (log/read_plan.h).
 int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead = ReadAhead::kAuto,
                    const ReadTuning& tuning = {});
 

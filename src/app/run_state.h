@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "stats/day_counts.h"
 #include "stats/event_counts.h"
 #include "stats/node_stats.h"
 #include "time/local_time.h"
@@ -36,6 +37,7 @@ struct RunState : OrderedCounts, EventSums {
   int32_t nodeCount = 0;
   NodeIndex nodeIndex;               // address -> table index, beside the table
   std::unique_ptr<LineCells> badLine;  // counted in order, with OrderedCounts
+  DayCounts days;  // the period day by day, when wanted (stats/day_counts.h)
   // In a NodeShare's own run state: "Too many nodes..." is counted here
   // rather than printed (mergeNodeShares prints it).
   bool deferTooManyNodes = false;

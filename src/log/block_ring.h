@@ -53,6 +53,11 @@ struct ListEntry {
 // A list entry's offset is below 2^kListOffsetBits: blocks must be smaller.
 constexpr int kListOffsetBits = 24;
 constexpr size_t kLargestBlock = (size_t{1} << kListOffsetBits) - kBlockHeadroom;
+// The top bit of an entry's offset marks a session whose node the run's
+// table will refuse, when the days are counted (stats/day_counts.h); the
+// offset itself is the rest.
+constexpr uint32_t kRefusedEntry = uint32_t{1} << 31;
+inline uint32_t entryOffset(const ListEntry& entry) { return entry.offset & ~kRefusedEntry; }
 
 // Node threads at most.
 constexpr int kMaxNodeThreads = 6;

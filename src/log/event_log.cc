@@ -186,6 +186,7 @@ int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead, const ReadTun
     return -1;
   }
   computePeriod(run, now);
+  prepareDayCounts(run, now);
   const size_t blockSize =
       std::min(tuning.blockSize > 0 ? tuning.blockSize : kBlockSize, kLargestBlock);
   // A small log is read alone through a buffer of about its size: a whole

@@ -15,7 +15,7 @@ constexpr int32_t kPrefetchFromShareNodes = 512;
 // Hints the memory of the listed records [first, last).
 void prefetchRecords(const uint8_t* base, const ListEntry* list, size_t first, size_t last) {
   for (size_t i = first; i < last; ++i) {
-    const uint8_t* record = base + list[i].offset;
+    const uint8_t* record = base + entryOffset(list[i]);
 #if defined(__GNUC__)
     __builtin_prefetch(record);
     __builtin_prefetch(record + kLongestRecord - 1);
@@ -26,9 +26,10 @@ void prefetchRecords(const uint8_t* base, const ListEntry* list, size_t first, s
 }
 
 void countEntry(NodeShare& share, const uint8_t* base, const ListEntry& entry, uint64_t block) {
-  const uint8_t* header = base + entry.offset;
+  const uint8_t* header = base + entryOffset(entry);
   const uint8_t type = header[4];
-  const uint64_t ordinal = block << kListOffsetBits | entry.offset;
+  const uint64_t ordinal = block << kListOffsetBits | entryOffset(entry);
+  share.run.days.refusedSession = (entry.offset & kRefusedEntry) != 0;
   if (type == Incoming || type == Outgoing) {
     SessionInfo info = decodeSession(header + kHeaderSize);
     info.duration = entry.duration;  // the clipped one
@@ -61,7 +62,7 @@ void* countShare(void* argument) {
         NodeAddress addresses[kPrefetchBatch];
         int sessions = 0;
         for (size_t i = first; i < last; ++i) {
-          const uint8_t* header = base + list[i].offset;
+          const uint8_t* header = base + entryOffset(list[i]);
           if (header[4] != Incoming && header[4] != Outgoing) continue;
           addresses[sessions++] = addressOfKey(readSessionKey(header + kHeaderSize));
         }

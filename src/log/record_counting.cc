@@ -90,15 +90,17 @@ const uint8_t* listRecords(RunState& run, ShareLists& lists, const uint8_t* base
     if (!selection::selectEventInline(run, start, duration)) return true;
     countInOrder(run, record.type, start);
     int share;
+    uint32_t offset = static_cast<uint32_t>(at - base);
     if (isSession(record.type)) {
       share = shareOf(record.key, local.shares);
+      if (countingDays(run.days) && !admitDayNode(run.days, record.key)) offset |= kRefusedEntry;
     } else if (record.type == Mark || record.type == ByteMark) {
       return true;
     } else {
       share = local.turns[local.turn];
       local.turn = local.turn + 1 == local.turnCount ? 0 : local.turn + 1;
     }
-    *local.next[share]++ = ListEntry{static_cast<uint32_t>(at - base), start, duration};
+    *local.next[share]++ = ListEntry{offset, start, duration};
     return true;
   });
   lists = local;

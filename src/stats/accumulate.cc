@@ -224,6 +224,7 @@ void markCrash(RunState& run, const EventSlot& place, uint8_t type, Moment start
   if (gap < static_cast<uint32_t>(run.settings.crashSeconds) && record->line) {
     const int slot = place.slot >= 0 ? place.slot : slotIndex(run.clock, start, slotsPerHourOf(run));
     (*record->line)[slot] = kCrashMark;
+    countDayCrash(run.days, start);
   }
   record->lastEnd = start + duration;
 }
@@ -285,6 +286,7 @@ void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start
   run.dialCount += type == Dial;
   run.busySeconds += duration & role.busyMask;
   run.onlineSeconds += isSession(type) ? duration : 0;
+  countDaySums(run.days, type, start, duration);
   if (role.series < 0) return;  // nothing to book
   BusySeries& series = run.busy[role.series];
   forEachPiece(run, place, start, duration,
@@ -304,6 +306,7 @@ void countNode(RunState& run, const EventSlot& place, uint8_t type, Moment start
   }
   NodeStats* record = &run.nodeTable[node];
   countTraffic(type, duration, session, record);
+  countDaySession(run.days, type, start, duration, session);
   markCrash(run, place, type, start, duration, record);
   forEachPiece(run, place, start, duration, [&](int slot, uint8_t half, uint32_t piece) {
     markNodeLine(*place.geometry, half, slot, piece, record);
@@ -362,6 +365,7 @@ int32_t findOrAddNode(RunState& run, const NodeAddress& address) {
 
 [[gnu::noinline]] void markBadAnswer(RunState& run, Moment answer) {
   if (!run.badLine) run.badLine = newBlankLine();
+  countDayBadAnswer(run.days, answer);
   uint8_t& cell = (*run.badLine)[slotIndex(run.clock, answer, slotsPerHourOf(run))];
   switch (cell) {
     case kBlank: cell = kLightShade; break;

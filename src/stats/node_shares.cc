@@ -16,6 +16,7 @@ void prepareNodeShare(NodeShare& share, const RunState& run) {
   own.nodeTable.reserve(static_cast<size_t>(kNodeLimit));
   own.nodeIndex.slots.assign(NodeIndex::kSlots, -1);
   share.firstSeen.clear();
+  prepareShareDays(own.days, run.days);
   share.firstSeen.reserve(static_cast<size_t>(kNodeLimit));
 }
 
@@ -74,6 +75,9 @@ void mergeNodeShares(RunState& run, std::vector<NodeShare>& shares) {
   }
   run.nodeCount = placed;
   if (nodeIndexUsable(run.nodeIndex)) nodeIndexRebuild(run.nodeIndex, run.nodeTable, placed);
-  for (const NodeShare& share : shares) static_cast<EventSums&>(run) += share.run;
+  for (const NodeShare& share : shares) {
+    static_cast<EventSums&>(run) += share.run;
+    addDayCounts(run.days, share.run.days);
+  }
   for (uint64_t i = 0; i < refused; ++i) printMessage("\nERROR: Too many nodes...\n");
 }

@@ -1,0 +1,114 @@
+// The period day by day: for each work window of the period the figures
+// that the totals have (dials ... outs, all but links), the CRASH marks and
+// the bad answers, counted while the log is read, by the same hooks that
+// count the totals (stats/accumulate.h).
+//
+// An event adds to the window in which its clipped start lies, every
+// figure of it, as the totals take the whole of it at its start; so the
+// windows add up to the totals exactly. A session adds only when its node
+// has a place in the node table, as the node figures that the totals sum.
+// A bad answer adds to the window of its answer, a CRASH mark to that of
+// its incoming session.
+//
+// The windows are those of the period (startDay - endDay of them): window
+// i begins on the local date `first + i days` at the window's start (the
+// first at periodStart itself) and runs until the next one begins (the
+// last to periodEnd). Memory: one DayRow and two moments per window.
+//
+// Counting is off in a fresh DayCounts (krel's report has no days); a run
+// that wants them sets `wanted` before the log is read, and readEventLog
+// lays out the windows once the period is known (prepareDayCounts).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "log/log_format.h"
+#include "time/local_time.h"
+
+// The figures of a day, in the order of the totals' keys (report/figures.h)
+// and then the two of the day alone.
+enum DayFigure {
+  kDayDials, kDayAnswers, kDayBusySeconds, kDayOnlineSeconds,
+  kDayInMail, kDayInEcho, kDayInFiles, kDayOutMail, kDayOutEcho, kDayOutFiles,
+  kDaySentMail, kDaySentEcho, kDaySentFiles, kDayRecvMail, kDayRecvEcho, kDayRecvFiles,
+  kDayInElapsed, kDayOutElapsed, kDayIns, kDayOuts,
+  kDayCrashMarks, kDayBadAnswers,
+  kDayFigureCount
+};
+
+// Exact unsigned 64-bit counts, as the node counters are.
+using DayRow = std::array<uint64_t, kDayFigureCount>;
+
+// At most this many windows: every moment of the log's 32-bit range lies
+// in one of them.
+constexpr int32_t kMostDayWindows = 49711;
+
+struct DayCounts {
+  bool wanted = false;          // set by the run before the log is read
+  std::vector<Moment> starts;   // first moment of each window, ascending
+  std::vector<Moment> ends;     // its last moment (inclusive)
+  std::vector<int32_t> dates;   // its local date as year * 10000 + month * 100 + day
+  std::vector<DayRow> rows;     // empty: no days are counted
+  // The window last looked up: moments [from, to], row `at`.
+  Moment from = 1, to = 0;
+  uint32_t at = 0;
+  // In a node share: the session now counted belongs to a node that the
+  // run's table refuses, so it adds to no day (set per event).
+  bool refusedSession = false;
+  // The counting thread of a shared reading: the nodes admitted so far,
+  // to tell the node threads which sessions the run will refuse
+  // (admitDayNode).
+  std::vector<uint64_t> admitted;  // open addressing; kNoKey empty
+  bool admittedAllOnes = false;    // the key kNoKey itself was admitted
+  int32_t admittedCount = 0;
+  int32_t room = 0;
+};
+
+// Lays out the windows of the period from `now` (today), the settings and
+// periodStart/periodEnd, all rows zero, when `wanted`; else leaves days
+// off. `today` is the local date of now.
+struct RunState;
+void prepareDayCounts(RunState& run, Moment now);
+
+// The same windows, rows zero, in a node share's own days.
+void prepareShareDays(DayCounts& share, const DayCounts& run);
+
+// Adds every row of `other` (same windows) into `days`.
+void addDayCounts(DayCounts& days, const DayCounts& other);
+
+// The row of the window that holds `moment`: the cached one, or a search.
+DayRow& dayRowOf(DayCounts& days, Moment moment);
+DayRow& findDayRow(DayCounts& days, Moment moment);
+inline DayRow& cachedDayRow(DayCounts& days, Moment moment) {
+  if (moment - days.from <= days.to - days.from && days.from <= days.to) {
+    return days.rows[days.at];
+  }
+  return findDayRow(days, moment);
+}
+
+inline bool countingDays(const DayCounts& days) { return !days.rows.empty(); }
+
+// The hooks, one per place where the totals count (accumulate.cc).
+// Dials, answers, busy and online seconds of one event.
+void countDaySumsAt(DayCounts& days, uint8_t type, Moment start, uint32_t duration);
+inline void countDaySums(DayCounts& days, uint8_t type, Moment start, uint32_t duration) {
+  if (countingDays(days)) countDaySumsAt(days, type, start, duration);
+}
+// A session whose node has its record: traffic, elapsed, ins or outs.
+void countDaySessionAt(DayCounts& days, uint8_t type, Moment start, uint32_t duration,
+                       const SessionInfo& info);
+inline void countDaySession(DayCounts& days, uint8_t type, Moment start, uint32_t duration,
+                            const SessionInfo& info) {
+  if (countingDays(days)) countDaySessionAt(days, type, start, duration, info);
+}
+// A CRASH mark put at `start`.
+void countDayCrash(DayCounts& days, Moment start);
+// A bad answer, the answer at `answer`.
+void countDayBadAnswer(DayCounts& days, Moment answer);
+
+// The counting thread of a shared reading, at each selected session: true
+// when the run's table will hold the node of `key` (one of the first
+// `room` distinct nodes, as the one-thread counting admits them).
+bool admitDayNode(DayCounts& days, uint64_t key);

@@ -21,7 +21,7 @@ prefix=$tmp/prefix
 examples=(krel.cfg report.tpl krel.service krel.timer krel.cron)
 expected=$(printf '%s\n' "$bindir/krel" "$bindir/krel-log" "$bindir/krel-run" \
   "$mandir/man1/krel.1.gz" "$mandir/man1/krel-log.1.gz" "$mandir/man1/krel-run.1.gz" \
-  "$docdir/copyright" "$docdir/changelog.gz" "${mandir%/man}/lintian/overrides/krel" \
+  "$docdir/copyright" "$docdir/changelog.gz" "$docdir/export.schema.json" "${mandir%/man}/lintian/overrides/krel" \
   "${examples[@]/#/$docdir/examples/}" | LC_ALL=C sort)
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [ "$installed" = "$expected" ] ||
@@ -37,6 +37,8 @@ for f in "${examples[@]}"; do
   cmp -s "$prefix/$docdir/examples/$f" "$source/examples/$f" || fail "$f differs"
 done
 cmp -s "$prefix/$docdir/copyright" "$source/packaging/copyright" || fail "copyright differs"
+cmp -s "$prefix/$docdir/export.schema.json" "$source/docs/export.schema.json" ||
+  fail "export.schema.json differs"
 
 # The rest runs the installed krel under a fixed clock, which faketime
 # cannot give the programs of some targets (CMakeLists.txt says which).

@@ -17,6 +17,7 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | LC_ALL=C sort)
 examples=./usr/share/doc/krel/examples
 expected=$(printf '%s\n' ./usr/bin/krel ./usr/bin/krel-log ./usr/bin/krel-run \
   ./usr/share/doc/krel/copyright ./usr/share/doc/krel/changelog.gz \
+  ./usr/share/doc/krel/export.schema.json \
   $examples/krel.cfg $examples/report.tpl $examples/krel.service $examples/krel.timer \
   $examples/krel.cron \
   ./usr/share/man/man1/krel-log.1.gz ./usr/share/man/man1/krel.1.gz \

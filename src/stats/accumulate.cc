@@ -224,7 +224,7 @@ void markCrash(RunState& run, const EventSlot& place, uint8_t type, Moment start
   if (gap < static_cast<uint32_t>(run.settings.crashSeconds) && record->line) {
     const int slot = place.slot >= 0 ? place.slot : slotIndex(run.clock, start, slotsPerHourOf(run));
     (*record->line)[slot] = kCrashMark;
-    countDayCrash(run.days, start);
+    run.days.crashed = true;  // for the day of the session (countDayEvent)
   }
   record->lastEnd = start + duration;
 }
@@ -253,6 +253,7 @@ void markNodeLine(const SlotGeometry& geometry, uint8_t half, int slot, uint32_t
 // traffic, the CRASH mark, each piece of the line).
 [[gnu::noinline]] void reportRefusedSession(RunState& run, const EventSlot& place, uint8_t type,
                                             Moment start, uint32_t duration) {
+  run.days.refusedSession = true;  // adds to no day (countDayEvent)
   reportTooManyNodes(run);
   if (type == Incoming && run.settings.crashSeconds >= 0) reportTooManyNodes(run);
   forEachPiece(run, place, start, duration,
@@ -286,7 +287,6 @@ void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start
   run.dialCount += type == Dial;
   run.busySeconds += duration & role.busyMask;
   run.onlineSeconds += isSession(type) ? duration : 0;
-  countDaySums(run.days, type, start, duration);
   if (role.series < 0) return;  // nothing to book
   BusySeries& series = run.busy[role.series];
   forEachPiece(run, place, start, duration,
@@ -306,7 +306,6 @@ void countNode(RunState& run, const EventSlot& place, uint8_t type, Moment start
   }
   NodeStats* record = &run.nodeTable[node];
   countTraffic(type, duration, session, record);
-  countDaySession(run.days, type, start, duration, session);
   markCrash(run, place, type, start, duration, record);
   forEachPiece(run, place, start, duration, [&](int slot, uint8_t half, uint32_t piece) {
     markNodeLine(*place.geometry, half, slot, piece, record);

@@ -42,6 +42,7 @@ void prepareDayCounts(RunState& run, Moment now) {
   days.ends.clear();
   days.dates.clear();
   days.rows.clear();
+  days.counting = false;
   days.from = 1;
   days.to = 0;
   days.at = 0;
@@ -63,6 +64,7 @@ void prepareDayCounts(RunState& run, Moment now) {
   days.ends.resize(static_cast<size_t>(windows));
   days.dates.resize(static_cast<size_t>(windows));
   days.rows.assign(static_cast<size_t>(windows), DayRow{});
+  days.counting = true;
   LocalDateTime date = first;
   for (int32_t i = 0; i < windows; ++i) {
     const LocalDateTime next = dateAfter(run.clock, first, i + 1);
@@ -86,6 +88,7 @@ void prepareShareDays(DayCounts& share, const DayCounts& run) {
   share.ends = run.ends;
   share.dates = run.dates;
   share.rows.assign(run.rows.size(), DayRow{});
+  share.counting = run.counting;
   share.from = 1;
   share.to = 0;
   share.at = 0;
@@ -118,40 +121,9 @@ DayRow& findDayRow(DayCounts& days, Moment moment) {
 
 DayRow& dayRowOf(DayCounts& days, Moment moment) { return cachedDayRow(days, moment); }
 
-void countDaySumsAt(DayCounts& days, uint8_t type, Moment start, uint32_t duration) {
-  DayRow& row = cachedDayRow(days, start);
-  row[kDayDials] += type == Dial;
-  row[kDayAnswers] += type == Answer;
-  // The busy time leaves out External, Mark and ByteMark, as the totals do.
-  const bool busy = type != External && type != Mark && type != ByteMark;
-  row[kDayBusySeconds] += busy ? duration : 0;
-  row[kDayOnlineSeconds] += isSession(type) ? duration : 0;
-}
-
-void countDaySessionAt(DayCounts& days, uint8_t type, Moment start, uint32_t duration,
-                       const SessionInfo& info) {
-  if (days.refusedSession) return;
-  DayRow& row = cachedDayRow(days, start);
-  row[kDaySentMail] += info.sentMail;
-  row[kDayRecvMail] += info.recvMail;
-  row[kDaySentEcho] += info.sentEcho;
-  row[kDayRecvEcho] += info.recvEcho;
-  row[kDaySentFiles] += info.sentFiles;
-  row[kDayRecvFiles] += info.recvFiles;
-  const uint64_t mail = uint64_t{info.sentMail} + info.recvMail;
-  const uint64_t echo = uint64_t{info.sentEcho} + info.recvEcho;
-  const uint64_t files = uint64_t{info.sentFiles} + info.recvFiles;
-  const bool in = type == Incoming;
-  row[in ? kDayIns : kDayOuts] += 1;
-  row[in ? kDayInElapsed : kDayOutElapsed] += duration;
-  row[in ? kDayInMail : kDayOutMail] += mail;
-  row[in ? kDayInEcho : kDayOutEcho] += echo;
-  row[in ? kDayInFiles : kDayOutFiles] += files;
-}
-
-void countDayCrash(DayCounts& days, Moment start) {
-  if (!countingDays(days) || days.refusedSession) return;
-  cachedDayRow(days, start)[kDayCrashMarks] += 1;
+void countDayEventAt(DayCounts& days, uint8_t type, Moment start, uint32_t duration,
+                     const SessionInfo* info) {
+  addDayEvent(days, type, start, duration, info);
 }
 
 void countDayBadAnswer(DayCounts& days, Moment answer) {

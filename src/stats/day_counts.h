@@ -47,6 +47,7 @@ constexpr int32_t kMostDayWindows = 49711;
 
 struct DayCounts {
   bool wanted = false;          // set by the run before the log is read
+  bool counting = false;        // rows laid out: the hooks count (one byte to test)
   std::vector<Moment> starts;   // first moment of each window, ascending
   std::vector<Moment> ends;     // its last moment (inclusive)
   std::vector<int32_t> dates;   // its local date as year * 10000 + month * 100 + day
@@ -54,9 +55,10 @@ struct DayCounts {
   // The window last looked up: moments [from, to], row `at`.
   Moment from = 1, to = 0;
   uint32_t at = 0;
-  // In a node share: the session now counted belongs to a node that the
-  // run's table refuses, so it adds to no day (set per event).
+  // The session now counted belongs to a node that the run's table
+  // refuses (or, in a node share, will refuse), so it adds to no day.
   bool refusedSession = false;
+  bool crashed = false;  // the incoming session now counted put a CRASH mark
   // The counting thread of a shared reading: the nodes admitted so far,
   // to tell the node threads which sessions the run will refuse
   // (admitDayNode).
@@ -88,24 +90,55 @@ inline DayRow& cachedDayRow(DayCounts& days, Moment moment) {
   return findDayRow(days, moment);
 }
 
-inline bool countingDays(const DayCounts& days) { return !days.rows.empty(); }
+inline bool countingDays(const DayCounts& days) { return days.counting; }
 
-// The hooks, one per place where the totals count (accumulate.cc).
-// Dials, answers, busy and online seconds of one event.
-void countDaySumsAt(DayCounts& days, uint8_t type, Moment start, uint32_t duration);
-inline void countDaySums(DayCounts& days, uint8_t type, Moment start, uint32_t duration) {
-  if (countingDays(days)) countDaySumsAt(days, type, start, duration);
+// The hook, called after an event's totals were counted: adds the event to
+// its window, every figure of it. The accumulation leaves two marks for it
+// in DayCounts as it counts (stores on rare paths, so that the reading loop
+// stays as it was): `refusedSession` for a session whose node the table
+// refused, `crashed` for an incoming session that put a CRASH mark; both
+// are cleared here. The one-thread reading has two loops, one with
+// addDayEvent inlined after recordEvent and one without (krel's report:
+// no trace of the days in its loop); the node threads call countDayEvent
+// after countInShare.
+inline void addDayEvent(DayCounts& days, uint8_t type, Moment start, uint32_t duration,
+                        const SessionInfo* info) {
+  const bool refused = days.refusedSession;
+  const bool crashed = days.crashed;
+  days.refusedSession = false;
+  days.crashed = false;
+  DayRow& row = cachedDayRow(days, start);
+  row[kDayDials] += type == Dial;
+  row[kDayAnswers] += type == Answer;
+  // The busy time leaves out External, Mark and ByteMark, as the totals do.
+  const bool busy = type != External && type != Mark && type != ByteMark;
+  row[kDayBusySeconds] += busy ? duration : 0;
+  if (type != Incoming && type != Outgoing) return;
+  row[kDayOnlineSeconds] += duration;
+  if (refused) return;
+  const SessionInfo empty{};
+  const SessionInfo& s = info != nullptr ? *info : empty;
+  row[kDaySentMail] += s.sentMail;
+  row[kDayRecvMail] += s.recvMail;
+  row[kDaySentEcho] += s.sentEcho;
+  row[kDayRecvEcho] += s.recvEcho;
+  row[kDaySentFiles] += s.sentFiles;
+  row[kDayRecvFiles] += s.recvFiles;
+  const bool in = type == Incoming;
+  row[in ? kDayIns : kDayOuts] += 1;
+  row[in ? kDayInElapsed : kDayOutElapsed] += duration;
+  row[in ? kDayInMail : kDayOutMail] += uint64_t{s.sentMail} + s.recvMail;
+  row[in ? kDayInEcho : kDayOutEcho] += uint64_t{s.sentEcho} + s.recvEcho;
+  row[in ? kDayInFiles : kDayOutFiles] += uint64_t{s.sentFiles} + s.recvFiles;
+  row[kDayCrashMarks] += crashed;
 }
-// A session whose node has its record: traffic, elapsed, ins or outs.
-void countDaySessionAt(DayCounts& days, uint8_t type, Moment start, uint32_t duration,
-                       const SessionInfo& info);
-inline void countDaySession(DayCounts& days, uint8_t type, Moment start, uint32_t duration,
-                            const SessionInfo& info) {
-  if (countingDays(days)) countDaySessionAt(days, type, start, duration, info);
+[[gnu::noinline]] void countDayEventAt(DayCounts& days, uint8_t type, Moment start,
+                                       uint32_t duration, const SessionInfo* info);
+inline void countDayEvent(DayCounts& days, uint8_t type, Moment start, uint32_t duration,
+                          const SessionInfo* info) {
+  if (days.counting) countDayEventAt(days, type, start, duration, info);
 }
-// A CRASH mark put at `start`.
-void countDayCrash(DayCounts& days, Moment start);
-// A bad answer, the answer at `answer`.
+// A bad answer, the answer at `answer` (markBadAnswer).
 void countDayBadAnswer(DayCounts& days, Moment answer);
 
 // The counting thread of a shared reading, at each selected session: true

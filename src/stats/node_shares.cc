@@ -27,6 +27,7 @@ void countInShare(NodeShare& share, uint64_t ordinal, uint8_t type, Moment start
   const int32_t before = share.run.nodeCount;
   countNode(share.run, place, type, start, duration, info);
   if (share.run.nodeCount != before) share.firstSeen.push_back(ordinal);
+  countDayEvent(share.run.days, type, start, duration, info);
 }
 
 void mergeNodeShares(RunState& run, std::vector<NodeShare>& shares) {

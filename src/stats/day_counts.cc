@@ -119,7 +119,6 @@ DayRow& findDayRow(DayCounts& days, Moment moment) {
   return days.rows[at];
 }
 
-DayRow& dayRowOf(DayCounts& days, Moment moment) { return cachedDayRow(days, moment); }
 
 void countDayEventAt(DayCounts& days, uint8_t type, Moment start, uint32_t duration,
                      const SessionInfo* info) {

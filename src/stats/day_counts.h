@@ -1,7 +1,8 @@
 // The period day by day: for each work window of the period the figures
 // that the totals have (dials ... outs, all but links), the CRASH marks and
-// the bad answers, counted while the log is read, by the same hooks that
-// count the totals (stats/accumulate.h).
+// the bad answers, counted while the log is read, beside the totals
+// (stats/accumulate.h), by the log's readers (log/record_counting.cc) and
+// the node threads (stats/node_shares.cc).
 //
 // An event adds to the window in which its clipped start lies, every
 // figure of it, as the totals take the whole of it at its start; so the
@@ -13,7 +14,8 @@
 // The windows are those of the period (startDay - endDay of them): window
 // i begins on the local date `first + i days` at the window's start (the
 // first at periodStart itself) and runs until the next one begins (the
-// last to periodEnd). Memory: one DayRow and two moments per window.
+// last to periodEnd). Memory: a DayRow (176 bytes), a date and two moments
+// per window, and 256 KiB of node keys for the shared reading (admitDayNode).
 //
 // Counting is off in a fresh DayCounts (krel's report has no days); a run
 // that wants them sets `wanted` before the log is read, and readEventLog
@@ -70,7 +72,7 @@ struct DayCounts {
 
 // Lays out the windows of the period from `now` (today), the settings and
 // periodStart/periodEnd, all rows zero, when `wanted`; else leaves days
-// off. `today` is the local date of now.
+// off. Called by readEventLog once the period is known.
 struct RunState;
 void prepareDayCounts(RunState& run, Moment now);
 
@@ -80,8 +82,8 @@ void prepareShareDays(DayCounts& share, const DayCounts& run);
 // Adds every row of `other` (same windows) into `days`.
 void addDayCounts(DayCounts& days, const DayCounts& other);
 
-// The row of the window that holds `moment`: the cached one, or a search.
-DayRow& dayRowOf(DayCounts& days, Moment moment);
+// The row of the window that holds `moment`: the cached one, or a search
+// (findDayRow, which caches what it found).
 DayRow& findDayRow(DayCounts& days, Moment moment);
 inline DayRow& cachedDayRow(DayCounts& days, Moment moment) {
   if (moment - days.from <= days.to - days.from && days.from <= days.to) {

@@ -32,8 +32,6 @@ int32_t dateNumber(const LocalDateTime& date) {
   return date.year * 10000 + date.month * 100 + date.day;
 }
 
-bool isSession(uint8_t type) { return type == Incoming || type == Outgoing; }
-
 }  // namespace
 
 void prepareDayCounts(RunState& run, Moment now) {

@@ -62,7 +62,8 @@ add_custom_target(krel_gzipped ALL DEPENDS ${KREL_GZIPPED} ${KREL_GZIPPED_DOCS})
 set(KREL_GZ ${CMAKE_CURRENT_BINARY_DIR}/gz)
 install(FILES ${KREL_GZ}/krel.1.gz ${KREL_GZ}/krel-log.1.gz ${KREL_GZ}/krel-run.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${KREL_GZ}/changelog.gz packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${KREL_GZ}/changelog.gz packaging/copyright docs/export.schema.json
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES docs/html-page.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # Each override stands below the comment that explains it.
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides

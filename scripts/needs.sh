@@ -17,6 +17,7 @@ needs() {
       man) missing+=(man-db) ;;
       objdump) missing+=(binutils) ;;
       dpkg-deb) missing+=(dpkg) ;;
+      promtool) missing+=(prometheus) ;;
       *) missing+=("$tool") ;;
     esac
   done

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json_text.h"
@@ -16,7 +17,11 @@ namespace {
 
 const char* const kNow = "2026-12-22 12:00:00";
 
-std::string checker() { return sourceDir() + "/tests/support/check_export.py"; }
+std::string checker() {
+  std::string path = sourceDir();
+  path += "/tests/support/check_export.py";
+  return path;
+}
 
 std::vector<std::string> zoneEnv(const std::string& tz) {
   return {tz.empty() ? std::string("TZ") : "TZ=" + tz};
@@ -30,6 +35,15 @@ void expectPython(const std::string& script, const std::string& file) {
   EXPECT_EQ(checked.status, 0) << checked.err;
 }
 
+// promtool (Debian's prometheus package; scripts/test installs it) reads
+// the OpenMetrics text as Prometheus does and lints its names.
+void expectPromtoolPasses(const std::string& metrics) {
+  CommandResult checked =
+      runCommand({"/bin/sh", "-c", "exec promtool check metrics < \"$1\"", "sh", metrics});
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  EXPECT_EQ(checked.out + checked.err, "");
+}
+
 CommandResult runExport(const std::vector<std::string>& args, const std::string& tz) {
   std::vector<std::string> program = {krelLogBinary(), "export"};
   program.insert(program.end(), args.begin(), args.end());
@@ -37,8 +51,10 @@ CommandResult runExport(const std::vector<std::string>& args, const std::string&
 }
 
 // Krel's report with the probe template, the JSON and the CSV of the same
-// run, compared by the checker.
-void compareWithReport(StationFiles& station, const std::string& tz) {
+// run, compared by the checker; also the day CSV, the CSV without totals
+// and the OpenMetrics text (with every node when `perNode`: 16,000 nodes
+// make 256,000 samples, seconds of checking).
+void compareWithReport(StationFiles& station, const std::string& tz, bool perNode = true) {
   CommandResult made = runCommand({"/usr/bin/python3", checker(), "template", station.templ});
   ASSERT_EQ(made.status, 0) << made.out << made.err;
   CommandResult krel = runKrel({station.config}, kNow, tz);
@@ -52,9 +68,27 @@ void compareWithReport(StationFiles& station, const std::string& tz) {
   EXPECT_EQ(exported.err, "");
   exported = runExport({"--csv", "--force", "--output=" + csv, station.config}, tz);
   ASSERT_EQ(exported.status, 0) << exported.err;
+  // The day CSV, the CSV without its totals row and the OpenMetrics text.
+  const std::string days = station.dir.file("days.csv");
+  const std::string noTotals = station.dir.file("nototals.csv");
+  const std::string metrics = station.dir.file("figures.prom");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--csv", "--days", "--output", days},
+        std::vector<std::string>{"--csv", "--no-totals", "--output", noTotals},
+        perNode ? std::vector<std::string>{"--openmetrics", "--per-node", "--output", metrics}
+                : std::vector<std::string>{"--openmetrics", "--output", metrics}}) {
+    std::vector<std::string> all = args;
+    all.insert(all.begin(), "--force");
+    all.push_back(station.config);
+    exported = runExport(all, tz);
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.err, "");
+  }
+  expectPromtoolPasses(metrics);
   std::vector<std::string> env = zoneEnv(tz);
-  CommandResult checked = runCommand(
-      {"/usr/bin/python3", checker(), "check", station.report, json, csv}, env);
+  CommandResult checked = runCommand({"/usr/bin/python3", checker(), "check", station.report,
+                                      json, csv, days, noTotals, metrics},
+                                     env);
   EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
 }
 
@@ -87,10 +121,91 @@ TEST(ExportE2e, SyntheticLogsEqualTheReport) {
                      (*zone != '\0' ? zone : "unset"));
         station.configure(std::string("STARTDAY 8\nENDDAY 0\nCRASH 300\nWORKTIME ") + window +
                           "\n");
-        compareWithReport(station, zone);
+        compareWithReport(station, zone, nodes == 10);
       }
     }
   }
+}
+
+// The period day by day on synthetic logs of 300, 2,000 and 16,000 nodes,
+// each under one of the three windows and zones in turn (a zone with
+// daylight saving each way, and one without): one day per work window, in
+// order, adding up to the totals; the JSON valid against the schema; the
+// CSVs with the period's columns, the day CSV and the CSV without totals;
+// the OpenMetrics text accepted by promtool and holding the JSON's figures
+// (every node's with up to 2,000 nodes).
+TEST(ExportE2e, DaysAddUpToTheTotalsInEveryWindowAndZone) {
+  const char* const windows[] = {"CM", "22:00-06:00", "08:00-20:00"};
+  const char* const zones[] = {"UTC", "Europe/Berlin", "America/New_York"};
+  const int nodeCounts[] = {300, 2000, 16000};
+  for (int n = 0; n < 3; ++n) {
+    const int nodes = nodeCounts[n];
+    StationFiles station("");
+    // 40 days back from the clock, across the autumn change of both zones.
+    const std::string end = std::to_string(utc(2026, 12, 22, 10, 0));
+    CommandResult synth = runCommand({krelLogBinary(), "synth", "--records",
+                                      nodes > 2000 ? "150000" : "40000", "--nodes",
+                                      std::to_string(nodes), "--days", "60", "--end", end,
+                                      "--seed", "5", station.log});
+    ASSERT_EQ(synth.status, 0) << synth.err;
+    for (int w = 0; w < 3; ++w) {
+      const char* window = windows[w];
+      const char* zone = zones[(w + n) % 3];
+      SCOPED_TRACE(std::to_string(nodes) + " nodes, " + window + ", TZ " + zone);
+      station.configure(std::string("STARTDAY 58\nENDDAY 2\nCRASH 300\nWORKTIME ") + window +
+                        "\n");
+      const std::string json = station.dir.file("figures.json");
+      const std::string csv = station.dir.file("figures.csv");
+      const std::string days = station.dir.file("days.csv");
+      const std::string noTotals = station.dir.file("nototals.csv");
+      const std::string metrics = station.dir.file("figures.prom");
+      const std::vector<std::string> metricsArgs =
+          nodes <= 2000 ? std::vector<std::string>{"--openmetrics", "--per-node"}
+                        : std::vector<std::string>{"--openmetrics"};
+      for (const auto& [args, out] :
+           {std::pair{std::vector<std::string>{}, json},
+            std::pair{std::vector<std::string>{"--csv"}, csv},
+            std::pair{std::vector<std::string>{"--csv", "--days"}, days},
+            std::pair{std::vector<std::string>{"--csv", "--no-totals"}, noTotals},
+            std::pair{metricsArgs, metrics}}) {
+        std::vector<std::string> all = args;
+        for (const std::string& arg : {std::string("--force"), std::string("--output"), out,
+                                       station.config}) {
+          all.push_back(arg);
+        }
+        CommandResult exported = runExport(all, zone);
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        EXPECT_EQ(exported.err, "");
+      }
+      expectPromtoolPasses(metrics);
+      CommandResult checked = runCommand({"/usr/bin/python3", checker(), "exports", json, csv,
+                                          days, noTotals, metrics, "56"},
+                                         zoneEnv(zone));
+      EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+    }
+  }
+}
+
+// A period in which nothing happened has one zeroed day per window.
+TEST(ExportE2e, AnEmptyPeriodHasItsDaysZeroed) {
+  StationFiles station("STARTDAY 3\nENDDAY 0\nWORKTIME 22:00-06:00\n");
+  composeLog("2026-12-01 09:00:00 +0000 Dial 60\n", station.log);
+  const std::string json = station.dir.file("figures.json");
+  CommandResult exported = runExport({"--output", json, station.config}, "UTC");
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  expectPython(R"(
+d = json.load(open(sys.argv[1]))
+assert d["generated_at"] == "2026-12-22T12:00:00+00:00", d["generated_at"]
+days = [(x["date"], x["start"], x["end"]) for x in d["days"]]
+assert days == [("2026-12-19", "2026-12-19T22:00:00+00:00", "2026-12-20T06:00:00+00:00"),
+                ("2026-12-20", "2026-12-20T22:00:00+00:00", "2026-12-21T06:00:00+00:00"),
+                ("2026-12-21", "2026-12-21T22:00:00+00:00", "2026-12-22T06:00:00+00:00")], days
+for x in d["days"]:
+    assert all(x[k] == 0 for k in x if k not in ("date", "start", "end")), x
+)",
+               json);
+  CommandResult checked = runCommand({"/usr/bin/python3", checker(), "schema", json});
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
 }
 
 // Sessions of 4 GB: export's figures are exact, where the report's 32-bit
@@ -132,12 +247,14 @@ assert {k: t[k] for k in want} == want, t
   const std::string csv = readFile(station.dir.file("figures.csv"));
   EXPECT_NE(csv.find("\r\n2:5020/10.0,2,5020,10,0,1,1,8294967295,3000000001,4000000000,4000000000,"
                      "5000000000,4294967295,8000000000,5000000000,4000000000,4294967295,"
-                     "3000000001,4294967295,3600,1800\r\n"),
+                     "3000000001,4294967295,3600,1800,"
+                     "2026-12-16T00:00:00+01:00,2026-12-22T23:59:59+01:00\r\n"),
             std::string::npos)
       << csv;
   EXPECT_NE(csv.find("\r\n*,,,,,2,2,12589934591,3000000001,4000000000,4000000003,5000000007,"
                      "4294967306,8294967297,5000000003,4000000005,8294967297,3000000005,"
-                     "4294967301,4200,1860\r\n"),
+                     "4294967301,4200,1860,"
+                     "2026-12-16T00:00:00+01:00,2026-12-22T23:59:59+01:00\r\n"),
             std::string::npos)
       << csv;
 }

@@ -37,7 +37,7 @@ const char* const kToolHelp =
     "  compose [OPTIONS] TEXT OUT   write the log that the text form TEXT describes to OUT\n"
     "  synth [OPTIONS] OUT          write a synthetic log of a busy station to OUT\n"
     "  repair LOG                   mend a log whose last record is cut (stop the mailer first)\n"
-    "  export [OPTIONS] CONFIG      write the figures of Krel's run as JSON or CSV\n"
+    "  export [OPTIONS] CONFIG      write the figures of Krel's run as JSON, CSV or OpenMetrics\n"
     "  html [OPTIONS] CONFIG        write the figures of Krel's run as one web page\n"
     "\n"
     "A file named - is standard input or output. 'krel-log help COMMAND' lists\n"
@@ -87,6 +87,16 @@ TEST(KrelLogCli, StatusAndStreamOfEachUsage) {
        "krel-log dump: unknown option '--records'" + tryHelp("dump ")},
       {{"compose", "a"}, 2, "", "krel-log compose: missing OUT" + tryHelp("compose ")},
       {{"repair"}, 2, "", "krel-log repair: missing LOG" + tryHelp("repair ")},
+      {{"export", "--csv", "--openmetrics", "a.cfg"}, 2, "",
+       "krel-log export: --csv and --openmetrics exclude each other" + tryHelp("export ")},
+      {{"export", "--days", "a.cfg"}, 2, "",
+       "krel-log export: --days goes with --csv" + tryHelp("export ")},
+      {{"export", "--openmetrics", "--no-totals", "a.cfg"}, 2, "",
+       "krel-log export: --no-totals goes with --csv" + tryHelp("export ")},
+      {{"export", "--csv", "--per-node", "a.cfg"}, 2, "",
+       "krel-log export: --per-node goes with --openmetrics" + tryHelp("export ")},
+      {{"export", "--openmetrics=1", "a.cfg"}, 2, "",
+       "krel-log export: --openmetrics takes no value" + tryHelp("export ")},
       {{"repair", "--", "-h", "b"}, 2, "",
        "krel-log repair: unexpected argument 'b'" + tryHelp("repair ")},
   };

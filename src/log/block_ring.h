@@ -45,30 +45,39 @@ static_assert(kBlockHeadroom >= kLongestRecord - 1,
               "the unread rest of a block, shorter than a record, fits in the next one's headroom");
 
 // A list entry's offset is below 2^kListOffsetBits: blocks must be smaller.
-constexpr int kListOffsetBits = 24;
+constexpr int kListOffsetBits = 23;
 
-// A record listed for a node thread: its first byte, as an offset from its
-// block's headroom, and its type, in one word (listEntry), and its start
-// and duration after clipping.
+// A record listed for a node thread: in one word (listEntry) its type (bits
+// 0-7), its first byte as an offset from its block's headroom (bits 8-30)
+// and, in bit 31 (kRefusedEntry), the mark of a session whose node the
+// run's table will refuse, set while the days are counted
+// (stats/day_counts.h); then its start and duration after clipping.
 struct ListEntry {
-  uint32_t offsetAndType;  // offset << 8 | type: in the order of the offsets
+  uint32_t offsetAndType;  // refused << 31 | offset << 8 | type
   uint32_t start;
   uint32_t duration;
 };
-static_assert(kListOffsetBits + 8 <= 32, "an offset and a type fit one word");
+constexpr uint32_t kRefusedEntry = uint32_t{1} << 31;
+static_assert(kListOffsetBits + 8 < 32, "an offset, a type and the mark fit one word");
 
 // The entry of the record at `offset` (below 2^kListOffsetBits).
-inline ListEntry listEntry(uint32_t offset, uint8_t type, uint32_t start, uint32_t duration) {
-  return ListEntry{offset << 8 | type, start, duration};
+inline ListEntry listEntry(uint32_t offset, uint8_t type, uint32_t start, uint32_t duration,
+                           bool refused = false) {
+  return ListEntry{(refused ? kRefusedEntry : 0) | offset << 8 | type, start, duration};
 }
-inline uint32_t listedOffset(const ListEntry& entry) { return entry.offsetAndType >> 8; }
+inline uint32_t listedOffset(const ListEntry& entry) {
+  return (entry.offsetAndType & ~kRefusedEntry) >> 8;
+}
 inline uint8_t listedType(const ListEntry& entry) {
   return static_cast<uint8_t>(entry.offsetAndType);
+}
+inline bool listedRefused(const ListEntry& entry) {
+  return (entry.offsetAndType & kRefusedEntry) != 0;
 }
 // A number of the record listed in block `block` that grows with the
 // record's place in the log.
 inline uint64_t listedOrdinal(uint64_t block, const ListEntry& entry) {
-  return block << 32 | entry.offsetAndType;
+  return block << 32 | (entry.offsetAndType & ~kRefusedEntry);
 }
 constexpr size_t kLargestBlock = (size_t{1} << kListOffsetBits) - kBlockHeadroom;
 

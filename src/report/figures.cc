@@ -59,6 +59,10 @@ int64_t exactQuotient(uint64_t dividend, uint64_t divisor) {
 // Sums wrap modulo 2^64, as the expression's do.
 TwoWayFigure twoWay(uint64_t in, uint64_t out) { return {in, out, in + out}; }
 
+// The days' figures follow the totals' order but for links, the last
+// (stats/day_counts.h).
+static_assert(kDayFigures == kDayFigureCount && kDayCrashMarks == kTotalFigures - 1);
+
 void formatClock(const TimeOfDay& time, char* out, size_t size) {
   std::snprintf(out, size, "%02d:%02d", time.hour % 100, time.minute % 100);
 }
@@ -211,4 +215,31 @@ const char* timelineMarkName(TimelineMark mark) {
     case TimelineMark::kCrash: return "crash";
     default: return "none";
   }
+}
+
+const char* dayFigureKey(int index) {
+  if (index == kDayCrashMarks) return "crash_marks";
+  if (index == kDayBadAnswers) return "bad_answers";
+  return totalFigureKey(index);
+}
+
+int dayFigureTotal(int index) { return index < kDayCrashMarks ? index : -1; }
+
+int32_t figureDayCount(const RunState& run) {
+  return static_cast<int32_t>(run.days.rows.size());
+}
+
+uint64_t dayFigure(const RunState& run, int day, int index) {
+  return run.days.rows[static_cast<size_t>(day)][static_cast<size_t>(index)];
+}
+
+DayBounds dayBounds(RunState& run, int day) {
+  DayBounds bounds;
+  const int32_t date = run.days.dates[static_cast<size_t>(day)];
+  std::snprintf(bounds.date, sizeof bounds.date, "%04d-%02d-%02d", date / 10000 % 10000,
+                date / 100 % 100, date % 100);
+  formatLocalMoment(run, run.days.starts[static_cast<size_t>(day)], bounds.start,
+                    sizeof bounds.start);
+  formatLocalMoment(run, run.days.ends[static_cast<size_t>(day)], bounds.end, sizeof bounds.end);
+  return bounds;
 }

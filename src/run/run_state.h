@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "run/day_rows.h"
 #include "run/event_counts.h"
 #include "run/node_stats.h"
 #include "run/output_buffer.h"
@@ -37,6 +38,7 @@ struct RunState : OrderedCounts, EventSums {
   int32_t nodeCount = 0;
   NodeIndex nodeIndex;               // address -> table index, beside the table
   std::unique_ptr<LineCells> badLine;  // counted in order, with OrderedCounts
+  DayCounts days;  // the period day by day, when wanted (stats/day_counts.h)
   // In a NodeShare's own run state: "Too many nodes..." is counted here
   // rather than printed (mergeNodeShares prints it).
   bool deferTooManyNodes = false;

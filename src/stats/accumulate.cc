@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "run/messages.h"
+#include "stats/day_counts.h"
 #include "stats/node_index.h"
 #include "stats/slot_geometry.h"
 
@@ -224,6 +225,7 @@ void markCrash(RunState& run, const EventSlot& place, uint8_t type, Moment start
   if (gap < static_cast<uint32_t>(run.settings.crashSeconds) && record->line) {
     const int slot = place.slot >= 0 ? place.slot : slotIndex(run.clock, start, slotsPerHourOf(run));
     (*record->line)[slot] = kCrashMark;
+    run.days.crashed = true;  // for the day of the session (countDayEvent)
   }
   record->lastEnd = start + duration;
 }
@@ -265,6 +267,7 @@ inline void countSession(RunState& run, const EventSlot& place, uint8_t type, Mo
 // each of its lookups, counted on a record of its own that holds no line.
 [[gnu::noinline]] void reportRefusedSession(RunState& run, const EventSlot& place, uint8_t type,
                                             Moment start, uint32_t duration) {
+  run.days.refusedSession = true;  // adds to no day (countDayEvent)
   NodeStats unplaced;
   countSession(run, place, type, start, duration, kEmptySession, &unplaced);
   for (uint64_t i = unplaced.lookups; i > 0; --i) reportTooManyNodes(run);
@@ -368,6 +371,7 @@ int32_t findOrAddNode(RunState& run, const NodeAddress& address) {
 
 [[gnu::noinline]] void markBadAnswer(RunState& run, Moment answer) {
   if (!run.badLine) run.badLine = newBlankLine();
+  countDayBadAnswer(run.days, answer);
   uint8_t& cell = (*run.badLine)[slotIndex(run.clock, answer, slotsPerHourOf(run))];
   switch (cell) {
     case kBlank: cell = kLightShade; break;

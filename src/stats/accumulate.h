@@ -17,6 +17,7 @@
 //
 // recordEvent is the three in a row (the last two share placeEvent); the
 // threads that share the counting call them apart (stats/shared_reading.h).
+// The log's readers count each event's day after it (stats/day_counts.h).
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include "log/selection.h"
 #include "run/messages.h"
 #include "stats/accumulate.h"
+#include "stats/day_counts.h"
 #include "stats/node_shares.h"
 #include "stats/record_counting.h"
 #include "stats/shared_reading.h"
@@ -124,6 +125,7 @@ int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead, const ReadTun
     return -1;
   }
   computePeriod(run, now);
+  prepareDayCounts(run, now);
   const size_t blockSize =
       std::min(tuning.blockSize > 0 ? tuning.blockSize : kBlockSize, kLargestBlock);
   // A small log is read alone through a buffer of about its size: a whole

@@ -5,6 +5,7 @@
 
 #include "run/messages.h"
 #include "stats/accumulate.h"
+#include "stats/day_counts.h"
 #include "stats/node_index.h"
 
 void prepareNodeShare(NodeShare& share, const RunState& run) {
@@ -16,6 +17,7 @@ void prepareNodeShare(NodeShare& share, const RunState& run) {
   own.nodeTable.reserve(static_cast<size_t>(kNodeLimit));
   own.nodeIndex.slots.assign(NodeIndex::kSlots, -1);
   share.firstSeen.clear();
+  prepareShareDays(own.days, run.days);
   share.firstSeen.reserve(static_cast<size_t>(kNodeLimit));
 }
 
@@ -26,6 +28,7 @@ void countInShare(NodeShare& share, uint64_t ordinal, uint8_t type, Moment start
   const int32_t before = share.run.nodeCount;
   countNode(share.run, place, type, start, duration, info);
   if (share.run.nodeCount != before) share.firstSeen.push_back(ordinal);
+  countDayEvent(share.run.days, type, start, duration, info);
 }
 
 void mergeNodeShares(RunState& run, std::vector<NodeShare>& shares) {
@@ -74,6 +77,9 @@ void mergeNodeShares(RunState& run, std::vector<NodeShare>& shares) {
   }
   run.nodeCount = placed;
   if (nodeIndexUsable(run.nodeIndex)) nodeIndexRebuild(run.nodeIndex, run.nodeTable, placed);
-  for (const NodeShare& share : shares) static_cast<EventSums&>(run) += share.run;
+  for (const NodeShare& share : shares) {
+    static_cast<EventSums&>(run) += share.run;
+    addDayCounts(run.days, share.run.days);
+  }
   for (uint64_t i = 0; i < refused; ++i) printMessage("\nERROR: Too many nodes...\n");
 }

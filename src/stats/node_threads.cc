@@ -28,6 +28,7 @@ void prefetchRecords(const uint8_t* base, const ListEntry* list, size_t first, s
 void countEntry(NodeShare& share, const uint8_t* base, const ListEntry& entry, uint64_t block) {
   const uint8_t type = listedType(entry);
   const uint64_t ordinal = listedOrdinal(block, entry);
+  share.run.days.refusedSession = listedRefused(entry);
   if (type == Incoming || type == Outgoing) {
     SessionInfo info = decodeSession(recordPayload(base + listedOffset(entry)));
     info.duration = entry.duration;  // the clipped one

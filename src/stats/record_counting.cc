@@ -3,6 +3,7 @@
 #include "log/record.h"
 #include "log/selection.h"
 #include "stats/accumulate.h"
+#include "stats/day_counts.h"
 #include "stats/node_shares.h"
 
 namespace {
@@ -36,6 +37,9 @@ void prefetchAhead(const RunState& run, const uint8_t* p, const uint8_t* limit) 
   prefetchSessions(run, addresses, count);
 }
 
+// kDays: the run counts the days, and the event's day follows its count;
+// the loop of a run without them holds no trace of them.
+template <bool kDays>
 inline void countRecord(RunState& run, const LogRecord& record) {
   Moment start = record.start;
   uint32_t duration = record.duration;
@@ -44,20 +48,21 @@ inline void countRecord(RunState& run, const LogRecord& record) {
     SessionInfo info = decodeSession(record.payload);
     info.duration = duration;  // the clipped one
     recordEvent(run, record.type, start, duration, &info);
+    if constexpr (kDays) addDayEvent(run.days, record.type, start, duration, &info);
   } else {
     recordEvent(run, record.type, start, duration, nullptr);
+    if constexpr (kDays) addDayEvent(run.days, record.type, start, duration, nullptr);
   }
 }
 
-}  // namespace
-
+template <bool kDays>
 #if defined(__GNUC__)
-__attribute__((flatten))
+[[gnu::noinline]] __attribute__((flatten))
 #endif
-const uint8_t* countRecords(RunState& run, const uint8_t* p, const uint8_t* limit) {
+const uint8_t* countRecordsIn(RunState& run, const uint8_t* p, const uint8_t* limit) {
   if (run.nodeCount < kPrefetchFromNodes) {
     return walkRecords(p, limit, [&](const LogRecord& record, const uint8_t*) {
-      countRecord(run, record);
+      countRecord<kDays>(run, record);
       return true;
     });
   }
@@ -66,11 +71,18 @@ const uint8_t* countRecords(RunState& run, const uint8_t* p, const uint8_t* limi
     prefetchAhead(run, p, limit);
     int left = kPrefetchBatch;
     p = walkRecords(p, limit, [&](const LogRecord& record, const uint8_t*) {
-      countRecord(run, record);
+      countRecord<kDays>(run, record);
       return --left > 0;
     });
     if (left > 0) return p;  // the walk met the end of the whole records
   }
+}
+
+}  // namespace
+
+const uint8_t* countRecords(RunState& run, const uint8_t* p, const uint8_t* limit) {
+  return countingDays(run.days) ? countRecordsIn<true>(run, p, limit)
+                                : countRecordsIn<false>(run, p, limit);
 }
 
 void planTurns(ShareLists& lists, const uint32_t* listed) {
@@ -99,15 +111,18 @@ const uint8_t* listRecords(RunState& run, ShareLists& lists, const uint8_t* base
     if (!selection::selectEventInline(run, start, duration)) return true;
     countInOrder(run, record.type, start);
     int share;
+    bool refused = false;
     if (isSession(record.type)) {
       share = shareOf(record.key, local.shares);
+      refused = countingDays(run.days) && !admitDayNode(run.days, record.key);
     } else if (record.type == Mark || record.type == ByteMark) {
       return true;
     } else {
       share = local.turns[local.turn];
       local.turn = local.turn + 1 == local.turnCount ? 0 : local.turn + 1;
     }
-    *local.next[share]++ = listEntry(static_cast<uint32_t>(at - base), record.type, start, duration);
+    *local.next[share]++ =
+        listEntry(static_cast<uint32_t>(at - base), record.type, start, duration, refused);
     return true;
   });
   lists = local;

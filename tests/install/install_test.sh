@@ -25,7 +25,7 @@ docs=(README.md $(cd "$source" && echo docs/*.md))
 docs_gz=("${docs[@]/%/.gz}")
 expected=$(printf '%s\n' "$bindir/krel" "$bindir/krel-log" "$bindir/krel-run" \
   "$mandir/man1/krel.1.gz" "$mandir/man1/krel-log.1.gz" "$mandir/man1/krel-run.1.gz" \
-  "$docdir/copyright" "$docdir/changelog.gz" "${mandir%/man}/lintian/overrides/krel" \
+  "$docdir/copyright" "$docdir/changelog.gz" "$docdir/export.schema.json" "${mandir%/man}/lintian/overrides/krel" \
   "${docs_gz[@]/#/$docdir/}" "$docdir/docs/html-page.png" \
   "${examples[@]/#/$docdir/examples/}" | LC_ALL=C sort)
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
@@ -46,6 +46,8 @@ for f in "${docs[@]}"; do
   gzip -dc "$prefix/$docdir/$f.gz" | cmp -s - "$source/$f" || fail "$f.gz differs from its source"
 done
 cmp -s "$prefix/$docdir/docs/html-page.png" "$source/docs/html-page.png" || fail "html-page.png differs"
+cmp -s "$prefix/$docdir/export.schema.json" "$source/docs/export.schema.json" ||
+  fail "export.schema.json differs"
 
 # The rest runs the installed krel under a fixed clock, which faketime
 # cannot give the programs of some targets (CMakeLists.txt says which).

@@ -21,6 +21,7 @@ docs=$(cd "$source" && for f in docs/*.md; do echo "./usr/share/doc/krel/$f.gz";
 expected=$(printf '%s\n' ./usr/bin/krel ./usr/bin/krel-log ./usr/bin/krel-run \
   ./usr/share/doc/krel/copyright ./usr/share/doc/krel/changelog.gz \
   ./usr/share/doc/krel/README.md.gz $docs ./usr/share/doc/krel/docs/html-page.png \
+  ./usr/share/doc/krel/export.schema.json \
   $examples/krel.cfg $examples/report.tpl $examples/krel.service $examples/krel.timer \
   $examples/krel.cron \
   ./usr/share/man/man1/krel-log.1.gz ./usr/share/man/man1/krel.1.gz \

@@ -2,8 +2,18 @@
 """Compares krel-log export's JSON and CSV with Krel's report of the same run.
 
   check_export.py template OUT          writes the probe template
-  check_export.py check REPORT JSON CSV compares; prints each difference,
+  check_export.py check REPORT JSON CSV [DAYS_CSV NO_TOTALS_CSV OPENMETRICS]
+                                        compares; prints each difference,
                                         exits 1 when there is one
+  check_export.py exports JSON CSV DAYS_CSV NO_TOTALS_CSV OPENMETRICS WINDOWS
+                                        the same without a report
+  check_export.py schema JSON...        validates each JSON against
+                                        docs/export.schema.json
+
+Every JSON is validated against docs/export.schema.json (Python's
+jsonschema). The days (one per work window, in order) must add up to the
+totals; the CSV of the days, the CSV without its totals row and the
+OpenMetrics text must hold the JSON's figures.
 
 The probe template prints every Total keyword, every Node keyword of every
 node, the graphs and the period's dates in a form this script reads back;
@@ -13,6 +23,8 @@ nodes' figures, and the report's value its low 32 bits as a signed number.
 """
 import csv
 import json
+import os
+import re
 import sys
 import time
 from datetime import datetime
@@ -113,14 +125,174 @@ def check_period(c, key, text, bound):
                                           moment.hour, moment.minute), text)
 
 
-def check(report_path, json_path, csv_path):
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                      "export.schema.json")
+DAY_KEYS = [key for key, _ in TOTALS if key != "links"] + ["crash_marks", "bad_answers"]
+
+
+# jsonschema takes about 0.7 ms a node: of a longer node list every k-th
+# node is validated (the first and the last among them), so that an export
+# of 16,000 nodes takes a second rather than eleven; the checks of this
+# script compare every node with the report all the same.
+MOST_VALIDATED_NODES = 1000
+
+
+def schema_faults(data):
+    import jsonschema
+    with open(SCHEMA, encoding="utf-8") as f:
+        schema = json.load(f)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    validator = jsonschema.Draft202012Validator(schema)
+    nodes = data.get("nodes") if isinstance(data, dict) else None
+    if isinstance(nodes, list) and len(nodes) > MOST_VALIDATED_NODES:
+        step = -(-len(nodes) // MOST_VALIDATED_NODES)
+        data = dict(data, nodes=nodes[::step] + nodes[-1:])
+    return ["schema: %s at %s" % (e.message, "/".join(str(p) for p in e.absolute_path))
+            for e in validator.iter_errors(data)]
+
+
+def check_days(c, data):
+    days = data["days"]
+    c.same("days[0].start", days[0]["start"] if days else None,
+           data["period"]["start"] if days else None)
+    c.same("days[-1].end", days[-1]["end"] if days else None,
+           data["period"]["end"] if days else None)
+    for n, day in enumerate(days):
+        c.same("day %d keys" % n, list(day), ["date", "start", "end"] + DAY_KEYS)
+        start = datetime.fromisoformat(day["start"])
+        end = datetime.fromisoformat(day["end"])
+        if not start <= end:
+            c.faults.append("day %d ends before it begins: %s" % (n, day))
+        if n > 0:
+            before = days[n - 1]
+            if not (before["date"] < day["date"] and
+                    datetime.fromisoformat(before["end"]) < start):
+                c.faults.append("day %d is not after day %d: %s %s" % (n, n - 1, before, day))
+        local = time.localtime(start.timestamp())
+        if n > 0:
+            c.same("day %d date" % n, day["date"], "%04d-%02d-%02d" % local[:3])
+    for key in DAY_KEYS[:-2]:
+        c.same("total %s, the sum of the days" % key, data["totals"][key],
+               sum(day[key] for day in days))
+
+
+def read_csv(path):
+    with open(path, newline="", encoding="utf-8") as f:
+        return list(csv.reader(f))
+
+
+def check_days_csv(c, data, path):
+    rows = read_csv(path)
+    period = [data["period"]["start"], data["period"]["end"]]
+    header = ["date", "start", "end"] + DAY_KEYS + ["period_start", "period_end"]
+    c.same("days csv header", rows[0], header)
+    c.same("days csv rows", len(rows), len(data["days"]) + 2)
+    for n, day in enumerate(data["days"]):
+        c.same("days csv row %d" % n, rows[1 + n], [str(day[k]) for k in header[:-2]] + period)
+    sums = [str(sum(day[k] for day in data["days"])) for k in DAY_KEYS]
+    c.same("days csv totals", rows[-1], ["*", "", ""] + sums + period)
+
+
+METRIC = re.compile(r'^([a-z_]+)(?:\{(.*)\})? (\d+)$')
+
+
+def check_openmetrics(c, data, path):
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    c.same("openmetrics end", lines[-2:], ["# EOF", ""])
+    samples = {}
+    for line in lines[:-2]:
+        if line.startswith("#"):
+            continue
+        m = METRIC.match(line)
+        if not m:
+            c.faults.append("openmetrics line: %r" % line)
+            continue
+        labels = tuple(sorted(re.findall(r'([a-z]+)="([^"]*)"', m.group(2) or "")))
+        samples[(m.group(1), labels)] = int(m.group(3))
+    t = data["totals"]
+    want = {("krel_dials", ()): t["dials"], ("krel_answers", ()): t["answers"],
+            ("krel_busy_seconds", ()): t["busy_seconds"],
+            ("krel_online_seconds", ()): t["online_seconds"], ("krel_links", ()): t["links"],
+            ("krel_period_day_divisor", ()): data["period"]["days"],
+            ("krel_period_start_timestamp_seconds", ()):
+                int(datetime.fromisoformat(data["period"]["start"]).timestamp()),
+            ("krel_period_end_timestamp_seconds", ()):
+                int(datetime.fromisoformat(data["period"]["end"]).timestamp())}
+    # Made by another run than the JSON: each starts its fixed clock anew,
+    # and it goes on while the run reads its log.
+    made = int(datetime.fromisoformat(data["generated_at"]).timestamp())
+    generated = samples.pop(("krel_report_generated_timestamp_seconds", ()), None)
+    if generated is None or abs(generated - made) > 120:
+        c.faults.append("openmetrics generated at %s, the JSON at %d" % (generated, made))
+    kinds = ["mail", "echo", "files"]
+
+    def figures(prefix, labels, figures_of):
+        for session, key in (("incoming", "in"), ("outgoing", "out")):
+            sl = labels + (("session", session),)
+            want[(prefix + "sessions", tuple(sorted(sl)))] = figures_of[key + "s"]
+            want[(prefix + "session_elapsed_seconds", tuple(sorted(sl)))] = \
+                figures_of[key + "_elapsed"]
+            for kind in kinds:
+                want[(prefix + "session_traffic_bytes", tuple(sorted(sl + (("kind", kind),))))] = \
+                    figures_of["%s_%s" % (key, kind)]
+        for direction, key in (("received", "recv"), ("sent", "sent")):
+            for kind in kinds:
+                dl = labels + (("direction", direction), ("kind", kind))
+                want[(prefix + "traffic_bytes", tuple(sorted(dl)))] = figures_of[key + "_" + kind]
+
+    figures("krel_", (), t)
+    # The nodes' families come with --per-node alone.
+    per_node = "# TYPE krel_node_sessions gauge" in lines
+    for node in data["nodes"] if per_node else []:
+        figures("krel_node_", tuple((k, str(node[k])) for k in ("zone", "net", "node", "point")),
+                node)
+    c.same("openmetrics samples", len(samples), len(want))
+    for key, value in want.items():
+        c.same("openmetrics %s" % (key,), samples.get(key), value)
+
+
+def check_exports(json_path, csv_path, days_path, no_totals_path, metrics_path, windows):
+    """The exports of one run without a report: the schema, the days (as
+    many as `windows`, in order, adding up to the totals), the node CSV's
+    period columns, the day CSV, the CSV without totals and the OpenMetrics
+    text against the JSON."""
+    with open(json_path, encoding="utf-8") as f:
+        data = json.load(f)
+    c = Checker()
+    c.faults += schema_faults(data)
+    c.same("days", len(data["days"]), windows)
+    check_days(c, data)
+    rows = read_csv(csv_path)
+    period = [data["period"]["start"], data["period"]["end"]]
+    c.same("csv rows", len(rows), len(data["nodes"]) + 2)
+    c.same("csv header end", rows[0][-2:], ["period_start", "period_end"])
+    for n, row in enumerate(rows[1:]):
+        c.same("csv row %d period" % n, row[-2:], period)
+    c.same("csv totals address", rows[-1][0], "*")
+    c.same("csv without totals", read_csv(no_totals_path), rows[:-1])
+    check_days_csv(c, data, days_path)
+    check_openmetrics(c, data, metrics_path)
+    for fault in c.faults[:40]:
+        print(fault)
+    return 1 if c.faults else 0
+
+
+def check(report_path, json_path, csv_path, extra):
     with open(report_path, encoding="latin-1") as f:
         report = f.read().split("\n")
     with open(json_path, encoding="utf-8") as f:
         data = json.load(f)
     c = Checker()
-    c.same("keys", list(data), ["schema", "generator", "period", "window", "totals", "series",
-                                "bad_answers", "nodes", "messages"])
+    c.faults += schema_faults(data)
+    c.same("keys", list(data), ["schema", "generator", "generated_at", "period", "window",
+                                "totals", "series", "bad_answers", "days", "nodes", "messages"])
+    check_days(c, data)
+    if extra:
+        check_days_csv(c, data, extra[0])
+        rows = read_csv(extra[1])
+        c.same("csv without totals", rows, read_csv(csv_path)[:-1])
+        check_openmetrics(c, data, extra[2])
     c.same("schema", data["schema"], 1)
     c.same("totals keys", list(data["totals"]), [key for key, _ in TOTALS])
     slots = 24 * data["window"]["slots_per_hour"]
@@ -175,11 +347,12 @@ def check(report_path, json_path, csv_path):
     with open(csv_path, newline="", encoding="utf-8") as f:
         rows = list(csv.reader(f))
     header = ["address", "zone", "net", "node", "point"] + [key for key, _ in NODE]
-    c.same("csv header", rows[0], header)
+    period = [data["period"]["start"], data["period"]["end"]]
+    c.same("csv header", rows[0], header + ["period_start", "period_end"])
     c.same("csv rows", len(rows), len(nodes) + 2)
     for n, node in enumerate(nodes):
-        c.same("csv row %d" % n, rows[1 + n], [str(node[k]) for k in header])
-    total_row = ["*", "", "", "", ""] + [str(data["totals"][key]) for key, _ in NODE]
+        c.same("csv row %d" % n, rows[1 + n], [str(node[k]) for k in header] + period)
+    total_row = ["*", "", "", "", ""] + [str(data["totals"][key]) for key, _ in NODE] + period
     c.same("csv totals", rows[-1], total_row)
 
     for fault in c.faults[:40]:
@@ -193,4 +366,14 @@ if __name__ == "__main__":
     if sys.argv[1] == "template":
         write_template(sys.argv[2])
         sys.exit(0)
-    sys.exit(check(sys.argv[2], sys.argv[3], sys.argv[4]))
+    if sys.argv[1] == "schema":
+        faults = []
+        for path in sys.argv[2:]:
+            with open(path, encoding="utf-8") as f:
+                faults += ["%s: %s" % (path, fault) for fault in schema_faults(json.load(f))]
+        for fault in faults[:40]:
+            print(fault)
+        sys.exit(1 if faults else 0)
+    if sys.argv[1] == "exports":
+        sys.exit(check_exports(*sys.argv[2:7], int(sys.argv[7])))
+    sys.exit(check(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]))

@@ -15,7 +15,7 @@ extern const CommandSpec kSynthCommand;
 // the log after its last whole record; refuses a whole log and an existing
 // LOG.cut.
 extern const CommandSpec kRepairCommand;
-// export [OPTIONS] CONFIG: the figures of Krel's run as JSON or CSV.
+// export [OPTIONS] CONFIG: the figures of Krel's run as JSON, CSV or OpenMetrics.
 extern const CommandSpec kExportCommand;
 // html [OPTIONS] CONFIG: the figures of Krel's run as one web page.
 extern const CommandSpec kHtmlCommand;

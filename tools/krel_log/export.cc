@@ -1,5 +1,7 @@
-// krel-log export [--csv] [--output FILE|-] [--force] CONFIG: the figures of
-// Krel's run as JSON or CSV, for programs that read them.
+// krel-log export [--csv [--days] [--no-totals] | --openmetrics [--per-node]]
+// [--output FILE|-] [--force] CONFIG: the figures of Krel's run as JSON, CSV
+// or OpenMetrics text, for programs that read them. The days, the period
+// columns and the OpenMetrics text are written by export_days.cc.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -12,6 +14,7 @@
 #include <string_view>
 
 #include "commands.h"
+#include "export_days.h"
 #include "figure_run.h"
 #include "json_text.h"
 #include "output.h"
@@ -160,6 +163,9 @@ void writeJson(Writer& out, RunState& run) {
   out.put(",\n  ");
   jsonKey(out, "generator");
   jsonString(out, "krel-log " KREL_VERSION);
+  out.put(",\n  ");
+  jsonKey(out, "generated_at");
+  jsonString(out, generatedAtText(run));
 
   const PeriodFigures period = periodFigures(run);
   out.put(",\n  ");
@@ -198,6 +204,10 @@ void writeJson(Writer& out, RunState& run) {
   out.put("\n  },\n  ");
   jsonKey(out, "bad_answers");
   jsonSlots(out, run, [&](int slot) { out.number(badAnswerLevel(run, slot)); });
+
+  out.put(",\n  ");
+  jsonKey(out, "days");
+  out.put(daysJson(run));
 
   out.put(",\n  ");
   jsonKey(out, "nodes");
@@ -244,7 +254,8 @@ void csvField(Writer& out, std::string_view text) {
 
 constexpr const char* kAddressColumns[] = {"address", "zone", "net", "node", "point"};
 
-void writeCsv(Writer& out, const RunState& run) {
+void writeCsv(Writer& out, RunState& run, bool totals) {
+  const std::string period = csvPeriodColumns(run);
   for (const char* column : kAddressColumns) {
     if (column != kAddressColumns[0]) out.put(",");
     csvField(out, column);
@@ -253,6 +264,7 @@ void writeCsv(Writer& out, const RunState& run) {
     out.put(",");
     csvField(out, nodeFigureKey(i));
   }
+  out.put(kCsvPeriodHeader);
   out.put("\r\n");
   const int32_t nodes = figureNodeCount(run);
   for (int32_t n = 0; n < nodes; ++n) {
@@ -268,31 +280,61 @@ void writeCsv(Writer& out, const RunState& run) {
       out.put(",");
       out.number(nodeFigure(run, node, i));
     }
+    out.put(period);
     out.put("\r\n");
   }
+  if (!totals) return;
   // The totals: no address parts, the Total keyword of each column.
   out.put("*,,,,");
   for (int i = 0; i < kNodeFigures; ++i) {
     out.put(",");
     out.number(nodeFigureTotal(run, i));
   }
+  out.put(period);
   out.put("\r\n");
 }
 
 constexpr OptionSpec kExportOptions[] = {
     {"--csv", nullptr, "write CSV, one row per node and a totals row, instead of JSON"},
+    {"--days", nullptr, "with --csv: one row per day of the period instead of per node"},
+    {"--no-totals", nullptr, "with --csv: leave out the last row, the totals ('*')"},
+    {"--openmetrics", nullptr, "write the period's totals as OpenMetrics text instead of JSON"},
+    {"--per-node", nullptr, "with --openmetrics: every node's figures too"},
     kFigureOutputOption,
     kFigureForceOption,
 };
+constexpr size_t kCsvOption = optionIndex(kExportOptions, "--csv");
+constexpr size_t kDaysOption = optionIndex(kExportOptions, "--days");
+constexpr size_t kNoTotalsOption = optionIndex(kExportOptions, "--no-totals");
+constexpr size_t kOpenMetricsOption = optionIndex(kExportOptions, "--openmetrics");
+constexpr size_t kPerNodeOption = optionIndex(kExportOptions, "--per-node");
 
 int exportCommand(const Invocation& call) {
+  const bool csv = optionGiven(call, kCsvOption);
+  const bool openMetrics = optionGiven(call, kOpenMetricsOption);
+  if (csv && openMetrics) {
+    return usageError(kExportCommand, "--csv and --openmetrics exclude each other");
+  }
+  for (const size_t option : {kDaysOption, kNoTotalsOption}) {
+    if (!csv && optionGiven(call, option)) {
+      return usageError(kExportCommand, "%s goes with --csv", kExportOptions[option].name);
+    }
+  }
+  if (!openMetrics && optionGiven(call, kPerNodeOption)) {
+    return usageError(kExportCommand, "--per-node goes with --openmetrics");
+  }
   auto run = std::make_unique<RunState>();
   OutputFile file;
   if (!startFigureRun(call, "export", figureOptionIndexes(kExportOptions), *run, &file)) return 1;
   Writer out;
   out.buffer.stream = file.stream;
-  if (optionGiven(call, optionIndex(kExportOptions, "--csv"))) {
-    writeCsv(out, *run);
+  const bool totals = !optionGiven(call, kNoTotalsOption);
+  if (openMetrics) {
+    writeOpenMetrics(file.stream, *run, optionGiven(call, kPerNodeOption));
+  } else if (csv && optionGiven(call, kDaysOption)) {
+    out.put(daysCsv(*run, totals));
+  } else if (csv) {
+    writeCsv(out, *run, totals);
   } else {
     writeJson(out, *run);
   }
@@ -307,14 +349,17 @@ const CommandSpec kExportCommand = {
     "[OPTIONS] CONFIG",
     1,
     1,
-    "write the figures of Krel's run as JSON or CSV",
+    "write the figures of Krel's run as JSON, CSV or OpenMetrics",
     "Runs Krel's phases for the configuration file CONFIG (the configuration,\n"
     "the log, the percentages, the node sort and the totals) and writes the\n"
-    "run's figures instead of the report: as one JSON object (the default) or\n"
-    "as CSV with one row per node and a last row '*' of totals. Krel's\n"
-    "messages go to standard error; the JSON lists them too. The template and\n"
-    "the statfile are checked as Krel checks them but not used, and FILE may\n"
-    "not be CONFIG, the log, the template or the statfile.\n",
+    "run's figures instead of the report: as one JSON object (the default;\n"
+    "export.schema.json describes it), as CSV with one row per node (with\n"
+    "--days, per work window of the period) and a last row '*' of totals,\n"
+    "each row ending with the period's bounds, or as OpenMetrics text for a\n"
+    "monitoring system. Krel's messages go to standard error; the JSON lists\n"
+    "them too. The template and the statfile are checked as Krel checks them\n"
+    "but not used, and FILE may not be CONFIG, the log, the template or the\n"
+    "statfile.\n",
     kExportOptions,
     std::size(kExportOptions),
     exportCommand,

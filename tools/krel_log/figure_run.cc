@@ -13,6 +13,7 @@ int configureFigureRun(const char* configPath, RunState& run) {
 }
 
 int countFigureRun(RunState& run) {
+  run.days.wanted = true;  // the figures have the period day by day
   const RunResult result = countRun(run, EmptyRun::kPostProcess);
   std::fflush(stderr);
   if (result == RunResult::kReady) return 0;

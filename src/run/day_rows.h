@@ -1,0 +1,51 @@
+// The figures of the period day by day, as the run state holds them: one
+// row of exact counts per work window of the period. Who counts them and
+// how is stats/day_counts.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "time/local_time.h"
+
+// The figures of a day, in the order of the totals' keys (report/figures.h)
+// and then the two of the day alone.
+enum DayFigure {
+  kDayDials, kDayAnswers, kDayBusySeconds, kDayOnlineSeconds,
+  kDayInMail, kDayInEcho, kDayInFiles, kDayOutMail, kDayOutEcho, kDayOutFiles,
+  kDaySentMail, kDaySentEcho, kDaySentFiles, kDayRecvMail, kDayRecvEcho, kDayRecvFiles,
+  kDayInElapsed, kDayOutElapsed, kDayIns, kDayOuts,
+  kDayCrashMarks, kDayBadAnswers,
+  kDayFigureCount
+};
+
+// Exact unsigned 64-bit counts, as the node counters are.
+using DayRow = std::array<uint64_t, kDayFigureCount>;
+
+// At most this many windows: every moment of the log's 32-bit range lies
+// in one of them.
+constexpr int32_t kMostDayWindows = 49711;
+
+struct DayCounts {
+  bool wanted = false;          // set by the run before the log is read
+  bool counting = false;        // rows laid out: the hooks count (one byte to test)
+  std::vector<Moment> starts;   // first moment of each window, ascending
+  std::vector<Moment> ends;     // its last moment (inclusive)
+  std::vector<int32_t> dates;   // its local date as year * 10000 + month * 100 + day
+  std::vector<DayRow> rows;     // empty: no days are counted
+  // The window last looked up: moments [from, to], row `at`.
+  Moment from = 1, to = 0;
+  uint32_t at = 0;
+  // The session now counted belongs to a node that the run's table
+  // refuses (or, in a node share, will refuse), so it adds to no day.
+  bool refusedSession = false;
+  bool crashed = false;  // the incoming session now counted put a CRASH mark
+  // The counting thread of a shared reading: the nodes admitted so far,
+  // to tell the node threads which sessions the run will refuse
+  // (admitDayNode).
+  std::vector<uint64_t> admitted;  // open addressing; kNoKey empty
+  bool admittedAllOnes = false;    // the key kNoKey itself was admitted
+  int32_t admittedCount = 0;
+  int32_t room = 0;
+};

@@ -1,0 +1,107 @@
+// The period day by day: for each work window of the period the figures
+// that the totals have (dials ... outs, all but links), the CRASH marks and
+// the bad answers, counted while the log is read, beside the totals
+// (stats/accumulate.h), by the log's readers (stats/record_counting.cc) and
+// the node threads (stats/node_shares.cc).
+//
+// An event adds to the window in which its clipped start lies, every
+// figure of it, as the totals take the whole of it at its start; so the
+// windows add up to the totals exactly. A session adds only when its node
+// has a place in the node table, as the node figures that the totals sum.
+// A bad answer adds to the window of its answer, a CRASH mark to that of
+// its incoming session.
+//
+// The windows are those of the period (startDay - endDay of them): window
+// i begins on the local date `first + i days` at the window's start (the
+// first at periodStart itself) and runs until the next one begins (the
+// last to periodEnd). Memory: a DayRow (176 bytes), a date and two moments
+// per window, and 256 KiB of node keys for the shared reading (admitDayNode).
+//
+// Counting is off in a fresh DayCounts (krel's report has no days); a run
+// that wants them sets `wanted` before the log is read, and readEventLog
+// lays out the windows once the period is known (prepareDayCounts).
+#pragma once
+
+#include <cstdint>
+
+#include "log/log_format.h"
+#include "run/day_rows.h"
+#include "time/local_time.h"
+
+// Lays out the windows of the period from `now` (today), the settings and
+// periodStart/periodEnd, all rows zero, when `wanted`; else leaves days
+// off. Called by readEventLog once the period is known.
+struct RunState;
+void prepareDayCounts(RunState& run, Moment now);
+
+// The same windows, rows zero, in a node share's own days.
+void prepareShareDays(DayCounts& share, const DayCounts& run);
+
+// Adds every row of `other` (same windows) into `days`.
+void addDayCounts(DayCounts& days, const DayCounts& other);
+
+// The row of the window that holds `moment`: the cached one, or a search
+// (findDayRow, which caches what it found).
+DayRow& findDayRow(DayCounts& days, Moment moment);
+inline DayRow& cachedDayRow(DayCounts& days, Moment moment) {
+  if (moment - days.from <= days.to - days.from && days.from <= days.to) {
+    return days.rows[days.at];
+  }
+  return findDayRow(days, moment);
+}
+
+inline bool countingDays(const DayCounts& days) { return days.counting; }
+
+// The hook, called after an event's totals were counted: adds the event to
+// its window, every figure of it. The accumulation leaves two marks for it
+// in DayCounts as it counts (stores on rare paths, so that the reading loop
+// stays as it was): `refusedSession` for a session whose node the table
+// refused, `crashed` for an incoming session that put a CRASH mark; both
+// are cleared here. The one-thread reading has two loops, one with
+// addDayEvent inlined after recordEvent and one without (krel's report:
+// no trace of the days in its loop); the node threads call countDayEvent
+// after countInShare.
+inline void addDayEvent(DayCounts& days, uint8_t type, Moment start, uint32_t duration,
+                        const SessionInfo* info) {
+  const bool refused = days.refusedSession;
+  const bool crashed = days.crashed;
+  days.refusedSession = false;
+  days.crashed = false;
+  DayRow& row = cachedDayRow(days, start);
+  row[kDayDials] += type == Dial;
+  row[kDayAnswers] += type == Answer;
+  // The busy time leaves out External, Mark and ByteMark, as the totals do.
+  const bool busy = type != External && type != Mark && type != ByteMark;
+  row[kDayBusySeconds] += busy ? duration : 0;
+  if (type != Incoming && type != Outgoing) return;
+  row[kDayOnlineSeconds] += duration;
+  if (refused) return;
+  const SessionInfo empty{};
+  const SessionInfo& s = info != nullptr ? *info : empty;
+  row[kDaySentMail] += s.sentMail;
+  row[kDayRecvMail] += s.recvMail;
+  row[kDaySentEcho] += s.sentEcho;
+  row[kDayRecvEcho] += s.recvEcho;
+  row[kDaySentFiles] += s.sentFiles;
+  row[kDayRecvFiles] += s.recvFiles;
+  const bool in = type == Incoming;
+  row[in ? kDayIns : kDayOuts] += 1;
+  row[in ? kDayInElapsed : kDayOutElapsed] += duration;
+  row[in ? kDayInMail : kDayOutMail] += uint64_t{s.sentMail} + s.recvMail;
+  row[in ? kDayInEcho : kDayOutEcho] += uint64_t{s.sentEcho} + s.recvEcho;
+  row[in ? kDayInFiles : kDayOutFiles] += uint64_t{s.sentFiles} + s.recvFiles;
+  row[kDayCrashMarks] += crashed;
+}
+[[gnu::noinline]] void countDayEventAt(DayCounts& days, uint8_t type, Moment start,
+                                       uint32_t duration, const SessionInfo* info);
+inline void countDayEvent(DayCounts& days, uint8_t type, Moment start, uint32_t duration,
+                          const SessionInfo* info) {
+  if (days.counting) countDayEventAt(days, type, start, duration, info);
+}
+// A bad answer, the answer at `answer` (markBadAnswer).
+void countDayBadAnswer(DayCounts& days, Moment answer);
+
+// The counting thread of a shared reading, at each selected session: true
+// when the run's table will hold the node of `key` (one of the first
+// `room` distinct nodes, as the one-thread counting admits them).
+bool admitDayNode(DayCounts& days, uint64_t key);

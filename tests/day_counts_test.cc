@@ -1,0 +1,179 @@
+// The period day by day (stats/day_counts.h): every way of reading a log
+// counts the same days, and the days add up to the totals, also when the
+// node table is full. The tests are LogRead cases, so that the reader's
+// ThreadSanitizer run takes them too.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/run_state.h"
+#include "stats/event_log.h"
+#include "log/log_format.h"
+#include "report/figures.h"
+#include "support/test_support.h"
+
+namespace {
+
+const Moment kNoon = 1797940800;  // 2026-12-22 12:00:00 UTC
+
+// A log of `records` events over the ten days before kNoon, sessions with
+// `nodes` addresses, from a fixed seed.
+std::string makeLog(int records, uint32_t nodes) {
+  std::string log;
+  uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+  };
+  const uint8_t types[] = {Answer, Dial, Terminal, BBS, External, Incoming, Outgoing,
+                           Incoming, Outgoing, Incoming, Mark, 200};
+  Moment t = kNoon - 11 * 86400;
+  for (int i = 0; i < records; ++i) {
+    t += next() % (2 * 11 * 86400 / static_cast<uint32_t>(records) + 1);
+    const uint8_t type = types[next() % sizeof types];
+    uint8_t bytes[kHeaderSize + kSessionSize] = {};
+    writeU32(bytes, t);
+    bytes[4] = type;
+    const uint32_t duration = next() % 5000;
+    if (type == Incoming || type == Outgoing) {
+      const uint32_t node = next() % nodes;
+      writeU16(bytes + kHeaderSize + kSessZone, static_cast<uint16_t>(1 + node % 3));
+      writeU16(bytes + kHeaderSize + kSessNet, static_cast<uint16_t>(node / 3 % 60000));
+      writeU16(bytes + kHeaderSize + kSessNode, static_cast<uint16_t>(node / 180000));
+      writeU32(bytes + kHeaderSize + kSessDuration, duration);
+      for (size_t at = kSessSentMail; at <= kSessRecvFiles; at += 4) {
+        writeU32(bytes + kHeaderSize + at, next());  // sums past 32 bits
+      }
+    } else if (type != Mark) {
+      writeU32(bytes + kHeaderSize, duration);
+    }
+    log.append(reinterpret_cast<const char*>(bytes), kHeaderSize + payloadSize(type));
+  }
+  return log;
+}
+
+struct Counted {
+  std::vector<DayRow> rows;
+  std::vector<Moment> starts;
+  uint64_t sums[kDayFigureCount] = {};  // the totals' counterparts
+  std::string out;
+};
+
+Counted countLog(const std::string& path, const WorkWindow& window, ReadAhead way,
+                 const ReadTuning& tuning) {
+  RunState run;
+  allocateRunState(run);
+  run.settings.logPath = path;
+  run.settings.startDay = 9;
+  run.settings.endDay = 0;
+  run.settings.crashSeconds = 600;
+  run.workWindow = window;
+  run.timeGrid = {24, 2};
+  run.days.wanted = true;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(readEventLogAt(run, kNoon, way, tuning), 0);
+  Counted c;
+  c.out = testing::internal::GetCapturedStdout();
+  c.rows = run.days.rows;
+  c.starts = run.days.starts;
+  c.sums[kDayDials] = run.dialCount;
+  c.sums[kDayAnswers] = run.answerCount;
+  c.sums[kDayBusySeconds] = run.busySeconds;
+  c.sums[kDayOnlineSeconds] = run.onlineSeconds;
+  for (int32_t n = 0; n < run.nodeCount; ++n) {
+    const NodeStats& s = run.nodeTable[static_cast<size_t>(n)];
+    const uint64_t node[] = {s.inMail,    s.inEcho,    s.inFiles,   s.outMail,    s.outEcho,
+                             s.outFiles,  s.sentMail,  s.sentEcho,  s.sentFiles,  s.recvMail,
+                             s.recvEcho,  s.recvFiles, s.inElapsed, s.outElapsed, s.ins,
+                             s.outs};
+    for (int f = kDayInMail; f <= kDayOuts; ++f) c.sums[f] += node[f - kDayInMail];
+  }
+  releaseRunState(run);
+  return c;
+}
+
+const struct {
+  ReadAhead way;
+  ReadTuning tuning;
+  const char* name;
+} kWays[] = {
+    {ReadAhead::kOn, {}, "read ahead"},
+    {ReadAhead::kShared, {0, 3}, "shared by 3"},
+    {ReadAhead::kShared, {4099, 4}, "shared by 4, blocks of 4099"},
+    {ReadAhead::kShared, {64, 1}, "shared by 1, blocks of 64"},
+};
+
+const WorkWindow kWindows[] = {
+    {1, {0, 0, 0}, {23, 59, 59}},    // CM
+    {0, {22, 0, 0}, {6, 0, 0}},      // across midnight
+    {0, {8, 0, 0}, {20, 0, 0}},
+};
+
+void expectDaysAlike(const std::string& path, const char* zone) {
+  ZoneScope scope(zone);
+  for (const WorkWindow& window : kWindows) {
+    SCOPED_TRACE(std::string(zone) + ", window from " + std::to_string(window.start.hour));
+    const Counted alone = countLog(path, window, ReadAhead::kOff, {});
+    ASSERT_EQ(alone.rows.size(), 9u);
+    for (size_t d = 1; d < alone.starts.size(); ++d) EXPECT_LT(alone.starts[d - 1], alone.starts[d]);
+    uint64_t sums[kDayFigureCount] = {};
+    for (const DayRow& row : alone.rows) {
+      for (int f = 0; f < kDayFigureCount; ++f) sums[f] += row[f];
+    }
+    for (int f = 0; f < kDayCrashMarks; ++f) EXPECT_EQ(sums[f], alone.sums[f]) << dayFigureKey(f);
+    EXPECT_GT(sums[kDayIns], 0u);
+    EXPECT_GT(sums[kDayCrashMarks], 0u);
+    EXPECT_GT(sums[kDayBadAnswers], 0u);
+    for (const auto& way : kWays) {
+      SCOPED_TRACE(way.name);
+      const Counted other = countLog(path, window, way.way, way.tuning);
+      EXPECT_EQ(other.out, alone.out);
+      EXPECT_TRUE(other.rows == alone.rows);
+      EXPECT_TRUE(other.starts == alone.starts);
+    }
+  }
+}
+
+}  // namespace
+
+TEST(LogRead, DaysAreAlikeInEveryWayAndAddUpToTheTotals) {
+  TempDir dir;
+  writeFile(dir.file("days.log"), makeLog(40000, 2000));
+  for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York"}) {
+    expectDaysAlike(dir.file("days.log"), zone);
+  }
+}
+
+// More nodes than the table holds: the sessions of the nodes it refuses
+// add to no day, on every way, as they add to no node.
+TEST(LogRead, DaysLeaveOutTheNodesOfAFullTable) {
+  TempDir dir;
+  writeFile(dir.file("full.log"), makeLog(120000, 40000));
+  ZoneScope scope("UTC");
+  const WorkWindow cm = kWindows[0];
+  const Counted alone = countLog(dir.file("full.log"), cm, ReadAhead::kOff, {});
+  ASSERT_NE(alone.out, "");  // "Too many nodes..."
+  uint64_t ins = 0;
+  for (const DayRow& row : alone.rows) ins += row[kDayIns];
+  EXPECT_EQ(ins, alone.sums[kDayIns]);
+  for (const auto& way : kWays) {
+    SCOPED_TRACE(way.name);
+    const Counted other = countLog(dir.file("full.log"), cm, way.way, way.tuning);
+    EXPECT_EQ(other.out.size(), alone.out.size());
+    EXPECT_TRUE(other.rows == alone.rows);
+  }
+}
+
+// The figures module's day keys are the totals' keys, then the day's two.
+TEST(Figures, DayKeysFollowTheTotals) {
+  for (int i = 0; i < kDayFigures; ++i) {
+    if (dayFigureTotal(i) >= 0) {
+      EXPECT_STREQ(dayFigureKey(i), totalFigureKey(dayFigureTotal(i)));
+    }
+  }
+  EXPECT_STREQ(dayFigureKey(kDayCrashMarks), "crash_marks");
+  EXPECT_STREQ(dayFigureKey(kDayBadAnswers), "bad_answers");
+  EXPECT_STREQ(totalFigureKey(kTotalFigures - 1), "links");
+}

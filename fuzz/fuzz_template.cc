@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace event;  // the record types, unqualified in the cases below
+
 constexpr uint32_t kHour = 3600;
 constexpr uint32_t kDay = 86400;
 

@@ -16,6 +16,10 @@
 
 namespace {
 
+using namespace event;  // the record types, unqualified in the cases below
+
+using namespace session_payload;  // the offsets inside a session's payload
+
 const Moment kNoon = 1797940800;  // 2026-12-22 12:00:00 UTC
 
 // A log of `records` events over the ten days before kNoon, sessions with
@@ -39,11 +43,11 @@ std::string makeLog(int records, uint32_t nodes) {
     const uint32_t duration = next() % 5000;
     if (type == Incoming || type == Outgoing) {
       const uint32_t node = next() % nodes;
-      writeU16(bytes + kHeaderSize + kSessZone, static_cast<uint16_t>(1 + node % 3));
-      writeU16(bytes + kHeaderSize + kSessNet, static_cast<uint16_t>(node / 3 % 60000));
-      writeU16(bytes + kHeaderSize + kSessNode, static_cast<uint16_t>(node / 180000));
-      writeU32(bytes + kHeaderSize + kSessDuration, duration);
-      for (size_t at = kSessSentMail; at <= kSessRecvFiles; at += 4) {
+      writeU16(bytes + kHeaderSize + kZone, static_cast<uint16_t>(1 + node % 3));
+      writeU16(bytes + kHeaderSize + kNet, static_cast<uint16_t>(node / 3 % 60000));
+      writeU16(bytes + kHeaderSize + kNode, static_cast<uint16_t>(node / 180000));
+      writeU32(bytes + kHeaderSize + kDuration, duration);
+      for (size_t at = kSentMail; at <= kRecvFiles; at += 4) {
         writeU32(bytes + kHeaderSize + at, next());  // sums past 32 bits
       }
     } else if (type != Mark) {

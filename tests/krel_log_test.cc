@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace event;  // the record types, unqualified in the cases below
+
 CommandResult krelLog(const std::vector<std::string>& args, const std::string& tz = "UTC") {
   std::vector<std::string> argv = {krelLogBinary()};
   argv.insert(argv.end(), args.begin(), args.end());

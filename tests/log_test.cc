@@ -21,6 +21,10 @@
 
 namespace {
 
+using namespace event;  // the record types, unqualified in the cases below
+
+using namespace session_payload;  // the offsets inside a session's payload
+
 // Today in the tests: 2026-12-22, a day with no offset change in any zone
 // used here.
 Moment localMoment(int day, int hour, int minute, int second) {
@@ -309,9 +313,9 @@ void addRecord(std::string& log, Moment time, uint8_t type, uint32_t duration) {
   writeU32(bytes, time);
   bytes[4] = type;
   if (type == Incoming || type == Outgoing) {
-    writeU16(bytes + kHeaderSize + kSessZone, 2);
-    writeU16(bytes + kHeaderSize + kSessNet, 5020);
-    writeU32(bytes + kHeaderSize + kSessDuration, duration);
+    writeU16(bytes + kHeaderSize + kZone, 2);
+    writeU16(bytes + kHeaderSize + kNet, 5020);
+    writeU32(bytes + kHeaderSize + kDuration, duration);
   } else if (type == ByteMark) {
     bytes[kHeaderSize] = 0xFF;
   } else if (type != Mark) {
@@ -503,14 +507,14 @@ void addSession(std::string& log, Moment time, uint8_t type, uint32_t duration,
   writeU32(bytes, time);
   bytes[4] = type;
   uint8_t* p = bytes + kHeaderSize;
-  writeU16(p + kSessZone, a.zone);
-  writeU16(p + kSessNet, a.net);
-  writeU16(p + kSessNode, a.node);
-  writeU16(p + kSessPoint, a.point);
-  writeU32(p + kSessDuration, duration);
-  writeU32(p + kSessSentMail, traffic);
-  writeU32(p + kSessRecvEcho, traffic / 3);
-  writeU32(p + kSessSentFiles, traffic * 7);
+  writeU16(p + kZone, a.zone);
+  writeU16(p + kNet, a.net);
+  writeU16(p + kNode, a.node);
+  writeU16(p + kPoint, a.point);
+  writeU32(p + kDuration, duration);
+  writeU32(p + kSentMail, traffic);
+  writeU32(p + kRecvEcho, traffic / 3);
+  writeU32(p + kSentFiles, traffic * 7);
   log.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 

@@ -13,6 +13,10 @@
 
 namespace {
 
+using namespace event;  // the record types, unqualified in the cases below
+
+using namespace session_payload;  // the offsets inside a session's payload
+
 // A session of address 2:5020/node.point (node 0 and point 0 with
 // `zero`: all fields 0), or an event of another type.
 void addRecord(std::string& log, uint8_t type, uint16_t node = 0, uint16_t point = 0,
@@ -22,10 +26,10 @@ void addRecord(std::string& log, uint8_t type, uint16_t node = 0, uint16_t point
   bytes[4] = type;
   if (type == Incoming || type == Outgoing) {
     uint8_t* p = bytes + kHeaderSize;
-    writeU16(p + kSessZone, zero ? 0 : 2);
-    writeU16(p + kSessNet, zero ? 0 : 5020);
-    writeU16(p + kSessNode, node);
-    writeU16(p + kSessPoint, point);
+    writeU16(p + kZone, zero ? 0 : 2);
+    writeU16(p + kNet, zero ? 0 : 5020);
+    writeU16(p + kNode, node);
+    writeU16(p + kPoint, point);
   }
   log.append(reinterpret_cast<const char*>(bytes), kHeaderSize + payloadSize(type));
 }

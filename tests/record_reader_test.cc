@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace event;  // the record types, unqualified in the cases below
+
 // Records of every size in turn, with their starts.
 std::string sampleLog(std::vector<uint64_t>* starts) {
   const uint8_t types[] = {Incoming, Answer, Mark, ByteMark, Outgoing, 9, Dial};

@@ -20,6 +20,8 @@
 
 namespace {
 
+using namespace event;  // the record types, unqualified in the cases below
+
 struct Window {
   const char* name;
   int startHour, endHour;

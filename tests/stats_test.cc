@@ -20,6 +20,8 @@
 
 namespace {
 
+using namespace event;  // the record types, unqualified in the cases below
+
 // 2024-03-05 at the given UTC time of day.
 Moment at(int hour, int minute, int second = 0) { return utc(2024, 3, 5, hour, minute, second); }
 

@@ -13,6 +13,10 @@
 
 namespace {
 
+using namespace event;  // the record types, unqualified in the cases below
+
+using namespace session_payload;  // the offsets inside a session's payload
+
 constexpr unsigned kEnd = 1797940800;  // 2026-12-22 12:00:00 UTC
 
 struct Record {
@@ -31,7 +35,7 @@ std::vector<Record> readRecords(const std::string& log) {
     if (at + kHeaderSize + payload > log.size()) break;
     const uint8_t* body = p + at + kHeaderSize;
     if (r.type == Incoming || r.type == Outgoing) {
-      r.duration = readU32(body + kSessDuration);
+      r.duration = readU32(body + kDuration);
     } else if (payload == kDurationSize) {
       r.duration = readU32(body);
     }

@@ -8,7 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
-enum EventType : uint8_t {
+// The record types, by their code. Scoped (event::Incoming) and unscoped
+// inside, so that a type read from a record compares with them as it is.
+namespace event {
+enum Type : uint8_t {
   Answer = 0,
   Dial = 1,
   Terminal = 2,
@@ -19,6 +22,7 @@ enum EventType : uint8_t {
   Mark = 7,
   ByteMark = 254,
 };
+}  // namespace event
 
 constexpr size_t kHeaderSize = 5;       // u32 time, u8 type
 constexpr size_t kSessionSize = 56;     // payload of Incoming and Outgoing
@@ -27,22 +31,24 @@ constexpr size_t kDurationSize = 4;     // payload of every other code
 constexpr size_t kMarkSize = 0;         // Mark has no payload
 
 // Offsets inside the session payload.
-constexpr size_t kSessZone = 0, kSessNet = 2, kSessNode = 4, kSessPoint = 6;
-constexpr size_t kSessReserved1 = 8, kSessReserved1Size = 3;
-constexpr size_t kSessDuration = 11;
-constexpr size_t kSessSentMail = 15, kSessRecvMail = 19;
-constexpr size_t kSessSentEcho = 23, kSessRecvEcho = 27;
-constexpr size_t kSessSentFiles = 31, kSessRecvFiles = 35;
-constexpr size_t kSessReserved2 = 39, kSessReserved2Size = 17;
+namespace session_payload {
+constexpr size_t kZone = 0, kNet = 2, kNode = 4, kPoint = 6;
+constexpr size_t kReserved1 = 8, kReserved1Size = 3;
+constexpr size_t kDuration = 11;
+constexpr size_t kSentMail = 15, kRecvMail = 19;
+constexpr size_t kSentEcho = 23, kRecvEcho = 27;
+constexpr size_t kSentFiles = 31, kRecvFiles = 35;
+constexpr size_t kReserved2 = 39, kReserved2Size = 17;
+}  // namespace session_payload
 
 // Payload size of each type code, looked up: the reader meets the types at
 // random, and a chain of tests on them would mostly guess wrong.
 inline constexpr std::array<uint8_t, 256> kPayloadSizes = [] {
   std::array<uint8_t, 256> sizes{};
   for (size_t type = 0; type < sizes.size(); ++type) {
-    sizes[type] = type == Incoming || type == Outgoing ? kSessionSize
-                  : type == Mark                      ? kMarkSize
-                  : type == ByteMark                  ? kByteMarkSize
+    sizes[type] = type == event::Incoming || type == event::Outgoing ? kSessionSize
+                  : type == event::Mark                      ? kMarkSize
+                  : type == event::ByteMark                  ? kByteMarkSize
                                                       : kDurationSize;
   }
   return sizes;
@@ -89,8 +95,9 @@ inline void writeU32(uint8_t* p, uint32_t v) {
 // little-endian u16 in a row) as one number, zone in the low bits: the
 // node table's addressKey.
 inline uint64_t readSessionKey(const uint8_t* payload) {
-  static_assert(kSessZone == 0 && kSessNet == 2 && kSessNode == 4 && kSessPoint == 6);
-  return readU64(payload + kSessZone);
+  using namespace session_payload;
+  static_assert(kZone == 0 && kNet == 2 && kNode == 4 && kPoint == 6);
+  return readU64(payload + kZone);
 }
 
 struct SessionInfo {

@@ -49,7 +49,7 @@ class AddressSet {
   int count_ = 0;
 };
 
-bool isSession(uint8_t type) { return type == Incoming || type == Outgoing; }
+bool isSession(uint8_t type) { return type == event::Incoming || type == event::Outgoing; }
 
 // Whether threads come into question at all, before the sample is read.
 bool threadsMayPay(bool regular, uint64_t size, long processors) {

@@ -40,9 +40,9 @@ inline constexpr std::array<TypeLayout, 256> kLayouts = [] {
   std::array<TypeLayout, 256> layouts{};
   for (size_t type = 0; type < layouts.size(); ++type) {
     TypeLayout& layout = layouts[type];
-    const bool session = type == Incoming || type == Outgoing;
-    layout.durationOffset = session ? kSessDuration : 0;
-    layout.durationMask = type == Mark || type == ByteMark ? 0 : 0xFFFFFFFFu;
+    const bool session = type == event::Incoming || type == event::Outgoing;
+    layout.durationOffset = session ? session_payload::kDuration : 0;
+    layout.durationMask = type == event::Mark || type == event::ByteMark ? 0 : 0xFFFFFFFFu;
     layout.keyMask = session ? ~uint64_t{0} : 0;
   }
   return layouts;
@@ -50,7 +50,8 @@ inline constexpr std::array<TypeLayout, 256> kLayouts = [] {
 
 // The lookups read 8 bytes of address and 4 of duration; the longest
 // record holds both, so a record of any type has them in reach.
-static_assert(kSessDuration + 4 <= kSessionSize && kSessPoint + 2 <= kSessionSize);
+static_assert(session_payload::kDuration + 4 <= kSessionSize &&
+              session_payload::kPoint + 2 <= kSessionSize);
 
 }  // namespace record_detail
 
@@ -83,12 +84,12 @@ inline const uint8_t* decodeRecord(const uint8_t* p, const uint8_t* limit, LogRe
   const size_t size = kHeaderSize + payloadSize(type);
   if (left < size) return nullptr;
   const uint8_t* payload = p + kHeaderSize;
-  const bool session = type == Incoming || type == Outgoing;
+  const bool session = type == event::Incoming || type == event::Outgoing;
   record->type = type;
   record->start = readU32(p);
   record->payload = payload;
-  record->duration = type == Mark || type == ByteMark ? 0
-                     : session ? readU32(payload + kSessDuration)
+  record->duration = type == event::Mark || type == event::ByteMark ? 0
+                     : session ? readU32(payload + session_payload::kDuration)
                                : readU32(payload);
   record->key = session ? readSessionKey(payload) : 0;
   return p + size;
@@ -121,9 +122,10 @@ inline const uint8_t* recordPayload(const uint8_t* at) { return at + kHeaderSize
 // then the 17 at offset 39.
 inline uint8_t byteMarkValue(const LogRecord& record) { return record.payload[0]; }
 inline void readSessionReserved(const LogRecord& record, uint8_t out[20]) {
-  static_assert(kSessReserved1Size + kSessReserved2Size == 20);
-  std::memcpy(out, record.payload + kSessReserved1, kSessReserved1Size);
-  std::memcpy(out + kSessReserved1Size, record.payload + kSessReserved2, kSessReserved2Size);
+  using namespace session_payload;
+  static_assert(kReserved1Size + kReserved2Size == 20);
+  std::memcpy(out, record.payload + kReserved1, kReserved1Size);
+  std::memcpy(out + kReserved1Size, record.payload + kReserved2, kReserved2Size);
 }
 
 // Calls `visit(record, at)` for each whole record from `p` on, `at` being

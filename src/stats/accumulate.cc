@@ -35,7 +35,7 @@ const SessionInfo kEmptySession{};
   }
 }
 
-bool isSession(uint8_t type) { return type == Incoming || type == Outgoing; }
+bool isSession(uint8_t type) { return type == event::Incoming || type == event::Outgoing; }
 
 // The configuration admits 2..6 slots an hour. A grid that was never
 // configured reads as the nearest of 1..6 (a negative one as 6), so that
@@ -65,14 +65,14 @@ struct TypeRole {
 
 constexpr std::array<TypeRole, 256> makeTypeRoles() {
   std::array<TypeRole, 256> roles{};
-  roles[Answer].series = kBusyAnswer;
-  roles[Dial].series = kBusyDial;
-  roles[Incoming].series = kBusyIncoming;
-  roles[Outgoing].series = kBusyOutgoing;
-  roles[Terminal].series = kBusyTerminal;
-  roles[BBS].series = kBusyBBS;
-  roles[External].series = kBusyExternal;
-  for (const uint8_t type : {External, Mark, ByteMark}) {
+  roles[event::Answer].series = kBusyAnswer;
+  roles[event::Dial].series = kBusyDial;
+  roles[event::Incoming].series = kBusyIncoming;
+  roles[event::Outgoing].series = kBusyOutgoing;
+  roles[event::Terminal].series = kBusyTerminal;
+  roles[event::BBS].series = kBusyBBS;
+  roles[event::External].series = kBusyExternal;
+  for (const uint8_t type : {event::External, event::Mark, event::ByteMark}) {
     roles[type].counted = false;
     roles[type].busyMask = 0;
   }
@@ -104,8 +104,8 @@ void openDay(Moment& dayAnchor, int32_t& dayCount, Moment start) {
 // incoming session follows is bad; an answer is pending after itself.
 void chainAnswer(RunState& run, Moment& pendingAnswer, uint8_t type, Moment start) {
   // Rarely true, and one branch rather than two.
-  if ((pendingAnswer != 0) & (type != Incoming)) markBadAnswer(run, pendingAnswer);
-  pendingAnswer = type == Answer ? start : 0;
+  if ((pendingAnswer != 0) & (type != event::Incoming)) markBadAnswer(run, pendingAnswer);
+  pendingAnswer = type == event::Answer ? start : 0;
 }
 
 uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
@@ -198,7 +198,7 @@ void countTraffic(uint8_t type, uint32_t duration, const SessionInfo& info, Node
   const uint64_t echo = uint64_t{info.sentEcho} + info.recvEcho;
   const uint64_t files = uint64_t{info.sentFiles} + info.recvFiles;
   // The clipped duration; the log reader keeps the record's own equal to it.
-  if (type == Incoming) {
+  if (type == event::Incoming) {
     record->ins += 1;
     record->inElapsed += duration;
     record->inMail += mail;
@@ -217,7 +217,7 @@ void countTraffic(uint8_t type, uint32_t duration, const SessionInfo& info, Node
 // previous one within crashSeconds.
 void markCrash(RunState& run, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration, NodeStats* record) {
-  if (type != Incoming || run.settings.crashSeconds < 0) return;
+  if (type != event::Incoming || run.settings.crashSeconds < 0) return;
   ++record->lookups;
   // Unsigned: a session that starts before the previous one ended wraps to
   // a huge gap and is not marked.
@@ -296,8 +296,8 @@ EventSlot placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duratio
 void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration) {
   const TypeRole role = kTypeRoles[type];
-  run.answerCount += type == Answer;
-  run.dialCount += type == Dial;
+  run.answerCount += type == event::Answer;
+  run.dialCount += type == event::Dial;
   run.busySeconds += duration & role.busyMask;
   run.onlineSeconds += isSession(type) ? duration : 0;
   if (role.series < 0) return;  // nothing to book

@@ -68,12 +68,12 @@ inline void addDayEvent(DayCounts& days, uint8_t type, Moment start, uint32_t du
   days.refusedSession = false;
   days.crashed = false;
   DayRow& row = cachedDayRow(days, start);
-  row[kDayDials] += type == Dial;
-  row[kDayAnswers] += type == Answer;
+  row[kDayDials] += type == event::Dial;
+  row[kDayAnswers] += type == event::Answer;
   // The busy time leaves out External, Mark and ByteMark, as the totals do.
-  const bool busy = type != External && type != Mark && type != ByteMark;
+  const bool busy = type != event::External && type != event::Mark && type != event::ByteMark;
   row[kDayBusySeconds] += busy ? duration : 0;
-  if (type != Incoming && type != Outgoing) return;
+  if (type != event::Incoming && type != event::Outgoing) return;
   row[kDayOnlineSeconds] += duration;
   if (refused) return;
   const SessionInfo empty{};
@@ -84,7 +84,7 @@ inline void addDayEvent(DayCounts& days, uint8_t type, Moment start, uint32_t du
   row[kDayRecvEcho] += s.recvEcho;
   row[kDaySentFiles] += s.sentFiles;
   row[kDayRecvFiles] += s.recvFiles;
-  const bool in = type == Incoming;
+  const bool in = type == event::Incoming;
   row[in ? kDayIns : kDayOuts] += 1;
   row[in ? kDayInElapsed : kDayOutElapsed] += duration;
   row[in ? kDayInMail : kDayOutMail] += uint64_t{s.sentMail} + s.recvMail;

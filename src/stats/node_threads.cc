@@ -29,7 +29,7 @@ void countEntry(NodeShare& share, const uint8_t* base, const ListEntry& entry, u
   const uint8_t type = listedType(entry);
   const uint64_t ordinal = listedOrdinal(block, entry);
   share.run.days.refusedSession = listedRefused(entry);
-  if (type == Incoming || type == Outgoing) {
+  if (type == event::Incoming || type == event::Outgoing) {
     SessionInfo info = decodeSession(recordPayload(base + listedOffset(entry)));
     info.duration = entry.duration;  // the clipped one
     countInShare(share, ordinal, type, entry.start, entry.duration, &info);
@@ -62,7 +62,7 @@ void* countShare(void* argument) {
         int sessions = 0;
         for (size_t i = first; i < last; ++i) {
           const uint8_t type = listedType(list[i]);
-          if (type != Incoming && type != Outgoing) continue;
+          if (type != event::Incoming && type != event::Outgoing) continue;
           addresses[sessions++] = addressOfKey(readSessionKey(recordPayload(base + listedOffset(list[i]))));
         }
         prefetchSessions(share.run, addresses, sessions);

@@ -21,7 +21,7 @@ namespace {
 // 7 to 14% there too: it pays where the caches are small or shared.)
 constexpr int32_t kPrefetchFromNodes = 12000;
 
-bool isSession(uint8_t type) { return type == Incoming || type == Outgoing; }
+bool isSession(uint8_t type) { return type == event::Incoming || type == event::Outgoing; }
 
 // Hints the node memory of the sessions among the next kPrefetchBatch whole
 // records from `p`, so that their memory arrives together.
@@ -115,7 +115,7 @@ const uint8_t* listRecords(RunState& run, ShareLists& lists, const uint8_t* base
     if (isSession(record.type)) {
       share = shareOf(record.key, local.shares);
       refused = countingDays(run.days) && !admitDayNode(run.days, record.key);
-    } else if (record.type == Mark || record.type == ByteMark) {
+    } else if (record.type == event::Mark || record.type == event::ByteMark) {
       return true;
     } else {
       share = local.turns[local.turn];

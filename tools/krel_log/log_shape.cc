@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t kYear = 366 * 86400;
 
 bool isNamed(uint8_t type) {
-  return type <= Mark || type == ByteMark;
+  return type <= event::Mark || type == event::ByteMark;
 }
 
 void noteHeader(LogShape& shape, uint64_t offset, const RecordHeader& header) {

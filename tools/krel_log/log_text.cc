@@ -13,15 +13,15 @@ constexpr int64_t kMomentMax = 0xFFFFFFFFll;
 
 const char* typeName(uint8_t type) {
   switch (type) {
-    case Answer: return "Answer";
-    case Dial: return "Dial";
-    case Terminal: return "Terminal";
-    case BBS: return "BBS";
-    case External: return "External";
-    case Incoming: return "Incoming";
-    case Outgoing: return "Outgoing";
-    case Mark: return "Mark";
-    case ByteMark: return "ByteMark";
+    case event::Answer: return "Answer";
+    case event::Dial: return "Dial";
+    case event::Terminal: return "Terminal";
+    case event::BBS: return "BBS";
+    case event::External: return "External";
+    case event::Incoming: return "Incoming";
+    case event::Outgoing: return "Outgoing";
+    case event::Mark: return "Mark";
+    case event::ByteMark: return "ByteMark";
     default: return nullptr;
   }
 }
@@ -210,20 +210,21 @@ bool parseDuration(const std::vector<std::string_view>& f, size_t i, uint32_t* d
 
 bool parseSession(const std::vector<std::string_view>& f, size_t i, uint8_t* session,
                   std::string& error) {
+  using namespace session_payload;
   uint32_t duration = 0;
   if (!parseDuration(f, i, &duration, error)) return false;
-  writeU32(session + kSessDuration, duration);
+  writeU32(session + kDuration, duration);
   uint16_t address[4];
   if (++i >= f.size() || !parseAddress(f[i], address)) {
     error = "bad address " + quoted(i < f.size() ? f[i] : "") + " (zone:net/node.point expected)";
     return false;
   }
-  writeU16(session + kSessZone, address[0]);
-  writeU16(session + kSessNet, address[1]);
-  writeU16(session + kSessNode, address[2]);
-  writeU16(session + kSessPoint, address[3]);
-  static const size_t kCounters[] = {kSessSentMail, kSessRecvMail, kSessSentEcho,
-                                     kSessRecvEcho, kSessSentFiles, kSessRecvFiles};
+  writeU16(session + kZone, address[0]);
+  writeU16(session + kNet, address[1]);
+  writeU16(session + kNode, address[2]);
+  writeU16(session + kPoint, address[3]);
+  static const size_t kCounters[] = {kSentMail, kRecvMail, kSentEcho,
+                                     kRecvEcho, kSentFiles, kRecvFiles};
   size_t counter = 0;
   for (++i; i < f.size() && f[i].rfind("reserved=", 0) != 0; ++i) {
     uint64_t value = 0;
@@ -243,8 +244,8 @@ bool parseSession(const std::vector<std::string_view>& f, size_t i, uint8_t* ses
       error = "bad reserved bytes " + quoted(f[i]) + " (40 hex digits expected)";
       return false;
     }
-    std::memcpy(session + kSessReserved1, reserved, kSessReserved1Size);
-    std::memcpy(session + kSessReserved2, reserved + kSessReserved1Size, kSessReserved2Size);
+    std::memcpy(session + kReserved1, reserved, kReserved1Size);
+    std::memcpy(session + kReserved2, reserved + kReserved1Size, kReserved2Size);
     if (++i < f.size()) {
       error = "unexpected " + quoted(f[i]);
       return false;
@@ -280,10 +281,10 @@ bool parseEvent(const std::vector<std::string_view>& f, size_t i, uint8_t record
   record[4] = static_cast<uint8_t>(type);
   uint8_t* payload = record + kHeaderSize;
   size_t last = i;  // index of the event's last field
-  if (type == Incoming || type == Outgoing) {
+  if (type == event::Incoming || type == event::Outgoing) {
     return parseSession(f, i + 1, payload, error);
   }
-  if (type == ByteMark) {
+  if (type == event::ByteMark) {
     if (i + 1 < f.size() && f[i + 1].rfind("byte=", 0) == 0) {
       uint64_t value = 0;
       if (!parseNumber(f[i + 1].substr(5), 255, &value)) {
@@ -293,7 +294,7 @@ bool parseEvent(const std::vector<std::string_view>& f, size_t i, uint8_t record
       payload[0] = static_cast<uint8_t>(value);
       last = i + 1;
     }
-  } else if (type != Mark) {
+  } else if (type != event::Mark) {
     uint32_t duration = 0;
     if (!parseDuration(f, i + 1, &duration, error)) return false;
     writeU32(payload, duration);
@@ -326,8 +327,8 @@ std::string formatRecord(LocalClock& clock, const LogRecord& record) {
   }
   line += ' ';
   line += name;
-  if (type == Mark) return line;
-  if (type == ByteMark) {
+  if (type == event::Mark) return line;
+  if (type == event::ByteMark) {
     const uint8_t value = byteMarkValue(record);
     if (value != 0) {
       std::snprintf(buffer, sizeof buffer, " byte=%u", static_cast<unsigned>(value));
@@ -335,7 +336,7 @@ std::string formatRecord(LocalClock& clock, const LogRecord& record) {
     }
     return line;
   }
-  if (type != Incoming && type != Outgoing) {
+  if (type != event::Incoming && type != event::Outgoing) {
     std::snprintf(buffer, sizeof buffer, " %u", static_cast<unsigned>(record.duration));
     return line + buffer;
   }

@@ -108,6 +108,7 @@ void writeDuration(Writer& w, uint32_t time, uint8_t type, uint32_t duration) {
 
 void writeSession(Writer& w, Random& rng, const SynthOptions& o, uint32_t time,
                   uint8_t type, uint32_t duration) {
+  using namespace session_payload;
   uint8_t* p = w.reserve(kHeaderSize + kSessionSize);
   std::memset(p, 0, kHeaderSize + kSessionSize);
   writeU32(p, time);
@@ -119,21 +120,21 @@ void writeSession(Writer& w, Random& rng, const SynthOptions& o, uint32_t time,
   if (rng.below(4) == 0) index = draw;  // and every link shows up now and then
   uint16_t address[4];
   addressOf(index, address);
-  writeU16(s + kSessZone, address[0]);
-  writeU16(s + kSessNet, address[1]);
-  writeU16(s + kSessNode, address[2]);
-  writeU16(s + kSessPoint, address[3]);
-  writeU32(s + kSessDuration, duration);
+  writeU16(s + kZone, address[0]);
+  writeU16(s + kNet, address[1]);
+  writeU16(s + kNode, address[2]);
+  writeU16(s + kPoint, address[3]);
+  writeU32(s + kDuration, duration);
   bool hub = index < 3;
   // Bytes: a little netmail, more echomail (most for the hubs), files now
   // and then.
   uint32_t scale = hub ? 1500000 : 150000;
-  writeU32(s + kSessSentMail, rng.below(scale / 30));
-  writeU32(s + kSessRecvMail, rng.below(scale / 30));
-  writeU32(s + kSessSentEcho, rng.below(scale));
-  writeU32(s + kSessRecvEcho, rng.below(scale));
-  writeU32(s + kSessSentFiles, rng.below(8) == 0 ? rng.below(scale * 4) : 0);
-  writeU32(s + kSessRecvFiles, rng.below(6) == 0 ? rng.below(scale * 4) : 0);
+  writeU32(s + kSentMail, rng.below(scale / 30));
+  writeU32(s + kRecvMail, rng.below(scale / 30));
+  writeU32(s + kSentEcho, rng.below(scale));
+  writeU32(s + kRecvEcho, rng.below(scale));
+  writeU32(s + kSentFiles, rng.below(8) == 0 ? rng.below(scale * 4) : 0);
+  writeU32(s + kRecvFiles, rng.below(6) == 0 ? rng.below(scale * 4) : 0);
 }
 
 // The station's one line: every event that holds it (an answered call and
@@ -225,41 +226,41 @@ int synthCommand(const Invocation& call) {
     uint32_t roll = rng.below(1000);
     if (roll < 380) {
       Event e = line.take(clock, 20 + rng.below(280));
-      writeSession(w, rng, o, e.start, Incoming, e.duration);
+      writeSession(w, rng, o, e.start, event::Incoming, e.duration);
     } else if (roll < 700) {
       Event e = line.take(clock, 20 + rng.below(280));
-      writeSession(w, rng, o, e.start, Outgoing, e.duration);
+      writeSession(w, rng, o, e.start, event::Outgoing, e.duration);
     } else if (roll < 820) {
       // Most answered calls turn into an incoming session right away.
       bool session = rng.below(10) < 8 && n + 1 < o.records;
       Event answer = line.take(clock, 5 + rng.below(40), !session);
-      writeDuration(w, answer.start, Answer, answer.duration);
+      writeDuration(w, answer.start, event::Answer, answer.duration);
       if (session) {
         ++n;
         clock += step;  // the session takes the next record's place in time
         Event e = line.take(0, 20 + rng.below(280));
-        writeSession(w, rng, o, e.start, Incoming, e.duration);
+        writeSession(w, rng, o, e.start, event::Incoming, e.duration);
       }
     } else if (roll < 940) {
       Event e = line.take(clock, 10 + rng.below(50));
-      writeDuration(w, e.start, Dial, e.duration);
+      writeDuration(w, e.start, event::Dial, e.duration);
     } else if (roll < 955) {
       Event e = line.take(clock, 60 + rng.below(600));
-      writeDuration(w, e.start, Terminal, e.duration);
+      writeDuration(w, e.start, event::Terminal, e.duration);
     } else if (roll < 970) {
       Event e = line.take(clock, 120 + rng.below(900));
-      writeDuration(w, e.start, BBS, e.duration);
+      writeDuration(w, e.start, event::BBS, e.duration);
     } else if (roll < 985) {
       Event e = line.take(clock, 30 + rng.below(1200));
-      writeDuration(w, e.start, External, e.duration);
+      writeDuration(w, e.start, event::External, e.duration);
     } else if (roll < 993) {
       uint8_t* p = w.reserve(kHeaderSize);
       writeU32(p, line.mark(clock));
-      p[4] = Mark;
+      p[4] = event::Mark;
     } else {
       uint8_t* p = w.reserve(kHeaderSize + kByteMarkSize);
       writeU32(p, line.mark(clock));
-      p[4] = ByteMark;
+      p[4] = event::ByteMark;
       p[5] = static_cast<uint8_t>(rng.below(256));
     }
     line.pause(rng);

@@ -62,27 +62,33 @@ TEST(ReadPlan, AutoRuleByLogSizeProcessorsAndAddresses) {
     bool regular;
     uint64_t size;
     long processors;
+    long idle;
     int addresses;
     ReadPlan plan;
   };
   const Case cases[] = {
-      {true, 4 * kMiB - 1, 16, 5000, {false, 0}},  // small
-      {false, 400 * kMiB, 16, 5000, {false, 0}},   // a FIFO, say
-      {true, 400 * kMiB, 1, 5000, {false, 0}},
-      {true, 400 * kMiB, 2, 5000, {false, 0}},     // the ring alone never pays
-      {true, 4 * kMiB, 3, 10, {true, 1}},
-      {true, 4 * kMiB, 3, 5000, {true, 1}},         // no processor for a second
-      {true, 400 * kMiB, 4, 5000, {true, 2}},
-      {true, 400 * kMiB, 16, 0, {true, 1}},
-      {true, 400 * kMiB, 16, 1023, {true, 1}},
-      {true, 400 * kMiB, 16, 1024, {true, 2}},
-      {true, 400 * kMiB, 256, 16000, {true, 2}},
+      {true, 4 * kMiB - 1, 16, 16, 5000, {false, 0}},  // small
+      {false, 400 * kMiB, 16, 16, 5000, {false, 0}},   // a FIFO, say
+      {true, 400 * kMiB, 1, 1, 5000, {false, 0}},
+      {true, 400 * kMiB, 2, 2, 5000, {false, 0}},      // the ring alone never pays
+      {true, 4 * kMiB, 3, 3, 10, {true, 1}},
+      {true, 4 * kMiB, 3, 3, 5000, {true, 1}},          // no processor for a second
+      {true, 400 * kMiB, 4, 4, 5000, {true, 2}},
+      {true, 400 * kMiB, 16, 16, 0, {true, 2}},
+      {true, 400 * kMiB, 16, 16, 1023, {true, 2}},
+      {true, 400 * kMiB, 16, 16, 1024, {true, 3}},
+      {true, 400 * kMiB, 256, 256, 16000, {true, 3}},
+      // Other work on the processors: fewer node threads, or none.
+      {true, 400 * kMiB, 16, 4, 16000, {true, 2}},
+      {true, 400 * kMiB, 16, 3, 10, {true, 1}},
+      {true, 400 * kMiB, 16, 2, 16000, {false, 0}},
+      {true, 400 * kMiB, 16, 0, 16000, {false, 0}},
   };
   for (const Case& c : cases) {
-    const ReadPlan plan = autoPlan(c.regular, c.size, c.processors, c.addresses);
+    const ReadPlan plan = autoPlan(c.regular, c.size, c.processors, c.idle, c.addresses);
     EXPECT_TRUE(samePlan(plan, c.plan))
         << (c.regular ? "" : "not regular, ") << c.size << " bytes, " << c.processors
-        << " processors, " << c.addresses << " addresses: " << planText(plan) << ", expected "
+        << " processors, " << c.idle << " idle, " << c.addresses << " addresses: " << planText(plan) << ", expected "
         << planText(c.plan);
   }
 }
@@ -154,8 +160,8 @@ TEST(ReadPlan, ForcedWaysDependOnTheLogAlone) {
   const Case cases[] = {
       {"many.log", ReadAhead::kOff, {0, 3}, {false, 0}},
       {"many.log", ReadAhead::kOn, {7, 3}, {true, 0}},
-      {"few.log", ReadAhead::kShared, {}, {true, 1}},
-      {"many.log", ReadAhead::kShared, {}, {true, 2}},
+      {"few.log", ReadAhead::kShared, {}, {true, 2}},
+      {"many.log", ReadAhead::kShared, {}, {true, 3}},
       {"few.log", ReadAhead::kShared, {0, 3}, {true, 3}},
       {"few.log", ReadAhead::kShared, {0, 9}, {true, 6}},  // at most kMaxNodeThreads
       {"few.log", ReadAhead::kAuto, {0, 3}, {false, 0}},   // small: one thread anyway

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -93,12 +95,36 @@ int countSampleAddresses(int fd, uint64_t bytes, int enough) {
   return count;
 }
 
-int nodeThreadsForAddresses(int addresses) { return addresses < kManyAddresses ? 1 : 2; }
+long idleProcessors(long processors) {
+  long busy = -1;
+#if defined(__linux__)
+  // The fourth field of /proc/loadavg: the threads that run or wait to run
+  // now, this one among them.
+  if (FILE* file = std::fopen("/proc/loadavg", "re")) {
+    double averages[3];
+    long runnable = 0, total = 0;
+    if (std::fscanf(file, "%lf %lf %lf %ld/%ld", &averages[0], &averages[1], &averages[2],
+                    &runnable, &total) == 5) {
+      busy = runnable - 1;
+    }
+    std::fclose(file);
+  }
+#endif
+  if (busy < 0) {
+    double average = 0;
+    busy = getloadavg(&average, 1) == 1 ? static_cast<long>(average) : 0;
+  }
+  return std::clamp(processors - busy, 0L, processors);
+}
 
-ReadPlan autoPlan(bool regular, uint64_t size, long processors, int addresses) {
+int nodeThreadsForAddresses(int addresses) { return addresses < kManyAddresses ? 2 : 3; }
+
+ReadPlan autoPlan(bool regular, uint64_t size, long processors, long idle, int addresses) {
   if (!threadsMayPay(regular, size, processors)) return {false, 0};
+  // The threads would take processors that other work runs on.
+  if (idle <= kOtherThreads) return {false, 0};
   const long nodeThreads =
-      std::min<long>(nodeThreadsForAddresses(addresses), processors - kOtherThreads);
+      std::min<long>(nodeThreadsForAddresses(addresses), idle - kOtherThreads);
   return {true, static_cast<int>(nodeThreads)};
 }
 
@@ -121,5 +147,7 @@ ReadPlan planReading(int fd, const struct stat& info, ReadAhead readAhead,
   const long processors = availableProcessors();
   if (!threadsMayPay(regular, size, processors)) return {false, 0};
   if (givenNodeThreads > 0) return {true, givenNodeThreads};
-  return autoPlan(regular, size, processors, sampled());
+  const long idle = idleProcessors(processors);
+  if (idle <= kOtherThreads) return {false, 0};  // no sample to read then
+  return autoPlan(regular, size, processors, idle, sampled());
 }

@@ -4,31 +4,37 @@
 // gives the same counts; the plan decides only the time and the processor
 // time the reading takes.
 //
-// The rule, from what the log holds and the processors the process may
-// run on (its affinity mask: taskset, a container's cpuset):
+// The rule, from what the log holds, the processors the process may run
+// on (its affinity mask: taskset, a container's cpuset) and how many of
+// them other work leaves idle now (idleProcessors):
 //
 //   log                                 processors   threads
 //   no regular file, or under 4 MiB     any          one
 //   4 MiB or more                       1 or 2       one
-//   4 MiB or more, its first 4 MiB      3 or more    reading, counting and
-//     with sessions of fewer than                    one node thread
+//   4 MiB or more                       2 idle or    one
+//                                       fewer
+//   4 MiB or more, its first 4 MiB      3 idle or    reading, counting and
+//     with sessions of fewer than       more         two node threads
 //     1,024 addresses
-//   4 MiB or more, 1,024 addresses      3 or more    reading, counting and
-//     or more                                        two node threads (one
-//                                                    on three processors)
+//   4 MiB or more, 1,024 addresses      3 idle or    reading, counting and
+//     or more                           more         three node threads
 //
-// The addresses are counted in the log's first 4 MiB, read with pread so
-// that the file's offset stays where it is, before the reading starts.
+// never more node threads than idle processors beyond the reading and the
+// counting thread. The addresses are counted in the log's first 4 MiB,
+// read with pread so that the file's offset stays where it is, before the
+// reading starts.
 //
-// Measured with bench/run (10^7 records over 365 days, 10 and 16,000
-// nodes, 15 processors, medians of interleaved rounds on a shared machine):
-// - one node thread below 1,024 addresses and two from there, against
-//   three whatever the log held: the same wall time within the noise, a
-//   processor time 40% lower with 10 nodes and 17% lower with 16,000 (47
-//   rounds at a load of 9 to 31). With few nodes the counting thread, which
-//   walks, selects and lists every record, sets the pace, and more node
-//   threads only wait for it; with many the node threads wait for node
-//   memory, and two keep up with it.
+// Measured with bench/run and interleaved rounds (10^7 records over 365
+// days, 10 and 16,000 nodes, 15 processors):
+// - on a quiet machine, medians of 11 rounds of all processors: one node
+//   thread took 1.40x the wall time of three with 10 nodes, two 1.03x
+//   (for 0.82x and 0.87x of the processor time); with 16,000 nodes two
+//   took 1.28x. Fewer node threads than this leave the
+//   counting thread or the node memory waiting.
+// - on a machine loaded with twice as many busy threads as processors,
+//   the threads only took processors from the other work: the plan then
+//   reads on one thread, all processors against one 1.01x the wall time
+//   with 10 nodes and 0.84x with 16,000 (7 rounds).
 // - the reading thread and the ring without node threads never beat one
 //   thread: the counting thread then does all the work of one thread and
 //   the hand-off besides. Two processors read on one thread.
@@ -80,13 +86,20 @@ long availableProcessors();
 // so the file's offset is untouched. A read error ends the count early.
 int countSampleAddresses(int fd, uint64_t bytes, int enough);
 
-// Node threads for a sample of `addresses` distinct addresses: 1 or 2.
+// Of `processors`, those that no other work takes now: `processors` less
+// the threads that run or wait to run besides this one (the fourth field
+// of /proc/loadavg; elsewhere the load average of the last minute), from 0
+// to `processors`.
+long idleProcessors(long processors);
+
+// Node threads for a sample of `addresses` distinct addresses: 2 or 3.
 int nodeThreadsForAddresses(int addresses);
 
 // kAuto's plan for a log of `size` bytes (`regular` when it is a regular
-// file) on `processors` processors, whose sample holds `addresses`
-// distinct addresses (read only when threads come into question).
-ReadPlan autoPlan(bool regular, uint64_t size, long processors, int addresses);
+// file) on `processors` processors of which `idle` are idle, whose sample
+// holds `addresses` distinct addresses (read only when threads come into
+// question).
+ReadPlan autoPlan(bool regular, uint64_t size, long processors, long idle, int addresses);
 
 // The plan for reading the open log `fd` of `info` the way `readAhead`
 // asks: looks at the processors and the log's first 4 MiB only where the

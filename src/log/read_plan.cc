@@ -114,7 +114,11 @@ long idleProcessors(long processors) {
     double average = 0;
     busy = getloadavg(&average, 1) == 1 ? static_cast<long>(average) : 0;
   }
-  return std::clamp(processors - busy, 0L, processors);
+  // The other work spreads over all the system's processors, the affinity
+  // mask's share of it over `processors`.
+  const long online = std::max(sysconf(_SC_NPROCESSORS_ONLN), processors);
+  const long idleOnline = std::clamp(online - busy, 0L, online);
+  return idleOnline * processors / online;
 }
 
 int nodeThreadsForAddresses(int addresses) { return addresses < kManyAddresses ? 2 : 3; }

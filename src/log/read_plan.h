@@ -86,10 +86,11 @@ long availableProcessors();
 // so the file's offset is untouched. A read error ends the count early.
 int countSampleAddresses(int fd, uint64_t bytes, int enough);
 
-// Of `processors`, those that no other work takes now: `processors` less
+// Of `processors` (those of the affinity mask), those that no other work
+// takes now, from 0 to `processors`: the system's online processors less
 // the threads that run or wait to run besides this one (the fourth field
-// of /proc/loadavg; elsewhere the load average of the last minute), from 0
-// to `processors`.
+// of /proc/loadavg; elsewhere the load average of the last minute), in the
+// share of `processors` among them.
 long idleProcessors(long processors);
 
 // Node threads for a sample of `addresses` distinct addresses: 2 or 3.

@@ -47,7 +47,7 @@ void expectPromtoolPasses(const std::string& metrics) {
 CommandResult runExport(const std::vector<std::string>& args, const std::string& tz) {
   std::vector<std::string> program = {krelLogBinary(), "export"};
   program.insert(program.end(), args.begin(), args.end());
-  return runUnderFaketime({kNow}, program, zoneEnv(tz));
+  return runUnderFaketime({"-f", kNow}, program, zoneEnv(tz));  // frozen: generated_at
 }
 
 // Krel's report with the probe template, the JSON and the CSV of the same

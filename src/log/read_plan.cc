@@ -4,15 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <new>
 
 #include "log/block_ring.h"
 #include "log/record.h"
+#include "log/record_reader.h"
 
 namespace {
 
@@ -71,27 +68,15 @@ long availableProcessors() {
 
 int countSampleAddresses(int fd, uint64_t bytes, int enough) {
   enough = std::min(enough, kManyAddresses);
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kSamplePiece + kLongestRecord]);
-  if (!buffer) return 0;
+  if (enough <= 0) return 0;
+  RecordReader reader;
+  openPositionalReader(reader, fd, kSamplePiece + kLongestRecord, bytes);
   AddressSet seen;
   int count = 0;
-  size_t used = 0;  // bytes in the buffer, from a record's start on
-  uint64_t offset = 0;
-  while (offset < bytes && count < enough) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kSamplePiece, bytes - offset));
-    const ssize_t got = pread(fd, buffer.get() + used, want, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    used += static_cast<size_t>(got);
-    offset += static_cast<uint64_t>(got);
-    const uint8_t* rest = walkRecords(buffer.get(), buffer.get() + used,
-                                      [&](const LogRecord& record, const uint8_t*) {
-                                        if (isSession(record.type)) count = seen.add(record.key);
-                                        return count < enough;
-                                      });
-    used = static_cast<size_t>(buffer.get() + used - rest);
-    std::memmove(buffer.get(), rest, used);
-  }
+  readRecords(reader, [&](const LogRecord& record, const uint8_t*, uint64_t) {
+    if (isSession(record.type)) count = seen.add(record.key);
+    return count < enough;
+  });
   return count;
 }
 

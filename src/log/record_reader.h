@@ -2,7 +2,8 @@
 // the bytes kept at the buffer's front, the whole records are walked, and
 // the bytes of a record cut at the end of what was read move to the front,
 // where the next read completes it. The one-thread reading of the log,
-// krel-log dump and krel-log repair read through this.
+// krel-log dump and krel-log repair read through this, and the reading
+// plan's look at the log's first bytes (with pread: a positional reader).
 #pragma once
 
 #include <cstddef>
@@ -18,11 +19,19 @@ struct RecordReader {
   size_t capacity = 0;
   size_t used = 0;     // bytes in the buffer, from a record's start on
   uint64_t front = 0;  // the file's bytes before buffer[0]
+  // A positional reader reads with pread, up to `end`, and leaves the
+  // file's offset where it is.
+  bool positional = false;
+  uint64_t end = 0;
 };
 
 // A reader of `fd` from its current offset through a buffer of `capacity`
 // bytes (at least kLongestRecord).
 void openRecordReader(RecordReader& reader, int fd, size_t capacity);
+
+// A positional reader of the first `bytes` bytes of `fd`, whatever its
+// offset, which stays untouched.
+void openPositionalReader(RecordReader& reader, int fd, size_t capacity, uint64_t bytes);
 
 // Puts `size` bytes (fewer than kLongestRecord) at the buffer's front: the
 // start of a record cut at the end of an earlier reading, after which the
@@ -37,7 +46,8 @@ inline uint64_t readOffset(const RecordReader& reader) { return reader.front + r
 enum class ReadEnd { kEndOfFile, kReadError, kStopped };
 
 // Reads once into the buffer behind the kept bytes, retrying on EINTR:
-// the bytes read, 0 at the file's end, -1 on a read error.
+// the bytes read, 0 at the file's end (or a positional reader's), -1 on a
+// read error.
 long readMore(RecordReader& reader);
 
 // Reads until the file's end or a read error; after each read, calls

@@ -353,6 +353,15 @@ std::string withoutEmulatorNotes(const std::string& err) {
 int waitForProgram(int pid) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
+  // faketime's library names a semaphore and a shared memory after the
+  // process and removes them at its exit; a process that a signal stopped
+  // leaves them behind, where a later faketime wrapper of the same process
+  // id would meet them and not start.
+  if (WIFSIGNALED(status)) {
+    const std::string id = std::to_string(pid);
+    std::remove(("/dev/shm/faketime_shm_" + id).c_str());
+    std::remove(("/dev/shm/sem.faketime_sem_" + id).c_str());
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

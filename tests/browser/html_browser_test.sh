@@ -96,6 +96,32 @@ check_page() {
     "$(( (ended - started) / 1000000 )) ms (browser start included); screenshot $out_dir/$name.png"
 }
 
+# with_probe PAGE PROBE COPY: a copy of the page with a probe script
+# (tests/browser/*.js) before its end.
+with_probe() {
+  python3 - "$1" "$source_dir/tests/browser/$2" "$3" <<'INJECT'
+import sys
+page = open(sys.argv[1], encoding="utf-8").read()
+probe = open(sys.argv[2], encoding="utf-8").read()
+open(sys.argv[3], "w", encoding="utf-8").write(page.replace("</body>", "<script>" + probe + "</script></body>"))
+INJECT
+}
+
+# check_layout NAME WIDTH: in a frame of that width (a headless window is
+# at least 500 px wide) the page of $work/NAME.html has no sideways scroll
+# and its charts' text is drawn at least 9 px high.
+check_layout() {
+  local name=$1 width=$2
+  with_probe "$work/$name.html" layout_probe.js "$work/$name-$width.html"
+  printf '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>frame</title><style>body{margin:0}iframe{border:0}</style></head><body><iframe title="page" src="%s" width="%d" height="900"></iframe></body></html>\n' \
+    "$name-$width.html" "$width" >"$work/$name-$width-frame.html"
+  browse "$name-$width" --window-size="1500,900" --allow-file-access-from-files \
+    --dump-dom "file://$work/$name-$width-frame.html" >/dev/null
+  grep -q ':CONSOLE.*"layout ok' "$work/$name-$width.log" ||
+    fail "$name at $width px: $(grep ':CONSOLE' "$work/$name-$width.log" || echo 'no answer from the probe')"
+  echo "$name at $width px: $(grep -o '"layout ok[^"]*"' "$work/$name-$width.log")"
+}
+
 # html_and_export NAME CONFIG [HTML OPTIONS]: the page and the JSON of one run.
 html_and_export() {
   local name=$1 config=$2
@@ -112,6 +138,7 @@ sed "s|@SOURCE@|$source_dir|" "$source_dir/tests/fixtures/week.cfg" >"$work/week
 printf 'LOGFILE %s\nSTATFILE %s\n' "$work/week.log" "$work/week.txt" >>"$work/week.cfg"
 html_and_export week "$work/week.cfg"
 check_page week 2100
+for width in 320 390 1400; do check_layout week "$width"; done
 
 # The sort buttons: a copy of the page with a probe that clicks them and
 # says on the console whether each column came out in order.
@@ -145,4 +172,5 @@ printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 8\nENDDAY 0\nWORKTIME 07:
   "$work/large.log" "$work/large.txt" "$source_dir/examples/report.tpl" >"$work/large.cfg"
 html_and_export large "$work/large.cfg" --title "Station 2:5020/10 & <friends>"
 check_page large 1200
+check_layout large 390
 echo "headless Chromium loaded both pages without a console message"

@@ -62,7 +62,8 @@ void appendActivity(std::string& out, const RunState& run) {
   out += "</ul>";
 
   // The same figures as text.
-  out += "<details><summary>The figures by slot</summary><table class=\"slots\" "
+  out += "<details><summary>The figures by slot</summary><div class=\"scroll\" "
+         "role=\"region\" tabindex=\"0\" aria-label=\"The figures by slot\"><table class=\"slots\" "
          "id=\"slot-table\"><thead><tr><th scope=\"col\">Slot</th>";
   for (int k = kSeriesFigures - 1; k >= 0; --k) {
     out += "<th scope=\"col\" data-series=\"";
@@ -85,5 +86,5 @@ void appendActivity(std::string& out, const RunState& run) {
     appendInt(out, badAnswerLevel(run, slot));
     out += "</td></tr>";
   }
-  out += "</tbody></table></details></section>";
+  out += "</tbody></table></div></details></section>";
 }

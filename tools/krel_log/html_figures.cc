@@ -65,7 +65,9 @@ FigureRow twoWayFigure(const char* label, const TwoWayFigure& figure, Format for
 
 void appendFigureTable(std::string& out, const char* caption, const char* const heads[],
                        const FigureRow* rows, size_t rowCount) {
-  out += "<table><caption class=\"sr\">";
+  out += "<div class=\"scroll\" role=\"region\" tabindex=\"0\" aria-label=\"";
+  out += caption;
+  out += "\"><table><caption class=\"sr\">";
   out += caption;
   out += "</caption>";
   if (heads != nullptr) {
@@ -87,7 +89,7 @@ void appendFigureTable(std::string& out, const char* caption, const char* const 
     }
     out += "</tr>";
   }
-  out += "</tbody></table>";
+  out += "</tbody></table></div>";
 }
 
 }  // namespace

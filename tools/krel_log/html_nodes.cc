@@ -127,7 +127,8 @@ void appendNodes(PageWriter& writer, const RunState& run) {
   // Rows in tables of kChunkRows that the browser lays out only when they
   // come into view (content-visibility), so that a large table opens at once;
   // the first also holds the column heads, and all share their columns.
-  out += "<div id=\"node-list\"><table class=\"nodes\"><caption class=\"sr\">Nodes in "
+  out += "<div id=\"node-list\" class=\"scroll\" role=\"region\" tabindex=\"0\" "
+         "aria-label=\"Nodes\"><table class=\"nodes\"><caption class=\"sr\">Nodes in "
          "address order; the buttons in the head sort the table</caption>";
   appendNodeTableHead(out, "Address", false);
   out += "<tbody>\n";
@@ -154,7 +155,8 @@ void appendNodes(PageWriter& writer, const RunState& run) {
   out += "</div>";
 
   // The totals as the example template gives them: points, each zone, all.
-  out += "<h3>Totals</h3><table class=\"nodes\" id=\"total-table\"><caption class=\"sr\">"
+  out += "<h3>Totals</h3><div class=\"scroll\" role=\"region\" tabindex=\"0\" "
+         "aria-label=\"Totals\"><table class=\"nodes\" id=\"total-table\"><caption class=\"sr\">"
          "Totals of the nodes by zone</caption>";
   appendNodeTableHead(out, "Group", true);
   out += "<tbody>";
@@ -166,5 +168,5 @@ void appendNodes(PageWriter& writer, const RunState& run) {
     appendTotalRow(out, run, pattern.c_str(), "Zone " + std::to_string(zone));
   }
   appendTotalRow(out, run, "*:*/*.*", "All nodes");
-  out += "</tbody></table></section>";
+  out += "</tbody></table></div></section>";
 }

@@ -24,6 +24,7 @@ table{border-collapse:collapse;font-variant-numeric:tabular-nums}
 th,td{padding:.15rem .5rem;text-align:right;border-bottom:1px solid var(--rule)}
 th{font-weight:600}th:first-child,td:first-child{text-align:left}
 thead th{vertical-align:bottom}
+.scroll{overflow-x:auto;max-width:100%;position:relative}.facts dd{overflow-wrap:anywhere}
 .figures{display:flex;flex-wrap:wrap;gap:1rem 2.5rem;align-items:flex-start}
 .chart{display:block;width:100%;height:auto}
 .chart text{font-size:11px;fill:var(--muted)}.percent text{text-anchor:end}
@@ -45,7 +46,7 @@ var(--grid) 0 1px,transparent 1px 4.16667%)}
 .tl .x{stroke:var(--crash);stroke-width:4}
 .tl-axis{display:grid;grid-template-columns:repeat(8,1fr);font-weight:400;font-size:.75rem;
 color:var(--muted);text-align:left}
-.nodes{width:100%;table-layout:fixed}.nodes col.addr{width:9.5em}.nodes col.num{width:5.2em}
+.nodes{width:100%;min-width:46rem;table-layout:fixed}.nodes col.addr{width:9.5em}.nodes col.num{width:5.2em}
 .nodes col.time{width:5.5em}.nodes col.wide{width:8em}
 .nodes td:last-child{padding-top:.3rem;padding-bottom:.3rem}
 .nodes th button{font:inherit;color:inherit;background:none;border:0;padding:0;cursor:pointer;
@@ -56,6 +57,9 @@ text-decoration:underline dotted}
 .slots{font-size:.85rem}summary{cursor:pointer;margin:.75rem 0}
 .sr{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0);white-space:nowrap}
 footer{margin-top:2rem;color:var(--muted);font-size:.85rem}
+@media (max-width:30rem){body{padding:.75rem .5rem 2rem}.chart text{font-size:20px}
+.hours text:nth-child(even){display:none}}
+@media (max-width:22rem){.chart text{font-size:24px}}
 @media print{:root{--fg:#000;--bg:#fff;--muted:#333;--panel:#fff}body{max-width:none;padding:0;
 font-size:10pt}*{-webkit-print-color-adjust:exact;print-color-adjust:exact}
 h2{break-after:avoid}tr,figure{break-inside:avoid}.nodes th button{text-decoration:none}

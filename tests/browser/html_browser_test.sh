@@ -122,6 +122,17 @@ check_layout() {
   echo "$name at $width px: $(grep -o '"layout ok[^"]*"' "$work/$name-$width.log")"
 }
 
+# check_print NAME MOST: the page printed to PDF takes at most MOST pages.
+check_print() {
+  local name=$1 most=$2 pages
+  browse "$name-print" --no-pdf-header-footer --print-to-pdf="$out_dir/$name.pdf" \
+    "file://$work/$name.html" >/dev/null
+  pages=$(python3 -c 'import re,sys; print(len(re.findall(rb"/Type\s*/Page\b", open(sys.argv[1], "rb").read())))' \
+    "$out_dir/$name.pdf")
+  [ "$pages" -ge 1 ] && [ "$pages" -le "$most" ] || fail "$name prints on $pages pages, more than $most"
+  echo "$name: printed on $pages pages"
+}
+
 # html_and_export NAME CONFIG [HTML OPTIONS]: the page and the JSON of one run.
 html_and_export() {
   local name=$1 config=$2
@@ -140,30 +151,18 @@ html_and_export week "$work/week.cfg"
 check_page week 2100
 for width in 320 390 1400; do check_layout week "$width"; done
 
-# The sort buttons: a copy of the page with a probe that clicks them and
-# says on the console whether each column came out in order.
-python3 - "$work/week.html" "$work/sort.html" <<'PROBE'
-import sys
-probe = """<script>addEventListener("load", function () {
-var list = document.getElementById("node-list"), heads = list.getElementsByTagName("thead")[0].rows[0].cells;
-function column(c) { var v = []; Array.prototype.forEach.call(list.getElementsByTagName("tbody"),
-  function (b) { Array.prototype.forEach.call(b.rows, function (r) { v.push(r.cells[c].textContent); }); }); return v; }
-function size(t) { var m = t.match(/^([0-9.]+)([KM]?)$/); return m[1] * (m[2] == "M" ? 1e6 : m[2] == "K" ? 1e3 : 1); }
-function ordered(v, key, down) { for (var i = 1; i < v.length; i++) { var a = key(v[i - 1]), b = key(v[i]);
-  if (down ? a < b : a > b) return false; } return true; }
-var original = column(0).join(), wrong = [];
-heads[1].firstChild.click(); if (!ordered(column(1), Number, false)) wrong.push("In ascending");
-heads[1].firstChild.click(); if (!ordered(column(1), Number, true)) wrong.push("In descending");
-if (heads[1].getAttribute("aria-sort") !== "descending") wrong.push("aria-sort");
-heads[3].firstChild.click(); heads[3].firstChild.click(); if (!ordered(column(3), size, true)) wrong.push("Received descending");
-heads[0].firstChild.click(); if (column(0).join() !== original) wrong.push("Address ascending");
-console.log(wrong.length ? "sort wrong: " + wrong.join(", ") : "sort ok"); });</script></body>"""
-page = open(sys.argv[1], encoding="utf-8").read()
-open(sys.argv[2], "w", encoding="utf-8").write(page.replace("</body>", probe))
-PROBE
-browse sort --dump-dom "file://$work/sort.html" >/dev/null
-grep -q ':CONSOLE.*"sort ok"' "$work/sort.log" ||
-  fail "the node table's sort buttons: $(grep ':CONSOLE' "$work/sort.log" || echo 'no answer from the probe')"
+# check_nodes NAME: the sort buttons and the filter box of the list of all
+# nodes, a probe clicking and typing in a copy of the page; a sort must be
+# drawn within 200 ms.
+check_nodes() {
+  local name=$1
+  with_probe "$work/$name.html" nodes_probe.js "$work/$name-nodes.html"
+  browse "$name-nodes" --window-size=1400,900 --dump-dom "file://$work/$name-nodes.html" >/dev/null
+  grep -q ':CONSOLE.*"nodes ok' "$work/$name-nodes.log" ||
+    fail "$name's list of nodes: $(grep ':CONSOLE' "$work/$name-nodes.log" || echo 'no answer from the probe')"
+  echo "$name: $(grep -o '"nodes ok[^"]*"' "$work/$name-nodes.log")"
+}
+check_nodes week
 
 # 16,000 nodes over a week, a work window with a half hour.
 "$krel_log" synth --records 400000 --nodes 16000 --days 8 --end 1797933600 --seed 5 \
@@ -173,4 +172,6 @@ printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 8\nENDDAY 0\nWORKTIME 07:
 html_and_export large "$work/large.cfg" --title "Station 2:5020/10 & <friends>"
 check_page large 1200
 check_layout large 390
+check_nodes large
+check_print large 6
 echo "headless Chromium loaded both pages without a console message"

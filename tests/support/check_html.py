@@ -315,6 +315,8 @@ def check_page(page_path, data, problems):
         if len(problems) > 20:
             return
 
+    check_top_nodes(doc, nodes, problems)
+
     # Totals: points, each zone in order, all nodes.
     groups = []
     points = [n for n in nodes if n["point"] != 0]
@@ -340,6 +342,40 @@ def check_page(page_path, data, problems):
     if got != want:
         problems.append("totals: page %s, export %s" % (got, want))
     check_messages(doc, data, problems)
+
+
+def check_top_nodes(doc, nodes, problems):
+    """The busiest nodes: at most 50, by traffic from the most, equal traffic
+    in report order; each links to its row of the list of all nodes."""
+    def traffic(n):
+        return sum(n[k] for k in ("recv_mail", "recv_echo", "recv_files",
+                                   "sent_mail", "sent_echo", "sent_files"))
+    order = sorted(range(len(nodes)), key=lambda i: (-traffic(nodes[i]), i))[:50]
+    everything = sum(traffic(n) for n in nodes)
+    want, got = [], []
+    for i in order:
+        n = nodes[i]
+        tenths = traffic(n) * 1000 // everything if everything else 0
+        want.append(["#n-%d" % i, n["address"], size_text(traffic(n)),
+                     "%d.%d%%" % (tenths // 10, tenths % 10), str(n["ins"] + n["outs"]),
+                     time_text(n["in_elapsed"] + n["out_elapsed"]),
+                     str(n["timeline"].count("crash"))])
+    table = doc.by_id("top-nodes")
+    for row in table.find_all("tbody")[0].find_all("tr") if table.find_all("tbody") else []:
+        cells = row_cells(row)
+        link = cells[0].find_all("a")[0]
+        got.append([link.attrs.get("href")] + [c.text().strip() for c in cells])
+        target = doc.by_id(link.attrs.get("href", "#")[1:])
+        if target is None or row_cells(target)[0].text() != cells[0].text():
+            problems.append("busiest node %s: no row %s of that address in the list" %
+                            (cells[0].text(), link.attrs.get("href")))
+    if got != want:
+        problems.append("busiest nodes: page %s, export %s" % (got[:3], want[:3]))
+    # The sections in the page's order: the summary, the busiest, the list.
+    places = [e.attrs.get("id") for e in doc.walk() if e.attrs.get("id") in
+              ("totals", "top-nodes", "nodes")]
+    if places != ["totals", "top-nodes", "nodes"]:
+        problems.append("sections in the order %s" % places)
 
 
 def check_messages(doc, data, problems):

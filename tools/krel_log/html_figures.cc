@@ -119,9 +119,9 @@ void appendGlobalFigures(std::string& out, const RunState& run) {
       twoWayFigure("Files", traffic.files, Format::kSize),
       twoWayFigure("All", traffic.all, Format::kSize),
   };
-  out += "<section id=\"figures\"><h2>Calls, sessions and traffic</h2><div class=\"figures\">";
+  out += "<h3>Calls, sessions and traffic</h3><div class=\"figures\" id=\"figures\">";
   appendFigureTable(out, "Calls and line", nullptr, callRows, std::size(callRows));
   appendFigureTable(out, "Mail sessions", kSessionHeads, sessionRows, std::size(sessionRows));
   appendFigureTable(out, "Traffic", kTrafficHeads, trafficRows, std::size(trafficRows));
-  out += "</div></section>";
+  out += "</div>";
 }

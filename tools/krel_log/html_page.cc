@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "html_charts.h"
 #include "html_sections.h"
@@ -103,13 +104,22 @@ void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
   appendHtmlText(text, page.title);
   text += "</title>\n<style>\n";
   text += kPageStyle;
-  text += "</style></head>\n<body>";
+  text += page.printAll ? "</style></head>\n<body class=\"print-all\">" : "</style></head>\n<body>";
   appendPatterns(text);
   appendHeader(text, run, page);
-  text += "<main>";
+  text += "<nav aria-label=\"Sections\"><ul><li><a href=\"#totals\">Summary</a></li>"
+          "<li><a href=\"#top-nodes\">Busiest nodes</a></li>"
+          "<li><a href=\"#activity\">Time of day</a></li>"
+          "<li><a href=\"#nodes\">All nodes</a></li>";
+  if (!page.messages.empty()) text += "<li><a href=\"#messages\">Messages</a></li>";
+  text += "</ul></nav><main><section id=\"totals\"><h2>Summary</h2>";
   appendGlobalFigures(text, run);
+  appendNodeTotals(text, run);
+  text += "</section>";
+  const std::vector<int32_t> busiest = busiestNodes(run);
+  appendTopNodes(text, run, busiest);
   appendActivity(text, run);
-  appendNodes(writer, run);
+  appendNodes(writer, run, busiest);
   appendMessages(text, page);
   text += "</main><footer>Made by ";
   appendHtmlText(text, page.generator);

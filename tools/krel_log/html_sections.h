@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "run/run_state.h"
 #include "run/output_buffer.h"
@@ -34,6 +35,24 @@ void appendFigure(std::string& out, int64_t value, Format format);
 // template's rows, each cell with its exact value in data-value.
 void appendGlobalFigures(std::string& out, const RunState& run);
 
+// "Nodes by zone": the totals of the points, of each zone and of all, as
+// the example template's TotalGraph lines give them.
+void appendNodeTotals(std::string& out, const RunState& run);
+
+// The busiest nodes: at most kBusiestNodes indices of run.nodeTable, by
+// traffic (received and sent, nodeLineFigures) from the most, nodes of
+// equal traffic in report order.
+constexpr int32_t kBusiestNodes = 50;
+std::vector<int32_t> busiestNodes(const RunState& run);
+
+// The slots of a node's time line with a CRASH mark (timelineMark).
+int32_t crashMarkCount(const NodeStats& node, int slots);
+
+// "Busiest nodes" (id="top-nodes"): the nodes of `busiest` with their
+// traffic, its share of all and a bar of it, sessions, time on line and
+// CRASH marks, each address a link to its row in the full list.
+void appendTopNodes(std::string& out, const RunState& run, const std::vector<int32_t>& busiest);
+
 // The hatch patterns that the busy chart's series refer to, once at the
 // top of the body.
 void appendPatterns(std::string& out);
@@ -42,7 +61,9 @@ void appendPatterns(std::string& out);
 // same figures as a table by slot.
 void appendActivity(std::string& out, const RunState& run);
 
-// "Nodes": every node in address order with its time line, in tables of
-// 256 rows that the browser lays out as they come into view, and the
-// totals of the points, of each zone and of all.
-void appendNodes(PageWriter& writer, const RunState& run);
+// "All nodes" (id="nodes"): every node in report order with its time line,
+// in tables of 256 rows that the browser lays out as they come into view,
+// with the filter box that the page's script shows; the rows of the nodes
+// in `busiest` carry the ids that appendTopNodes links to ("n-" and the
+// index). Print leaves the list out unless the body has class print-all.
+void appendNodes(PageWriter& writer, const RunState& run, const std::vector<int32_t>& busiest);

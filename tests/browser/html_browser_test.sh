@@ -164,6 +164,16 @@ check_nodes() {
 }
 check_nodes week
 
+# A night window over midnight, on a phone: its charts begin at 22.
+"$krel_log" synth --records 20000 --nodes 10 --days 7 --end 1797933600 --seed 7 "$work/night.log"
+printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 8\nENDDAY 0\nWORKTIME 22:00-06:00\nCRASH 300\n' \
+  "$work/night.log" "$work/night.txt" "$source_dir/examples/report.tpl" >"$work/night.cfg"
+html_and_export night "$work/night.cfg"
+check_page night 1600
+check_layout night 390
+grep -q 'class="label hours"><text x="[0-9.]*" y="[0-9]*">22</text>' "$work/night.html" ||
+  fail "the night window's chart does not begin at 22"
+
 # 16,000 nodes over a week, a work window with a half hour.
 "$krel_log" synth --records 400000 --nodes 16000 --days 8 --end 1797933600 --seed 5 \
   "$work/large.log"

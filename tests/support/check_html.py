@@ -172,6 +172,25 @@ def strip_marks(svg, problems, where):
     return marks
 
 
+def axis_slots(win):
+    """The slot of the day in each column of the page's charts: those of the
+    report's graphs, grid hours from the window's first hour (24 from
+    midnight for the whole day), as many slots an hour as the window has."""
+    per_hour = win["slots_per_hour"]
+    if win["whole_day"]:
+        first, hours = 0, 24
+    else:
+        sh, eh, em = int(win["start"][:2]), int(win["end"][:2]), int(win["end"][3:5])
+        first = sh
+        hours = eh - sh
+        if hours <= 0:
+            hours += 24
+        if em != 0:
+            hours += 1
+    columns = min(hours * per_hour, 58)
+    return first, [(c + first * per_hour) % (24 * per_hour) for c in range(columns)]
+
+
 def merge_marks(lines):
     """The merged line of several nodes, as TotalGraph merges them."""
     cells = {"none": " ", "first": "L", "last": "R", "full": "F", "crash": "X"}
@@ -294,6 +313,15 @@ def check_page(page_path, data, problems):
     if groups != {"s-" + s for s in SERIES}:
         problems.append("chart series %s" % sorted(groups))
 
+    # The charts' hours: from the window's first hour.
+    first, columns = axis_slots(win)
+    hours = [t.text() for t in doc.find_all("svg", "busy")[0].find_all("text")
+             if "hours" in t.parent.classes()]
+    per_hour = win["slots_per_hour"]
+    want_hours = [str((first + h) % 24) for h in range(len(columns) // per_hour)]
+    if hours != want_hours:
+        problems.append("the chart's hours %s, the window's %s" % (hours, want_hours))
+
     # Nodes: every row of the node list in report order; no list without.
     nodes = data["nodes"]
     node_list = doc.by_id("node-list")
@@ -309,7 +337,7 @@ def check_page(page_path, data, problems):
         if got != want:
             problems.append("node %s: page %s, export %s" % (node["address"], got, want))
         marks = strip_marks(cells[6].find_all("svg")[0], problems, node["address"])
-        if marks != node["timeline"]:
+        if marks != [node["timeline"][slot] for slot in columns]:
             problems.append("node %s time line: page %s, export %s" %
                             (node["address"], marks, node["timeline"]))
         if len(problems) > 20:
@@ -337,8 +365,9 @@ def check_page(page_path, data, problems):
         summed = {k: sum(n[k] for n in members) for k in
                   ("ins", "outs", "recv_mail", "recv_echo", "recv_files", "sent_mail",
                    "sent_echo", "sent_files", "in_elapsed", "out_elapsed")}
+        merged = merge_marks([n["timeline"] for n in members])
         want.append([label, str(len(members))] + node_columns(summed) +
-                    [merge_marks([n["timeline"] for n in members])])
+                    [[merged[slot] for slot in columns]])
     if got != want:
         problems.append("totals: page %s, export %s" % (got, want))
     check_messages(doc, data, problems)

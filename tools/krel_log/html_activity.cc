@@ -26,15 +26,6 @@ void appendTwoDigits(std::string& out, int value) {
   out += static_cast<char>('0' + value % 10);
 }
 
-DayAxis dayAxisOf(const RunState& run) {
-  DayAxis axis;
-  axis.slotsPerHour = windowFigures(run).slotsPerHour;
-  axis.wholeDay = windowFigures(run).wholeDay;
-  axis.windowStart = run.workWindow.start.hour * 60 + run.workWindow.start.minute;
-  axis.windowEnd = run.workWindow.end.hour * 60 + run.workWindow.end.minute;
-  return axis;
-}
-
 // "08:30" of slot `slot`.
 void appendSlotStart(std::string& out, int slot, int slotsPerHour) {
   appendTwoDigits(out, slot / slotsPerHour);
@@ -53,7 +44,7 @@ void appendActivity(std::string& out, const RunState& run) {
   appendBusyLegend(out, axis);
   appendBusyChart(out, run, axis);
   out += "<h3>Answered calls that led to no session</h3>";
-  appendBadStrip(out, run);
+  appendBadStrip(out, run, axis);
   out += "<ul class=\"legend\">";
   const char* const kLevels[] = {"1", "2", "3", "4 or more"};
   for (int level = 1; level <= 4; ++level) {

@@ -62,7 +62,7 @@ void appendNodeColumns(std::string& out, bool count) {
          "<col class=\"time\"><col></colgroup>";
 }
 
-void appendNodeTableHead(std::string& out, const char* first, bool count) {
+void appendNodeTableHead(std::string& out, const DayAxis& axis, const char* first, bool count) {
   appendNodeColumns(out, count);
   out += "<thead><tr><th scope=\"col\">";
   out += first;
@@ -71,7 +71,7 @@ void appendNodeTableHead(std::string& out, const char* first, bool count) {
   out += "<th scope=\"col\">In</th><th scope=\"col\">Out</th><th scope=\"col\">Received</th>"
          "<th scope=\"col\">Sent</th><th scope=\"col\">On line</th>"
          "<th scope=\"col\" class=\"nosort\"><span class=\"sr\">Time line</span>";
-  appendLineAxis(out);
+  appendLineAxis(out, axis);
   out += "</th></tr></thead>";
 }
 
@@ -106,7 +106,7 @@ void appendTotalRow(std::string& out, const RunState& run, const char* patternTe
   appendInt(out, sum.count);
   appendNodeFigures(out, sum.totals);
   out += "<td>";
-  appendLineStrip(out, sum.totals, figureSlots(run));
+  appendLineStrip(out, sum.totals, dayAxisOf(run));
   out += '\n';
 }
 
@@ -123,7 +123,7 @@ void appendNodeTotals(std::string& out, const RunState& run) {
   out += "<div class=\"scroll\" role=\"region\" tabindex=\"0\" aria-label=\"Nodes by zone\">"
          "<table class=\"nodes\" id=\"total-table\"><caption class=\"sr\">"
          "Totals of the nodes by zone</caption>";
-  appendNodeTableHead(out, "Group", true);
+  appendNodeTableHead(out, dayAxisOf(run), "Group", true);
   out += "<tbody>";
   appendTotalRow(out, run, "*:*/*.!", "Points");
   for (int32_t i = 0; i < nodes; ++i) {
@@ -148,7 +148,8 @@ void appendNodes(PageWriter& writer, const RunState& run, const std::vector<int3
     return;
   }
   out += " Here in address order; the busiest in <a href=\"#top-nodes\">Busiest "
-         "nodes</a>.</p>";
+         "nodes</a>. Each time line runs over the hours of the work window, as the "
+         "report's graphs do, a grid line every hour.</p>";
   out += "<p class=\"print-note\">The list of all nodes is left out of print "
          "(krel-log html --print-all puts it in).</p>"
          "<p id=\"node-filter-box\" class=\"filter\" hidden><label for=\"node-filter\">"
@@ -165,9 +166,9 @@ void appendNodes(PageWriter& writer, const RunState& run, const std::vector<int3
   out += "<div id=\"node-list\" class=\"scroll\" role=\"region\" tabindex=\"0\" "
          "aria-label=\"All nodes\"><table class=\"nodes\"><caption class=\"sr\">Nodes in "
          "address order; the buttons in the head sort the table</caption>";
-  appendNodeTableHead(out, "Address", false);
+  const DayAxis axis = dayAxisOf(run);
+  appendNodeTableHead(out, axis, "Address", false);
   out += "<tbody>\n";
-  const int slots = figureSlots(run);
   std::vector<bool> linked(static_cast<size_t>(nodes), false);
   for (const int32_t i : busiest) linked[static_cast<size_t>(i)] = true;
   for (int32_t i = 0; i < nodes; ++i) {
@@ -189,7 +190,7 @@ void appendNodes(PageWriter& writer, const RunState& run, const std::vector<int3
     appendAddress(out, node);
     appendNodeFigures(out, node);
     out += "<td>";
-    appendLineStrip(out, node, slots);
+    appendLineStrip(out, node, axis);
     out += '\n';
     writer.passPiece();
   }

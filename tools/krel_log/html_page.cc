@@ -104,6 +104,16 @@ void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
   appendHtmlText(text, page.title);
   text += "</title>\n<style>\n";
   text += kPageStyle;
+  // The time lines' hour grid.
+  const int hours = dayAxisOf(run).hours();
+  text += ".tl{--hour:";
+  appendInt(text, 100000 / hours / 1000);
+  text += '.';
+  const int thousandths = 100000 / hours % 1000;
+  text += static_cast<char>('0' + thousandths / 100);
+  text += static_cast<char>('0' + thousandths / 10 % 10);
+  text += static_cast<char>('0' + thousandths % 10);
+  text += "%}\n";
   text += page.printAll ? "</style></head>\n<body class=\"print-all\">" : "</style></head>\n<body>";
   appendPatterns(text);
   appendHeader(text, run, page);

@@ -41,11 +41,11 @@ thead th{vertical-align:bottom}
 .legend li{display:flex;align-items:center;gap:.35rem}
 .swatch{width:1rem;height:1rem;border:1px solid var(--rule)}
 .tl{display:block;width:100%;height:.8rem;background:var(--panel) repeating-linear-gradient(90deg,
-var(--grid) 0 1px,transparent 1px 4.16667%)}
+var(--grid) 0 1px,transparent 1px var(--hour,4.167%))}
 .tl path{fill:none;stroke-width:3}.tl .h{stroke:var(--half)}.tl .f{stroke:var(--full)}
 .tl .x{stroke:var(--crash);stroke-width:4}
-.tl-axis{display:grid;grid-template-columns:repeat(8,1fr);font-weight:400;font-size:.75rem;
-color:var(--muted);text-align:left}
+.tl-axis{display:flex;font-weight:400;font-size:.75rem;color:var(--muted);text-align:left}
+.tl-axis span{flex:3 1 0;min-width:0}.tl-axis .w1{flex-grow:1}.tl-axis .w2{flex-grow:2}
 .nodes{width:100%;min-width:46rem;table-layout:fixed}.nodes col.addr{width:9.5em}.nodes col.num{width:5.2em}
 .nodes col.time{width:5.5em}.nodes col.wide{width:8em}
 .nodes td:last-child{padding-top:.3rem;padding-bottom:.3rem}

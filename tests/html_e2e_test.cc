@@ -79,7 +79,7 @@ TEST(HtmlE2e, TrafficPast2To32IsExact) {
   compareWithExport(station, "Europe/Berlin");
   const std::string page = readFile(station.dir.file("page.html"));
   // All received: mail, echo mail and files.
-  EXPECT_NE(page.find("<th scope=\"row\">All</th><td data-value=\"15589934603\">15589M</td>"),
+  EXPECT_NE(page.find("<th scope=\"row\">All</th><td data-value=\"15589934603\">15.5 GB</td>"),
             std::string::npos);
   EXPECT_EQ(page.find("data-value=\"-"), std::string::npos);
 }

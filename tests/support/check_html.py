@@ -21,6 +21,11 @@ import sys
 from html.parser import HTMLParser
 
 SERIES = ["answer", "dial", "terminal", "bbs", "external", "incoming", "outgoing"]
+NAMES = {"answer": "Answer", "dial": "Dial", "terminal": "Terminal", "bbs": "BBS",
+         "external": "External", "incoming": "Incoming", "outgoing": "Outgoing"}
+# The legend's order, the top of a bar first (the report's stacking order
+# read downwards).
+LEGEND = ["outgoing", "incoming", "dial", "answer", "bbs", "terminal", "external"]
 VOID = {"meta", "col", "br", "img", "input", "link", "hr", "wbr", "source", "area", "base"}
 # Elements whose start closes an open element of the same table level.
 TABLE_LEVEL = {"td": {"td", "th"}, "th": {"td", "th"}, "tr": {"td", "th", "tr"},
@@ -129,19 +134,22 @@ def time_text(v):
 
 
 def size_text(v):
-    """The report's size format; megabytes take as many digits as they need."""
+    """The report's size format with units; gigabytes from 10^9 bytes on."""
     b = v
+    if b >= 1000000000:
+        tenths = b // 100000000 % 10
+        return "%d%s GB" % (b // 1000000000, ".%d" % tenths if b < 100000000000 and tenths else "")
     if b >= 100000000:
-        return "%dM" % (b // 1000000)
+        return "%d MB" % (b // 1000000)
     if b >= 1000000:
-        whole, tenths, unit = b // 1000000, b // 100000 % 10, "M"
+        whole, tenths, unit = b // 1000000, b // 100000 % 10, "MB"
     elif b >= 100000:
-        return "%dK" % (b // 1000)
+        return "%d kB" % (b // 1000)
     elif b >= 1000:
-        whole, tenths, unit = b // 1000, b // 100 % 10, "K"
+        whole, tenths, unit = b // 1000, b // 100 % 10, "kB"
     else:
-        return str(b)
-    return "%d%s%s" % (whole, ".%d" % tenths if tenths else "", unit)
+        return "%d B" % b
+    return "%d%s %s" % (whole, ".%d" % tenths if tenths else "", unit)
 
 
 FORMATS = {"int": str, "time": time_text, "size": size_text, "percent": lambda v: "%d%%" % v}
@@ -267,9 +275,10 @@ def check_page(page_path, data, problems):
     seen = set()
     for row in figures.find_all("tr"):
         cells = row_cells(row)
-        if not cells or cells[0].tag != "th" or cells[0].text() not in expect:
+        # The label is the head's first text; a definition may follow it.
+        label = next((t for t in cells[0].texts if isinstance(t, str)), "") if cells else ""
+        if not cells or cells[0].tag != "th" or label not in expect:
             continue
-        label = cells[0].text()
         seen.add(label)
         got = [(c.attrs.get("data-value"), c.text()) for c in cells[1:]]
         want = [(str(v), FORMATS[f](v)) for f, v in expect[label]]
@@ -284,7 +293,7 @@ def check_page(page_path, data, problems):
     if times[:2] != [data["period"]["start"], data["period"]["end"]]:
         problems.append("period %s, export %s" % (times[:2], data["period"]))
     facts = [e.text() for e in doc.find_all("dd")]
-    if facts[1] != str(data["period"]["days"]):
+    if facts[1].split(" ")[0] != str(data["period"]["days"]):
         problems.append("days %s, export %s" % (facts[1], data["period"]["days"]))
     win = data["window"]
     want_window = "the whole day" if win["whole_day"] else "%s to %s" % (win["start"], win["end"])
@@ -312,6 +321,25 @@ def check_page(page_path, data, problems):
     groups = {e.classes()[1] for e in doc.find_all("g", "series")}
     if groups != {"s-" + s for s in SERIES}:
         problems.append("chart series %s" % sorted(groups))
+
+    # Each bar of the series chart: its slot's time and values.
+    chart = doc.by_id("series-chart")
+    titles = [r.find_all("title")[0].text() for r in chart.find_all("rect")
+              if "hit" in r.parent.classes()]
+    first, columns = axis_slots(win)
+    per_day = 24 * win["slots_per_hour"]
+    want_titles = []
+    for slot in axis_slots(win)[1]:
+        def at(k):
+            m = (k * 60 // win["slots_per_hour"]) % 1440
+            return "%02d:%02d" % (m // 60, m % 60)
+        values = {k: data["series"][k][slot] for k in SERIES}
+        parts = ["%s %d%%" % (NAMES[k], values[k]) for k in LEGEND if values[k] > 0]
+        want_titles.append("%s-%s: %d%% in all%s" % (
+            at(slot), at((slot + 1) % per_day), sum(max(v, 0) for v in values.values()),
+            "; " + ", ".join(parts) if parts else ""))
+    if titles != want_titles:
+        problems.append("the series chart's titles %s, export %s" % (titles[:2], want_titles[:2]))
 
     # The charts' hours: from the window's first hour.
     first, columns = axis_slots(win)
@@ -431,6 +459,11 @@ def check_dom(dom_path, data, problems):
             problems.append("series %s lacks its title or path" % group.classes())
     if not chart[0].find_all("title"):
         problems.append("the chart has no title")
+    boxes = [r for g in chart[0].find_all("g", "hit") for r in g.find_all("rect")]
+    if not boxes or any(not re.match(r"^\d\d:\d\d-\d\d:\d\d: \d+% in all",
+                                     "".join(t.text() for t in r.find_all("title")))
+                        for r in boxes):
+        problems.append("a bar of #series-chart lacks its time and value")
     strips = doc.by_id("node-list").find_all("svg", "tl")
     if len(strips) != len(data["nodes"]):
         problems.append("%d time-line strips, export %d nodes" % (len(strips), len(data["nodes"])))

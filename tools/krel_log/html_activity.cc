@@ -19,21 +19,6 @@ void appendPatterns(std::string& out) {
   out += "</defs></svg>";
 }
 
-namespace {
-
-void appendTwoDigits(std::string& out, int value) {
-  out += static_cast<char>('0' + value / 10 % 10);
-  out += static_cast<char>('0' + value % 10);
-}
-
-// "08:30" of slot `slot`.
-void appendSlotStart(std::string& out, int slot, int slotsPerHour) {
-  appendTwoDigits(out, slot / slotsPerHour);
-  out += ':';
-  appendTwoDigits(out, slot % slotsPerHour * 60 / slotsPerHour);
-}
-
-}  // namespace
 
 void appendActivity(std::string& out, const RunState& run) {
   const DayAxis axis = dayAxisOf(run);

@@ -236,7 +236,7 @@ void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis)
   const int slots = axis.columns;
   const int top = chartTop(run, axis);
   const int bottom = kPlotTop + kPlotHeight;
-  out += "<svg class=\"chart busy\" viewBox=\"0 0 ";
+  out += "<svg id=\"series-chart\" class=\"chart busy\" viewBox=\"0 0 ";
   appendInt(out, kChartWidth);
   out += ' ';
   appendInt(out, kChartHeight);
@@ -287,7 +287,56 @@ void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis)
     out += "\"/></g>";
   }
   appendHourTicks(out, axis, bottom, bottom + 4, true);
-  out += "</svg>";
+  // Over each bar, a box that names its slot and values when pointed at.
+  out += "<g class=\"hit\">";
+  for (int slot = 0; slot < slots; ++slot) {
+    const int daySlot = axis.slotOf[slot];
+    out += "<rect x=\"";
+    appendNumber(out, slotX(slot, slots));
+    out += "\" y=\"";
+    appendInt(out, kPlotTop);
+    out += "\" width=\"";
+    appendNumber(out, slotX(slot + 1, slots) - slotX(slot, slots));
+    out += "\" height=\"";
+    appendInt(out, kPlotHeight);
+    out += "\"><title>";
+    appendSlotSpan(out, daySlot, axis.slotsPerHour);
+    out += ": ";
+    int64_t sum = 0;
+    for (int k = 0; k < kSeriesFigures; ++k) sum += std::max(seriesPercent(run, k, daySlot), 0);
+    appendInt(out, static_cast<long>(sum));
+    out += "% in all";
+    const char* separator = "; ";
+    for (int k = kSeriesFigures - 1; k >= 0; --k) {
+      const int series = kSeriesStack[k];
+      const int32_t value = seriesPercent(run, series, daySlot);
+      if (value <= 0) continue;
+      out += separator;
+      separator = ", ";
+      out += kSeriesNames[series];
+      out += ' ';
+      appendInt(out, value);
+      out += '%';
+    }
+    out += "</title></rect>";
+  }
+  out += "</g></svg>";
+}
+
+void appendSlotStart(std::string& out, int slot, int slotsPerHour) {
+  const int hour = slot / slotsPerHour % 24;
+  const int minute = slot % slotsPerHour * 60 / slotsPerHour;
+  out += static_cast<char>('0' + hour / 10);
+  out += static_cast<char>('0' + hour % 10);
+  out += ':';
+  out += static_cast<char>('0' + minute / 10);
+  out += static_cast<char>('0' + minute % 10);
+}
+
+void appendSlotSpan(std::string& out, int slot, int slotsPerHour) {
+  appendSlotStart(out, slot, slotsPerHour);
+  out += '-';
+  appendSlotStart(out, (slot + 1) % (24 * slotsPerHour), slotsPerHour);
 }
 
 void appendSwatch(std::string& out, const char* fill, const char* label) {

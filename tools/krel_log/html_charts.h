@@ -41,8 +41,14 @@ DayAxis dayAxisOf(const RunState& run);
 
 // The seven busy series (seriesPercent) as stacked bars per slot, one
 // colour and pattern per series with its name as <title>, hour ticks, the
-// percentage grid and the work window shaded.
+// percentage grid and the work window shaded (id="series-chart"); over each
+// bar a box whose <title> gives its slot's time and values,
+// "08:00-08:30: 45% in all; Answer 12%, Dial 33%".
 void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis);
+
+// "08:30" of slot `slot` of the day, and "08:30-09:00" of its span.
+void appendSlotStart(std::string& out, int slot, int slotsPerHour);
+void appendSlotSpan(std::string& out, int slot, int slotsPerHour);
 
 // A legend item: a square of the style class `fill` and its label.
 void appendSwatch(std::string& out, const char* fill, const char* label);

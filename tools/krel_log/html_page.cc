@@ -48,6 +48,8 @@ void appendHeader(std::string& out, RunState& run, const HtmlPage& page) {
   appendTimeElement(out, stampOf(period.end));
   out += "</dd><dt>Days counted</dt><dd>";
   appendInt(out, period.days);
+  out += " <small class=\"def\">spans of 24 hours with events, each opened by the first "
+         "event after the last one; the time of day's shares are averaged over them</small>";
   out += "</dd><dt>Work window</dt><dd>";
   if (window.wholeDay) {
     out += "the whole day";

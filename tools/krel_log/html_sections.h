@@ -25,11 +25,15 @@ struct PageWriter {
 };
 
 // A figure in the report's formats: a number, a duration (timeText, with
-// its zero hour), a size (sizeText) or a percentage ("25%").
+// its zero hour), a size (appendSizeWithUnit) or a percentage ("25%").
 enum class Format { kInt, kTime, kSize, kPercent };
 
 void appendInt(std::string& out, int64_t value);
 void appendFigure(std::string& out, int64_t value, Format format);
+// A size as the page writes it: the report's digits (sizeText) with a
+// unit, "420 B", "1.7 kB", "15 MB", decimal as the report's; from 10^9
+// bytes on, gigabytes, with a tenth below 100 GB ("15.5 GB", "231 GB").
+void appendSizeWithUnit(std::string& out, uint64_t bytes);
 
 // "Calls, sessions and traffic": the global figures in the example
 // template's rows, each cell with its exact value in data-value.

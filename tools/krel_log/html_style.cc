@@ -30,7 +30,8 @@ thead th{vertical-align:bottom}
 .chart text{font-size:11px;fill:var(--muted)}.percent text{text-anchor:end}
 .hours text{text-anchor:middle}
 .grid{stroke:var(--grid);stroke-width:1;fill:none}.tick{stroke:var(--muted);stroke-width:1}
-.window{fill:var(--window)}
+.window{fill:var(--window)}.hit rect{fill:transparent}.hit rect:hover{fill:var(--grid);
+fill-opacity:.35}
 .s-answer{fill:url(#hatch-answer)}.s-dial{fill:var(--dial)}
 .s-incoming{fill:url(#hatch-incoming)}.s-outgoing{fill:var(--outgoing)}
 .s-terminal{fill:url(#hatch-terminal)}.s-bbs{fill:var(--bbs)}.s-external{fill:var(--external)}
@@ -59,7 +60,8 @@ nav ul{list-style:none;padding:0;margin:.75rem 0;display:flex;flex-wrap:wrap;gap
 background:var(--panel);vertical-align:middle}.bar rect{fill:var(--incoming)}
 .filter input{font:inherit;padding:.15rem .35rem;width:14rem;max-width:100%}
 .filter small{color:var(--muted)}.filtered .chunk{content-visibility:visible}
-.print-note{display:none}
+.print-note{display:none}.def{display:block;font-weight:400;font-size:.8rem;
+color:var(--muted);max-width:16rem}.facts .def{display:inline}
 .slots{font-size:.85rem}summary{cursor:pointer;margin:.75rem 0}
 .sr{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0);white-space:nowrap}
 footer{margin-top:2rem;color:var(--muted);font-size:.85rem}

@@ -341,6 +341,22 @@ def check_page(page_path, data, problems):
     if titles != want_titles:
         problems.append("the series chart's titles %s, export %s" % (titles[:2], want_titles[:2]))
 
+    # The days: a chart, and its figures by day as export gives them.
+    if doc.by_id("days-chart") is None and data["days"]:
+        problems.append("no #days-chart")
+    got_days = []
+    table = doc.by_id("day-table")
+    for row in table.find_all("tbody")[0].find_all("tr") if table is not None else []:
+        cells = row_cells(row)
+        got_days.append([cells[0].find_all("time")[0].attrs.get("datetime")] +
+                        [c.text() for c in cells])
+    want_days = [[d["start"], d["date"], str(d["ins"] + d["outs"]),
+                  size_text(sum(d[k] for k in ("recv_mail", "recv_echo", "recv_files",
+                                                "sent_mail", "sent_echo", "sent_files"))),
+                  time_text(d["in_elapsed"] + d["out_elapsed"])] for d in data["days"]]
+    if got_days != want_days:
+        problems.append("days: page %s, export %s" % (got_days[:2], want_days[:2]))
+
     # The charts' hours: from the window's first hour.
     first, columns = axis_slots(win)
     hours = [t.text() for t in doc.find_all("svg", "busy")[0].find_all("text")
@@ -467,6 +483,8 @@ def check_dom(dom_path, data, problems):
     strips = doc.by_id("node-list").find_all("svg", "tl")
     if len(strips) != len(data["nodes"]):
         problems.append("%d time-line strips, export %d nodes" % (len(strips), len(data["nodes"])))
+    if doc.by_id("days-chart") is None and data["days"]:
+        problems.append("no #days-chart")
     if len(doc.find_all("svg", "bad")) != 1:
         problems.append("no bad-answer strip")
     heads = doc.by_id("node-list").find_all("thead")[0].find_all("th")

@@ -122,6 +122,7 @@ void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
   text += "<nav aria-label=\"Sections\"><ul><li><a href=\"#totals\">Summary</a></li>"
           "<li><a href=\"#top-nodes\">Busiest nodes</a></li>"
           "<li><a href=\"#activity\">Time of day</a></li>"
+          "<li><a href=\"#days\">Day by day</a></li>"
           "<li><a href=\"#nodes\">All nodes</a></li>";
   if (!page.messages.empty()) text += "<li><a href=\"#messages\">Messages</a></li>";
   text += "</ul></nav><main><section id=\"totals\"><h2>Summary</h2>";
@@ -131,6 +132,7 @@ void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
   const std::vector<int32_t> busiest = busiestNodes(run);
   appendTopNodes(text, run, busiest);
   appendActivity(text, run);
+  appendDays(text, run);
   appendNodes(writer, run, busiest);
   appendMessages(text, page);
   text += "</main><footer>Made by ";

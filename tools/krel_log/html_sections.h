@@ -65,6 +65,11 @@ void appendPatterns(std::string& out);
 // same figures as a table by slot.
 void appendActivity(std::string& out, const RunState& run);
 
+// "Day by day" (id="days"): the sessions, traffic and time on line of each
+// day's window (figureDayCount, dayFigure) as a chart (id="days-chart")
+// with the dates under it, and the same as a table (id="day-table").
+void appendDays(std::string& out, RunState& run);
+
 // "All nodes" (id="nodes"): every node in report order with its time line,
 // in tables of 256 rows that the browser lays out as they come into view,
 // with the filter box that the page's script shows; the rows of the nodes

@@ -28,7 +28,8 @@ thead th{vertical-align:bottom}
 .figures{display:flex;flex-wrap:wrap;gap:1rem 2.5rem;align-items:flex-start}
 .chart{display:block;width:100%;height:auto}
 .chart text{font-size:11px;fill:var(--muted)}.percent text{text-anchor:end}
-.hours text{text-anchor:middle}
+.hours text{text-anchor:middle}.day-bars rect{fill:var(--incoming)}.day-bars.d1 rect{
+fill:var(--outgoing)}.day-bars.d2 rect{fill:var(--bbs)}
 .grid{stroke:var(--grid);stroke-width:1;fill:none}.tick{stroke:var(--muted);stroke-width:1}
 .window{fill:var(--window)}.hit rect{fill:transparent}.hit rect:hover{fill:var(--grid);
 fill-opacity:.35}

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # krel-log html's page in a real browser. Headless Chromium loads the page
-# of the week fixture and of a synthetic log of 16,000 nodes; each load
+# of the week fixture, of a night window and of a synthetic log of 16,000
+# nodes; each load
 # writes a screenshot to OUT_DIR and the browser's DOM, which
 # tests/support/check_html.py checks against krel-log export's JSON of the
 # same run (the seven series of the chart, one time-line strip per node,
-# the sort buttons the page's script adds), and a probe clicks those
-# buttons on a copy of the week's page. Any message on the browser's console
-# from the pages themselves fails the test.
+# the sort buttons the page's script adds). Probes in copies of the pages
+# (tests/browser/*.js) check the layout at phone and desktop widths, the
+# sort and the filter of the node list, and axe-core; the large page is
+# printed to PDF. Any message on the browser's console from the pages
+# themselves fails the test.
 #
 # Arguments: KREL_LOG SOURCE_DIR OUT_DIR. The browser is $KREL_CHROMIUM, or
 # chromium (or chromium-browser) on PATH, installed with apt-get when
@@ -133,6 +136,34 @@ check_print() {
   echo "$name: printed on $pages pages"
 }
 
+# axe-core, from npm into the build folder once ($KREL_AXE names another
+# axe.min.js); without it (no npm, no network) the check says it skipped.
+axe=${KREL_AXE:-$out_dir/axe/node_modules/axe-core/axe.min.js}
+if [ ! -s "$axe" ] && [ -z "${KREL_AXE:-}" ] && command -v npm >/dev/null; then
+  timeout 180 npm install --prefix "$out_dir/axe" --no-audit --no-fund --silent axe-core@4 \
+    >"$work/npm.log" 2>&1 || true
+fi
+
+# check_axe NAME: axe-core finds no violation on the page.
+check_axe() {
+  local name=$1
+  if [ ! -s "$axe" ]; then
+    echo "$name: axe-core not checked: $axe is not there (npm install axe-core failed)"
+    return
+  fi
+  python3 - "$work/$name.html" "$axe" "$source_dir/tests/browser/axe_probe.js" "$work/$name-axe.html" <<'INJECT'
+import sys
+page = open(sys.argv[1], encoding="utf-8").read()
+code = open(sys.argv[2], encoding="utf-8").read() + "\n" + open(sys.argv[3], encoding="utf-8").read()
+open(sys.argv[4], "w", encoding="utf-8").write(page.replace("</body>", "<script>" + code.replace("</script", "<\\/script") + "</script></body>"))
+INJECT
+  browse "$name-axe" --window-size=1400,900 --virtual-time-budget=30000 \
+    --dump-dom "file://$work/$name-axe.html" >/dev/null
+  grep -q ':CONSOLE.*"axe ok' "$work/$name-axe.log" ||
+    fail "axe-core on $name: $(grep ':CONSOLE' "$work/$name-axe.log" | cut -c1-2000 || echo 'no answer from the probe')"
+  echo "$name: $(grep -o '"axe ok[^"]*"' "$work/$name-axe.log")"
+}
+
 # html_and_export NAME CONFIG [HTML OPTIONS]: the page and the JSON of one run.
 html_and_export() {
   local name=$1 config=$2
@@ -150,6 +181,7 @@ printf 'LOGFILE %s\nSTATFILE %s\n' "$work/week.log" "$work/week.txt" >>"$work/we
 html_and_export week "$work/week.cfg"
 check_page week 2100
 for width in 320 390 1400; do check_layout week "$width"; done
+check_axe week
 
 # check_nodes NAME: the sort buttons and the filter box of the list of all
 # nodes, a probe clicking and typing in a copy of the page; a sort must be
@@ -171,6 +203,7 @@ printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 8\nENDDAY 0\nWORKTIME 22:
 html_and_export night "$work/night.cfg"
 check_page night 1600
 check_layout night 390
+check_axe night
 grep -q 'class="label hours"><text x="[0-9.]*" y="[0-9]*">22</text>' "$work/night.html" ||
   fail "the night window's chart does not begin at 22"
 

@@ -170,6 +170,11 @@ def strip_marks(svg, problems, where):
     marks = ["none"] * (width // 2)
     for path in svg.find_all("path"):
         kind = path.classes()[0]
+        if kind == "x":
+            # A CRASH mark: a triangle in each slot.
+            for x in re.findall(r"M(\d+) 4l1-4l1 4z", path.attrs.get("d", "")):
+                marks[int(x) // 2] = "crash"
+            continue
         for x, _, w in re.findall(r"M(\d+) ([\d.]+)h(\d+)", path.attrs.get("d", "")):
             x, w = int(x), int(w)
             if kind == "h":

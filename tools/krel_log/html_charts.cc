@@ -419,9 +419,18 @@ void appendLineStrip(std::string& out, const NodeStats& node, const DayAxis& axi
         out += mark.open;
         opened = true;
       }
+      if (mark.kind == TimelineMark::kCrash) {
+        // A triangle in each slot: CRASH by its shape as well as its colour.
+        for (int left = x; left < x + width; left += 2) {
+          out += 'M';
+          appendInt(out, left);
+          out += " 4l1-4l1 4z";
+        }
+        continue;
+      }
       out += 'M';
       appendInt(out, x);
-      out += mark.kind == TimelineMark::kCrash ? " 2h" : " 2.5h";
+      out += " 2.5h";
       appendInt(out, width);
     }
     if (opened) out += "\"/>";

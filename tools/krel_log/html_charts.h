@@ -63,7 +63,7 @@ void appendBadStrip(std::string& out, const RunState& run, const DayAxis& axis);
 
 // A node's time line (timelineMark) over the axis's columns as one small
 // SVG: half cells for the first and last part of a slot, whole cells for
-// full ones, taller cells for CRASH marks.
+// full ones, a triangle over the strip's height for a CRASH mark.
 void appendLineStrip(std::string& out, const NodeStats& node, const DayAxis& axis);
 
 // Every third hour of the axis, as HTML over a column of line strips.

@@ -51,8 +51,8 @@ void appendLineLegend(std::string& out) {
          "d=\"M0 2.5h4\" style=\"stroke:var(--full);stroke-width:3\"/></svg>"
          "Whole slot, or both parts</li>"
          "<li><svg class=\"swatch\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
-         "d=\"M0 2h4\" style=\"stroke:var(--crash);stroke-width:4\"/></svg>"
-         "Called in again within the CRASH time (taller)</li></ul>";
+         "d=\"M0 4l2-4l2 4z\" style=\"fill:var(--crash)\"/></svg>"
+         "Called in again within the CRASH time (a triangle)</li></ul>";
 }
 
 void appendNodeColumns(std::string& out, bool count) {

@@ -45,7 +45,7 @@ fill-opacity:.35}
 .tl{display:block;width:100%;height:.8rem;background:var(--panel) repeating-linear-gradient(90deg,
 var(--grid) 0 1px,transparent 1px var(--hour,4.167%))}
 .tl path{fill:none;stroke-width:3}.tl .h{stroke:var(--half)}.tl .f{stroke:var(--full)}
-.tl .x{stroke:var(--crash);stroke-width:4}
+.tl .x{fill:var(--crash);stroke:none}
 .tl-axis{display:flex;font-weight:400;font-size:.75rem;color:var(--muted);text-align:left}
 .tl-axis span{flex:3 1 0;min-width:0}.tl-axis .w1{flex-grow:1}.tl-axis .w2{flex-grow:2}
 .nodes{width:100%;min-width:46rem;table-layout:fixed}.nodes col.addr{width:9.5em}.nodes col.num{width:5.2em}

@@ -28,14 +28,15 @@ void appendActivity(std::string& out, const RunState& run) {
          "activity took; bars may pass 100% where activities overlap.</p>";
   appendBusyLegend(out, axis);
   appendBusyChart(out, run, axis);
-  out += "<h3>Answered calls that led to no session</h3>";
+  // The strip and its legend stay together in print.
+  out += "<div class=\"keep\"><h3>Answered calls that led to no session</h3>";
   appendBadStrip(out, run, axis);
   out += "<ul class=\"legend\">";
   const char* const kLevels[] = {"1", "2", "3", "4 or more"};
   for (int level = 1; level <= 4; ++level) {
     appendSwatch(out, ("bad" + std::to_string(level)).c_str(), kLevels[level - 1]);
   }
-  out += "</ul>";
+  out += "</ul></div>";
 
   // The same figures as text.
   out += "<details><summary>The figures by slot</summary><div class=\"scroll\" "

@@ -71,7 +71,7 @@ footer{margin-top:2rem;color:var(--muted);font-size:.85rem}
 @media (max-width:22rem){.chart text{font-size:24px}}
 @media print{:root{--fg:#000;--bg:#fff;--muted:#333;--panel:#fff}body{max-width:none;padding:0;
 font-size:10pt}*{-webkit-print-color-adjust:exact;print-color-adjust:exact}
-h2{break-after:avoid}tr,figure{break-inside:avoid}.nodes th button{text-decoration:none}
+h2,h3{break-after:avoid}tr,figure,.keep,.chart{break-inside:avoid}.nodes th button{text-decoration:none}
 details{display:none}nav,.filter{display:none}
 body:not(.print-all) #node-list,body:not(.print-all) #nodes .legend{display:none}
 body:not(.print-all) .print-note{display:block}.chunk{content-visibility:visible}}

@@ -144,9 +144,11 @@ if [ ! -s "$axe" ] && [ -z "${KREL_AXE:-}" ] && command -v npm >/dev/null; then
     >"$work/npm.log" 2>&1 || true
 fi
 
-# check_axe NAME: axe-core finds no violation on the page.
+# check_axe NAME [dark]: axe-core finds no violation on the page, in the
+# dark scheme with "dark".
 check_axe() {
-  local name=$1
+  local name=$1 scheme=${2:-light} flags=()
+  if [ "$scheme" = dark ]; then flags=(--force-dark-mode); fi
   if [ ! -s "$axe" ]; then
     echo "$name: axe-core not checked: $axe is not there (npm install axe-core failed)"
     return
@@ -157,11 +159,11 @@ page = open(sys.argv[1], encoding="utf-8").read()
 code = open(sys.argv[2], encoding="utf-8").read() + "\n" + open(sys.argv[3], encoding="utf-8").read()
 open(sys.argv[4], "w", encoding="utf-8").write(page.replace("</body>", "<script>" + code.replace("</script", "<\\/script") + "</script></body>"))
 INJECT
-  browse "$name-axe" --window-size=1400,900 --virtual-time-budget=30000 \
+  browse "$name-axe-$scheme" --window-size=1400,900 --virtual-time-budget=30000 "${flags[@]}" \
     --dump-dom "file://$work/$name-axe.html" >/dev/null
-  grep -q ':CONSOLE.*"axe ok' "$work/$name-axe.log" ||
-    fail "axe-core on $name: $(grep ':CONSOLE' "$work/$name-axe.log" | cut -c1-2000 || echo 'no answer from the probe')"
-  echo "$name: $(grep -o '"axe ok[^"]*"' "$work/$name-axe.log")"
+  grep -q ':CONSOLE.*"axe ok' "$work/$name-axe-$scheme.log" ||
+    fail "axe-core on $name ($scheme): $(grep ':CONSOLE' "$work/$name-axe-$scheme.log" | cut -c1-2000 || echo 'no answer from the probe')"
+  echo "$name ($scheme): $(grep -o '"axe ok[^"]*"' "$work/$name-axe-$scheme.log")"
 }
 
 # html_and_export NAME CONFIG [HTML OPTIONS]: the page and the JSON of one run.
@@ -182,6 +184,7 @@ html_and_export week "$work/week.cfg"
 check_page week 2100
 for width in 320 390 1400; do check_layout week "$width"; done
 check_axe week
+check_axe week dark
 
 # check_nodes NAME: the sort buttons and the filter box of the list of all
 # nodes, a probe clicking and typing in a copy of the page; a sort must be

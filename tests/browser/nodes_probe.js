@@ -32,6 +32,14 @@ addEventListener("load", function () {
       !(ids[0].compareDocumentPosition(ids[1]) & 4) || !(ids[1].compareDocumentPosition(ids[2]) & 4)) {
     wrong.push("#totals, #top-nodes and #nodes are not there in that order");
   }
+  // A time line names its cells' states when the pointer comes to it.
+  Array.prototype.slice.call(document.querySelectorAll("svg.tl"), 0, 20).forEach(function (svg) {
+    svg.dispatchEvent(new MouseEvent("mouseover", {bubbles: true}));
+    var title = svg.querySelector("title"), text = title ? title.textContent : "";
+    if (!/^(not on line|\d\d:\d\d-\d\d:\d\d (first part|last part|whole slot|CRASH)(, \d\d:\d\d-\d\d:\d\d (first part|last part|whole slot|CRASH))*)$/.test(text)) {
+      wrong.push("a time line's states: \"" + text + "\"");
+    }
+  });
   var top = document.querySelectorAll("#top-nodes tbody tr").length;
   if (top < 1 || top > 50) wrong.push(top + " busiest nodes");
   var original = column(0).join(), steps = [], times = [];

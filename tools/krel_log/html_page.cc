@@ -125,7 +125,14 @@ void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
           "<li><a href=\"#days\">Day by day</a></li>"
           "<li><a href=\"#nodes\">All nodes</a></li>";
   if (!page.messages.empty()) text += "<li><a href=\"#messages\">Messages</a></li>";
-  text += "</ul></nav><main><section id=\"totals\"><h2>Summary</h2>";
+  // The time lines' first slot and slots an hour, for the script that
+  // names their cells.
+  const DayAxis axis = dayAxisOf(run);
+  text += "</ul></nav><main data-first-slot=\"";
+  appendInt(text, axis.slotOf[0]);
+  text += "\" data-slots-per-hour=\"";
+  appendInt(text, axis.slotsPerHour);
+  text += "\"><section id=\"totals\"><h2>Summary</h2>";
   appendGlobalFigures(text, run);
   appendNodeTotals(text, run);
   text += "</section>";

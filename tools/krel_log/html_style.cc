@@ -77,11 +77,29 @@ body:not(.print-all) #node-list,body:not(.print-all) #nodes .legend{display:none
 body:not(.print-all) .print-note{display:block}.chunk{content-visibility:visible}}
 )";
 
+// Names the states of a time line's cells when the pointer comes to it.
 // Sorts the list of all nodes by the clicked column (addresses by their
 // four numbers, times and sizes by their value), each cell's key read once,
 // and narrows it to the nodes of an address pattern, read as Krel reads one
 // (report/patterns.h). The page works without it.
-extern const char kPageScript[] = R"((function(){var list=document.getElementById("node-list");
+extern const char kPageScript[] = R"((function(){var main=document.querySelector("main"),
+first=+main.getAttribute("data-first-slot"),hour=+main.getAttribute("data-slots-per-hour");
+function at(c){var m=(first+c)*60/hour%1440;return(m<600?"0":"")+Math.floor(m/60)+":"+
+(m%60<10?"0":"")+m%60;}
+// A time line's cells as text, each run of one state with its times.
+function states(svg){var n=svg.viewBox.baseVal.width/2,cells=[];
+Array.prototype.forEach.call(svg.querySelectorAll("path"),function(p){
+var k=p.getAttribute("class"),d=p.getAttribute("d"),m,re;if(k==="x"){re=/M(\d+) 4l/g;
+while((m=re.exec(d)))cells[m[1]>>1]="CRASH";}else{re=/M(\d+) 2\.5h(\d+)/g;
+while((m=re.exec(d))){var x=+m[1],w=+m[2];if(k==="h")cells[x>>1]=x%2?"last part":"first part";
+else for(var i=x>>1;i<(x+w)>>1;i++)cells[i]="whole slot";}}});var parts=[];
+for(var i=0;i<n;){if(!cells[i]){i++;continue;}var j=i;while(j<n&&cells[j]===cells[i])j++;
+parts.push(at(i)+"-"+at(j)+" "+cells[i]);i=j;}return parts.length?parts.join(", "):"not on line";}
+document.addEventListener("mouseover",function(e){var s=e.target.closest&&e.target.closest("svg.tl");
+if(!s||s.querySelector("title"))return;
+var t=document.createElementNS(s.namespaceURI,"title");t.textContent=states(s);
+s.insertBefore(t,s.firstChild);});})();
+(function(){var list=document.getElementById("node-list");
 if(!list)return;var bodies=list.getElementsByTagName("tbody");
 var heads=list.getElementsByTagName("thead")[0].rows[0].cells,rows=[],sizes=[];
 Array.prototype.forEach.call(bodies,function(b){sizes.push(b.rows.length);

@@ -79,7 +79,7 @@ TEST(HtmlE2e, TrafficPast2To32IsExact) {
   compareWithExport(station, "Europe/Berlin");
   const std::string page = readFile(station.dir.file("page.html"));
   // All received: mail, echo mail and files.
-  EXPECT_NE(page.find("<th scope=\"row\">All</th><td data-value=\"15589934603\">15589M</td>"),
+  EXPECT_NE(page.find("<th scope=\"row\">All</th><td data-value=\"15589934603\">15.5 GB</td>"),
             std::string::npos);
   EXPECT_EQ(page.find("data-value=\"-"), std::string::npos);
 }
@@ -222,4 +222,23 @@ TEST(HtmlE2e, TheTitlesC1ControlsAndNoncharactersAreReplaced) {
   EXPECT_NE(html.out.find("<title>" + shown + "</title>"), std::string::npos);
   EXPECT_NE(html.out.find("<h1>" + shown + "</h1>"), std::string::npos);
   EXPECT_EQ(html.out.find(title), std::string::npos);
+}
+
+// Printed, the page leaves the list of all nodes out unless --print-all:
+// the body's class says which.
+TEST(HtmlE2e, PrintAllPutsTheListOfAllNodesInPrint) {
+  StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
+  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
+             "Europe/Berlin");
+  CommandResult plain = runTool("html", {station.config});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.out.find("</head>\n<body>"), std::string::npos);
+  EXPECT_NE(plain.out.find("<p class=\"print-note\">The list of all nodes is left out of print "
+                           "(krel-log html --print-all puts it in).</p>"),
+            std::string::npos);
+  CommandResult all = runTool("html", {"--print-all", station.config});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(all.out.find("</head>\n<body class=\"print-all\">"), std::string::npos);
+  CommandResult help = runTool("html", {"--help"});
+  EXPECT_NE(help.out.find("  --print-all"), std::string::npos) << help.out;
 }

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # krel-log html's page in a real browser. Headless Chromium loads the page
-# of the week fixture and of a synthetic log of 16,000 nodes; each load
+# of the week fixture, of a night window and of a synthetic log of 16,000
+# nodes; each load
 # writes a screenshot to OUT_DIR and the browser's DOM, which
 # tests/support/check_html.py checks against krel-log export's JSON of the
 # same run (the seven series of the chart, one time-line strip per node,
-# the sort buttons the page's script adds), and a probe clicks those
-# buttons on a copy of the week's page. Any message on the browser's console
-# from the pages themselves fails the test.
+# the sort buttons the page's script adds). Probes in copies of the pages
+# (tests/browser/*.js) check the layout at phone and desktop widths, the
+# sort and the filter of the node list, and axe-core; the large page is
+# printed to PDF. Any message on the browser's console from the pages
+# themselves fails the test.
 #
 # Arguments: KREL_LOG SOURCE_DIR OUT_DIR. The browser is $KREL_CHROMIUM, or
 # chromium (or chromium-browser) on PATH, installed with apt-get when
@@ -96,6 +99,73 @@ check_page() {
     "$(( (ended - started) / 1000000 )) ms (browser start included); screenshot $out_dir/$name.png"
 }
 
+# with_probe PAGE PROBE COPY: a copy of the page with a probe script
+# (tests/browser/*.js) before its end.
+with_probe() {
+  python3 - "$1" "$source_dir/tests/browser/$2" "$3" <<'INJECT'
+import sys
+page = open(sys.argv[1], encoding="utf-8").read()
+probe = open(sys.argv[2], encoding="utf-8").read()
+open(sys.argv[3], "w", encoding="utf-8").write(page.replace("</body>", "<script>" + probe + "</script></body>"))
+INJECT
+}
+
+# check_layout NAME WIDTH: in a frame of that width (a headless window is
+# at least 500 px wide) the page of $work/NAME.html has no sideways scroll
+# and its charts' text is drawn at least 9 px high.
+check_layout() {
+  local name=$1 width=$2
+  with_probe "$work/$name.html" layout_probe.js "$work/$name-$width.html"
+  printf '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>frame</title><style>body{margin:0}iframe{border:0}</style></head><body><iframe title="page" src="%s" width="%d" height="900"></iframe></body></html>\n' \
+    "$name-$width.html" "$width" >"$work/$name-$width-frame.html"
+  browse "$name-$width" --window-size="1500,900" --allow-file-access-from-files \
+    --dump-dom "file://$work/$name-$width-frame.html" >/dev/null
+  grep -q ':CONSOLE.*"layout ok' "$work/$name-$width.log" ||
+    fail "$name at $width px: $(grep ':CONSOLE' "$work/$name-$width.log" || echo 'no answer from the probe')"
+  echo "$name at $width px: $(grep -o '"layout ok[^"]*"' "$work/$name-$width.log")"
+}
+
+# check_print NAME MOST: the page printed to PDF takes at most MOST pages.
+check_print() {
+  local name=$1 most=$2 pages
+  browse "$name-print" --no-pdf-header-footer --print-to-pdf="$out_dir/$name.pdf" \
+    "file://$work/$name.html" >/dev/null
+  pages=$(python3 -c 'import re,sys; print(len(re.findall(rb"/Type\s*/Page\b", open(sys.argv[1], "rb").read())))' \
+    "$out_dir/$name.pdf")
+  [ "$pages" -ge 1 ] && [ "$pages" -le "$most" ] || fail "$name prints on $pages pages, more than $most"
+  echo "$name: printed on $pages pages"
+}
+
+# axe-core, from npm into the build folder once ($KREL_AXE names another
+# axe.min.js); without it (no npm, no network) the check says it skipped.
+axe=${KREL_AXE:-$out_dir/axe/node_modules/axe-core/axe.min.js}
+if [ ! -s "$axe" ] && [ -z "${KREL_AXE:-}" ] && command -v npm >/dev/null; then
+  timeout 180 npm install --prefix "$out_dir/axe" --no-audit --no-fund --silent axe-core@4 \
+    >"$work/npm.log" 2>&1 || true
+fi
+
+# check_axe NAME [dark]: axe-core finds no violation on the page, in the
+# dark scheme with "dark".
+check_axe() {
+  local name=$1 scheme=${2:-light} flags=()
+  if [ "$scheme" = dark ]; then flags=(--force-dark-mode); fi
+  if [ ! -s "$axe" ]; then
+    echo "$name: axe-core not checked: $axe is not there (npm install axe-core failed)"
+    return
+  fi
+  python3 - "$work/$name.html" "$axe" "$source_dir/tests/browser/axe_probe.js" "$work/$name-axe.html" <<'INJECT'
+import sys
+page = open(sys.argv[1], encoding="utf-8").read()
+code = open(sys.argv[2], encoding="utf-8").read() + "\n" + open(sys.argv[3], encoding="utf-8").read()
+open(sys.argv[4], "w", encoding="utf-8").write(page.replace("</body>", "<script>" + code.replace("</script", "<\\/script") + "</script></body>"))
+INJECT
+  browse "$name-axe-$scheme" --window-size=1400,900 --virtual-time-budget=30000 "${flags[@]}" \
+    --dump-dom "file://$work/$name-axe.html" >/dev/null
+  grep -q ':CONSOLE.*"axe ok' "$work/$name-axe-$scheme.log" ||
+    fail "axe-core on $name ($scheme): $(grep ':CONSOLE' "$work/$name-axe-$scheme.log" | cut -c1-2000 || echo 'no answer from the probe')"
+  echo "$name ($scheme): $(grep -o '"axe ok[^"]*"' "$work/$name-axe-$scheme.log")"
+}
+
 # html_and_export NAME CONFIG [HTML OPTIONS]: the page and the JSON of one run.
 html_and_export() {
   local name=$1 config=$2
@@ -112,31 +182,33 @@ sed "s|@SOURCE@|$source_dir|" "$source_dir/tests/fixtures/week.cfg" >"$work/week
 printf 'LOGFILE %s\nSTATFILE %s\n' "$work/week.log" "$work/week.txt" >>"$work/week.cfg"
 html_and_export week "$work/week.cfg"
 check_page week 2100
+for width in 320 390 1400; do check_layout week "$width"; done
+check_axe week
+check_axe week dark
 
-# The sort buttons: a copy of the page with a probe that clicks them and
-# says on the console whether each column came out in order.
-python3 - "$work/week.html" "$work/sort.html" <<'PROBE'
-import sys
-probe = """<script>addEventListener("load", function () {
-var list = document.getElementById("node-list"), heads = list.getElementsByTagName("thead")[0].rows[0].cells;
-function column(c) { var v = []; Array.prototype.forEach.call(list.getElementsByTagName("tbody"),
-  function (b) { Array.prototype.forEach.call(b.rows, function (r) { v.push(r.cells[c].textContent); }); }); return v; }
-function size(t) { var m = t.match(/^([0-9.]+)([KM]?)$/); return m[1] * (m[2] == "M" ? 1e6 : m[2] == "K" ? 1e3 : 1); }
-function ordered(v, key, down) { for (var i = 1; i < v.length; i++) { var a = key(v[i - 1]), b = key(v[i]);
-  if (down ? a < b : a > b) return false; } return true; }
-var original = column(0).join(), wrong = [];
-heads[1].firstChild.click(); if (!ordered(column(1), Number, false)) wrong.push("In ascending");
-heads[1].firstChild.click(); if (!ordered(column(1), Number, true)) wrong.push("In descending");
-if (heads[1].getAttribute("aria-sort") !== "descending") wrong.push("aria-sort");
-heads[3].firstChild.click(); heads[3].firstChild.click(); if (!ordered(column(3), size, true)) wrong.push("Received descending");
-heads[0].firstChild.click(); if (column(0).join() !== original) wrong.push("Address ascending");
-console.log(wrong.length ? "sort wrong: " + wrong.join(", ") : "sort ok"); });</script></body>"""
-page = open(sys.argv[1], encoding="utf-8").read()
-open(sys.argv[2], "w", encoding="utf-8").write(page.replace("</body>", probe))
-PROBE
-browse sort --dump-dom "file://$work/sort.html" >/dev/null
-grep -q ':CONSOLE.*"sort ok"' "$work/sort.log" ||
-  fail "the node table's sort buttons: $(grep ':CONSOLE' "$work/sort.log" || echo 'no answer from the probe')"
+# check_nodes NAME: the sort buttons and the filter box of the list of all
+# nodes, a probe clicking and typing in a copy of the page; a sort must be
+# drawn within 200 ms.
+check_nodes() {
+  local name=$1
+  with_probe "$work/$name.html" nodes_probe.js "$work/$name-nodes.html"
+  browse "$name-nodes" --window-size=1400,900 --dump-dom "file://$work/$name-nodes.html" >/dev/null
+  grep -q ':CONSOLE.*"nodes ok' "$work/$name-nodes.log" ||
+    fail "$name's list of nodes: $(grep ':CONSOLE' "$work/$name-nodes.log" || echo 'no answer from the probe')"
+  echo "$name: $(grep -o '"nodes ok[^"]*"' "$work/$name-nodes.log")"
+}
+check_nodes week
+
+# A night window over midnight, on a phone: its charts begin at 22.
+"$krel_log" synth --records 20000 --nodes 10 --days 7 --end 1797933600 --seed 7 "$work/night.log"
+printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 8\nENDDAY 0\nWORKTIME 22:00-06:00\nCRASH 300\n' \
+  "$work/night.log" "$work/night.txt" "$source_dir/examples/report.tpl" >"$work/night.cfg"
+html_and_export night "$work/night.cfg"
+check_page night 1600
+check_layout night 390
+check_axe night
+grep -q 'class="label hours"><text x="[0-9.]*" y="[0-9]*">22</text>' "$work/night.html" ||
+  fail "the night window's chart does not begin at 22"
 
 # 16,000 nodes over a week, a work window with a half hour.
 "$krel_log" synth --records 400000 --nodes 16000 --days 8 --end 1797933600 --seed 5 \
@@ -145,4 +217,7 @@ printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 8\nENDDAY 0\nWORKTIME 07:
   "$work/large.log" "$work/large.txt" "$source_dir/examples/report.tpl" >"$work/large.cfg"
 html_and_export large "$work/large.cfg" --title "Station 2:5020/10 & <friends>"
 check_page large 1200
+check_layout large 390
+check_nodes large
+check_print large 6
 echo "headless Chromium loaded both pages without a console message"

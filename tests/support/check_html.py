@@ -21,6 +21,11 @@ import sys
 from html.parser import HTMLParser
 
 SERIES = ["answer", "dial", "terminal", "bbs", "external", "incoming", "outgoing"]
+NAMES = {"answer": "Answer", "dial": "Dial", "terminal": "Terminal", "bbs": "BBS",
+         "external": "External", "incoming": "Incoming", "outgoing": "Outgoing"}
+# The legend's order, the top of a bar first (the report's stacking order
+# read downwards).
+LEGEND = ["outgoing", "incoming", "dial", "answer", "bbs", "terminal", "external"]
 VOID = {"meta", "col", "br", "img", "input", "link", "hr", "wbr", "source", "area", "base"}
 # Elements whose start closes an open element of the same table level.
 TABLE_LEVEL = {"td": {"td", "th"}, "th": {"td", "th"}, "tr": {"td", "th", "tr"},
@@ -129,19 +134,22 @@ def time_text(v):
 
 
 def size_text(v):
-    """The report's size format; megabytes take as many digits as they need."""
+    """The report's size format with units; gigabytes from 10^9 bytes on."""
     b = v
+    if b >= 1000000000:
+        tenths = b // 100000000 % 10
+        return "%d%s GB" % (b // 1000000000, ".%d" % tenths if b < 100000000000 and tenths else "")
     if b >= 100000000:
-        return "%dM" % (b // 1000000)
+        return "%d MB" % (b // 1000000)
     if b >= 1000000:
-        whole, tenths, unit = b // 1000000, b // 100000 % 10, "M"
+        whole, tenths, unit = b // 1000000, b // 100000 % 10, "MB"
     elif b >= 100000:
-        return "%dK" % (b // 1000)
+        return "%d kB" % (b // 1000)
     elif b >= 1000:
-        whole, tenths, unit = b // 1000, b // 100 % 10, "K"
+        whole, tenths, unit = b // 1000, b // 100 % 10, "kB"
     else:
-        return str(b)
-    return "%d%s%s" % (whole, ".%d" % tenths if tenths else "", unit)
+        return "%d B" % b
+    return "%d%s %s" % (whole, ".%d" % tenths if tenths else "", unit)
 
 
 FORMATS = {"int": str, "time": time_text, "size": size_text, "percent": lambda v: "%d%%" % v}
@@ -162,6 +170,11 @@ def strip_marks(svg, problems, where):
     marks = ["none"] * (width // 2)
     for path in svg.find_all("path"):
         kind = path.classes()[0]
+        if kind == "x":
+            # A CRASH mark: a triangle in each slot.
+            for x in re.findall(r"M(\d+) 4l1-4l1 4z", path.attrs.get("d", "")):
+                marks[int(x) // 2] = "crash"
+            continue
         for x, _, w in re.findall(r"M(\d+) ([\d.]+)h(\d+)", path.attrs.get("d", "")):
             x, w = int(x), int(w)
             if kind == "h":
@@ -170,6 +183,25 @@ def strip_marks(svg, problems, where):
                 for slot in range(x // 2, (x + w) // 2):
                     marks[slot] = {"f": "full", "x": "crash"}[kind]
     return marks
+
+
+def axis_slots(win):
+    """The slot of the day in each column of the page's charts: those of the
+    report's graphs, grid hours from the window's first hour (24 from
+    midnight for the whole day), as many slots an hour as the window has."""
+    per_hour = win["slots_per_hour"]
+    if win["whole_day"]:
+        first, hours = 0, 24
+    else:
+        sh, eh, em = int(win["start"][:2]), int(win["end"][:2]), int(win["end"][3:5])
+        first = sh
+        hours = eh - sh
+        if hours <= 0:
+            hours += 24
+        if em != 0:
+            hours += 1
+    columns = min(hours * per_hour, 58)
+    return first, [(c + first * per_hour) % (24 * per_hour) for c in range(columns)]
 
 
 def merge_marks(lines):
@@ -248,9 +280,10 @@ def check_page(page_path, data, problems):
     seen = set()
     for row in figures.find_all("tr"):
         cells = row_cells(row)
-        if not cells or cells[0].tag != "th" or cells[0].text() not in expect:
+        # The label is the head's first text; a definition may follow it.
+        label = next((t for t in cells[0].texts if isinstance(t, str)), "") if cells else ""
+        if not cells or cells[0].tag != "th" or label not in expect:
             continue
-        label = cells[0].text()
         seen.add(label)
         got = [(c.attrs.get("data-value"), c.text()) for c in cells[1:]]
         want = [(str(v), FORMATS[f](v)) for f, v in expect[label]]
@@ -265,7 +298,7 @@ def check_page(page_path, data, problems):
     if times[:2] != [data["period"]["start"], data["period"]["end"]]:
         problems.append("period %s, export %s" % (times[:2], data["period"]))
     facts = [e.text() for e in doc.find_all("dd")]
-    if facts[1] != str(data["period"]["days"]):
+    if facts[1].split(" ")[0] != str(data["period"]["days"]):
         problems.append("days %s, export %s" % (facts[1], data["period"]["days"]))
     win = data["window"]
     want_window = "the whole day" if win["whole_day"] else "%s to %s" % (win["start"], win["end"])
@@ -294,6 +327,50 @@ def check_page(page_path, data, problems):
     if groups != {"s-" + s for s in SERIES}:
         problems.append("chart series %s" % sorted(groups))
 
+    # Each bar of the series chart: its slot's time and values.
+    chart = doc.by_id("series-chart")
+    titles = [r.find_all("title")[0].text() for r in chart.find_all("rect")
+              if "hit" in r.parent.classes()]
+    first, columns = axis_slots(win)
+    per_day = 24 * win["slots_per_hour"]
+    want_titles = []
+    for slot in axis_slots(win)[1]:
+        def at(k):
+            m = (k * 60 // win["slots_per_hour"]) % 1440
+            return "%02d:%02d" % (m // 60, m % 60)
+        values = {k: data["series"][k][slot] for k in SERIES}
+        parts = ["%s %d%%" % (NAMES[k], values[k]) for k in LEGEND if values[k] > 0]
+        want_titles.append("%s-%s: %d%% in all%s" % (
+            at(slot), at((slot + 1) % per_day), sum(max(v, 0) for v in values.values()),
+            "; " + ", ".join(parts) if parts else ""))
+    if titles != want_titles:
+        problems.append("the series chart's titles %s, export %s" % (titles[:2], want_titles[:2]))
+
+    # The days: a chart, and its figures by day as export gives them.
+    if doc.by_id("days-chart") is None and data["days"]:
+        problems.append("no #days-chart")
+    got_days = []
+    table = doc.by_id("day-table")
+    for row in table.find_all("tbody")[0].find_all("tr") if table is not None else []:
+        cells = row_cells(row)
+        got_days.append([cells[0].find_all("time")[0].attrs.get("datetime")] +
+                        [c.text() for c in cells])
+    want_days = [[d["start"], d["date"], str(d["ins"] + d["outs"]),
+                  size_text(sum(d[k] for k in ("recv_mail", "recv_echo", "recv_files",
+                                                "sent_mail", "sent_echo", "sent_files"))),
+                  time_text(d["in_elapsed"] + d["out_elapsed"])] for d in data["days"]]
+    if got_days != want_days:
+        problems.append("days: page %s, export %s" % (got_days[:2], want_days[:2]))
+
+    # The charts' hours: from the window's first hour.
+    first, columns = axis_slots(win)
+    hours = [t.text() for t in doc.find_all("svg", "busy")[0].find_all("text")
+             if "hours" in t.parent.classes()]
+    per_hour = win["slots_per_hour"]
+    want_hours = [str((first + h) % 24) for h in range(len(columns) // per_hour)]
+    if hours != want_hours:
+        problems.append("the chart's hours %s, the window's %s" % (hours, want_hours))
+
     # Nodes: every row of the node list in report order; no list without.
     nodes = data["nodes"]
     node_list = doc.by_id("node-list")
@@ -309,11 +386,13 @@ def check_page(page_path, data, problems):
         if got != want:
             problems.append("node %s: page %s, export %s" % (node["address"], got, want))
         marks = strip_marks(cells[6].find_all("svg")[0], problems, node["address"])
-        if marks != node["timeline"]:
+        if marks != [node["timeline"][slot] for slot in columns]:
             problems.append("node %s time line: page %s, export %s" %
                             (node["address"], marks, node["timeline"]))
         if len(problems) > 20:
             return
+
+    check_top_nodes(doc, nodes, problems)
 
     # Totals: points, each zone in order, all nodes.
     groups = []
@@ -335,11 +414,46 @@ def check_page(page_path, data, problems):
         summed = {k: sum(n[k] for n in members) for k in
                   ("ins", "outs", "recv_mail", "recv_echo", "recv_files", "sent_mail",
                    "sent_echo", "sent_files", "in_elapsed", "out_elapsed")}
+        merged = merge_marks([n["timeline"] for n in members])
         want.append([label, str(len(members))] + node_columns(summed) +
-                    [merge_marks([n["timeline"] for n in members])])
+                    [[merged[slot] for slot in columns]])
     if got != want:
         problems.append("totals: page %s, export %s" % (got, want))
     check_messages(doc, data, problems)
+
+
+def check_top_nodes(doc, nodes, problems):
+    """The busiest nodes: at most 50, by traffic from the most, equal traffic
+    in report order; each links to its row of the list of all nodes."""
+    def traffic(n):
+        return sum(n[k] for k in ("recv_mail", "recv_echo", "recv_files",
+                                   "sent_mail", "sent_echo", "sent_files"))
+    order = sorted(range(len(nodes)), key=lambda i: (-traffic(nodes[i]), i))[:50]
+    everything = sum(traffic(n) for n in nodes)
+    want, got = [], []
+    for i in order:
+        n = nodes[i]
+        tenths = traffic(n) * 1000 // everything if everything else 0
+        want.append(["#n-%d" % i, n["address"], size_text(traffic(n)),
+                     "%d.%d%%" % (tenths // 10, tenths % 10), str(n["ins"] + n["outs"]),
+                     time_text(n["in_elapsed"] + n["out_elapsed"]),
+                     str(n["timeline"].count("crash"))])
+    table = doc.by_id("top-nodes")
+    for row in table.find_all("tbody")[0].find_all("tr") if table.find_all("tbody") else []:
+        cells = row_cells(row)
+        link = cells[0].find_all("a")[0]
+        got.append([link.attrs.get("href")] + [c.text().strip() for c in cells])
+        target = doc.by_id(link.attrs.get("href", "#")[1:])
+        if target is None or row_cells(target)[0].text() != cells[0].text():
+            problems.append("busiest node %s: no row %s of that address in the list" %
+                            (cells[0].text(), link.attrs.get("href")))
+    if got != want:
+        problems.append("busiest nodes: page %s, export %s" % (got[:3], want[:3]))
+    # The sections in the page's order: the summary, the busiest, the list.
+    places = [e.attrs.get("id") for e in doc.walk() if e.attrs.get("id") in
+              ("totals", "top-nodes", "nodes")]
+    if places != ["totals", "top-nodes", "nodes"]:
+        problems.append("sections in the order %s" % places)
 
 
 def check_messages(doc, data, problems):
@@ -366,9 +480,16 @@ def check_dom(dom_path, data, problems):
             problems.append("series %s lacks its title or path" % group.classes())
     if not chart[0].find_all("title"):
         problems.append("the chart has no title")
+    boxes = [r for g in chart[0].find_all("g", "hit") for r in g.find_all("rect")]
+    if not boxes or any(not re.match(r"^\d\d:\d\d-\d\d:\d\d: \d+% in all",
+                                     "".join(t.text() for t in r.find_all("title")))
+                        for r in boxes):
+        problems.append("a bar of #series-chart lacks its time and value")
     strips = doc.by_id("node-list").find_all("svg", "tl")
     if len(strips) != len(data["nodes"]):
         problems.append("%d time-line strips, export %d nodes" % (len(strips), len(data["nodes"])))
+    if doc.by_id("days-chart") is None and data["days"]:
+        problems.append("no #days-chart")
     if len(doc.find_all("svg", "bad")) != 1:
         problems.append("no bad-answer strip")
     heads = doc.by_id("node-list").find_all("thead")[0].find_all("th")

@@ -1,4 +1,4 @@
-// krel-log html [--output FILE|-] [--title TEXT] CONFIG: the figures of
+// krel-log html [--output FILE|-] [--title TEXT] [--print-all] CONFIG: the figures of
 // Krel's run as one self-contained web page.
 #include <ctime>
 #include <iterator>
@@ -17,6 +17,7 @@ constexpr OptionSpec kHtmlOptions[] = {
     kFigureOutputOption,
     {"--title", "TEXT", "the page's title (default \"Mail station statistics\")"},
     kFigureForceOption,
+    {"--print-all", nullptr, "print the list of all nodes too (else print leaves it out)"},
 };
 
 int htmlCommand(const Invocation& call) {
@@ -29,6 +30,7 @@ int htmlCommand(const Invocation& call) {
   page.madeAt = currentMoment();
   page.messages = keptMessageLines();
   page.messagesNotKept = messageLinesNotKept();
+  page.printAll = optionGiven(call, optionIndex(kHtmlOptions, "--print-all"));
   writeHtmlPage(*run, page, file.stream);
   return finishFigureRun(*run, &file);
 }
@@ -43,11 +45,12 @@ const CommandSpec kHtmlCommand = {
     "write the figures of Krel's run as one web page",
     "Runs Krel's phases for the configuration file CONFIG, as export does, and\n"
     "writes the run's figures as one HTML5 page in UTF-8 that holds its style,\n"
-    "charts and script and refers to no other file: the global figures, the\n"
-    "activity by time of day with the bad answers, and every node with its time\n"
-    "line and the totals by zone. Krel's messages go to standard error and\n"
-    "into a note on the page. FILE may not be CONFIG, the log, the template or\n"
-    "the statfile.\n",
+    "charts and script and refers to no other file: the global figures and the\n"
+    "totals by zone, the busiest nodes, the activity by time of day with the\n"
+    "bad answers, and every node with its time line. Printed, the page leaves\n"
+    "the list of all nodes out unless --print-all. Krel's messages go to\n"
+    "standard error and into a note on the page. FILE may not be CONFIG, the\n"
+    "log, the template or the statfile.\n",
     kHtmlOptions,
     std::size(kHtmlOptions),
     htmlCommand,

@@ -19,30 +19,6 @@ void appendPatterns(std::string& out) {
   out += "</defs></svg>";
 }
 
-namespace {
-
-void appendTwoDigits(std::string& out, int value) {
-  out += static_cast<char>('0' + value / 10 % 10);
-  out += static_cast<char>('0' + value % 10);
-}
-
-DayAxis dayAxisOf(const RunState& run) {
-  DayAxis axis;
-  axis.slotsPerHour = windowFigures(run).slotsPerHour;
-  axis.wholeDay = windowFigures(run).wholeDay;
-  axis.windowStart = run.workWindow.start.hour * 60 + run.workWindow.start.minute;
-  axis.windowEnd = run.workWindow.end.hour * 60 + run.workWindow.end.minute;
-  return axis;
-}
-
-// "08:30" of slot `slot`.
-void appendSlotStart(std::string& out, int slot, int slotsPerHour) {
-  appendTwoDigits(out, slot / slotsPerHour);
-  out += ':';
-  appendTwoDigits(out, slot % slotsPerHour * 60 / slotsPerHour);
-}
-
-}  // namespace
 
 void appendActivity(std::string& out, const RunState& run) {
   const DayAxis axis = dayAxisOf(run);
@@ -52,17 +28,19 @@ void appendActivity(std::string& out, const RunState& run) {
          "activity took; bars may pass 100% where activities overlap.</p>";
   appendBusyLegend(out, axis);
   appendBusyChart(out, run, axis);
-  out += "<h3>Answered calls that led to no session</h3>";
-  appendBadStrip(out, run);
+  // The strip and its legend stay together in print.
+  out += "<div class=\"keep\"><h3>Answered calls that led to no session</h3>";
+  appendBadStrip(out, run, axis);
   out += "<ul class=\"legend\">";
   const char* const kLevels[] = {"1", "2", "3", "4 or more"};
   for (int level = 1; level <= 4; ++level) {
     appendSwatch(out, ("bad" + std::to_string(level)).c_str(), kLevels[level - 1]);
   }
-  out += "</ul>";
+  out += "</ul></div>";
 
   // The same figures as text.
-  out += "<details><summary>The figures by slot</summary><table class=\"slots\" "
+  out += "<details><summary>The figures by slot</summary><div class=\"scroll\" "
+         "role=\"region\" tabindex=\"0\" aria-label=\"The figures by slot\"><table class=\"slots\" "
          "id=\"slot-table\"><thead><tr><th scope=\"col\">Slot</th>";
   for (int k = kSeriesFigures - 1; k >= 0; --k) {
     out += "<th scope=\"col\" data-series=\"";
@@ -85,5 +63,5 @@ void appendActivity(std::string& out, const RunState& run) {
     appendInt(out, badAnswerLevel(run, slot));
     out += "</td></tr>";
   }
-  out += "</tbody></table></details></section>";
+  out += "</tbody></table></div></details></section>";
 }

@@ -7,6 +7,7 @@
 
 #include "cp437.h"
 #include "report/figures.h"
+#include "report/graphs.h"
 
 namespace {
 
@@ -83,8 +84,9 @@ constexpr int kPlotHeight = 200;
 constexpr int kChartHeight = kPlotTop + kPlotHeight + 22;
 constexpr int kStripHeight = 18;
 
-double slotX(int slot, int slots) {
-  return kPlotLeft + static_cast<double>(kPlotWidth) * slot / slots;
+// The left edge of column `column` of `columns`.
+double slotX(int column, int columns) {
+  return kPlotLeft + static_cast<double>(kPlotWidth) * column / columns;
 }
 
 // A closed path of a box from x to x + width and from top to bottom.
@@ -102,11 +104,16 @@ void appendBox(std::string& out, double x, double top, double width, double bott
   out += 'z';
 }
 
-void appendHourTicks(std::string& out, int top, int bottom, bool labels) {
+void appendHourTicks(std::string& out, const DayAxis& axis, int top, int bottom, bool labels) {
+  const int hours = axis.hours();
+  // The last hour may be cut: its tick at the axis's end.
+  auto hourX = [&](int hour) {
+    return slotX(std::min(hour * axis.slotsPerHour, axis.columns), axis.columns);
+  };
   out += "<path class=\"tick\" d=\"";
-  for (int hour = 0; hour <= 24; ++hour) {
+  for (int hour = 0; hour <= hours; ++hour) {
     out += 'M';
-    appendNumber(out, slotX(hour, 24));
+    appendNumber(out, hourX(hour));
     out += ' ';
     appendInt(out, top);
     out += 'V';
@@ -115,44 +122,43 @@ void appendHourTicks(std::string& out, int top, int bottom, bool labels) {
   out += "\"/>";
   if (!labels) return;
   out += "<g class=\"label hours\">";
-  for (int hour = 0; hour < 24; ++hour) {
+  for (int hour = 0; hour < hours; ++hour) {
     out += "<text x=\"";
-    appendNumber(out, (slotX(hour, 24) + slotX(hour + 1, 24)) / 2);
+    appendNumber(out, (hourX(hour) + hourX(hour + 1)) / 2);
     out += "\" y=\"";
     appendInt(out, bottom + 14);
     out += "\">";
-    appendInt(out, hour);
+    appendInt(out, (axis.firstHour + hour) % 24);
     out += "</text>";
   }
   out += "</g>";
 }
 
-// The shaded work window between `top` and `bottom`: one span, or two
-// where it crosses midnight.
+// The shaded work window between `top` and `bottom`, in minutes from the
+// axis's first hour.
 void appendWindow(std::string& out, const DayAxis& axis, int top, int bottom) {
   if (axis.wholeDay) return;
+  const double minutes = 60.0 * axis.columns / axis.slotsPerHour;
+  const int from = ((axis.windowStart - axis.firstHour * 60) % 1440 + 1440) % 1440;
+  int length = ((axis.windowEnd - axis.windowStart) % 1440 + 1440) % 1440;
+  if (length == 0) length = 1440;
+  const double to = std::min<double>(from + length, minutes);
+  if (to <= from) return;
   out += "<path class=\"window\" d=\"";
-  auto span = [&](int from, int to) {
-    if (to <= from) return;
-    const double x = kPlotLeft + kPlotWidth * from / 1440.0;
-    appendBox(out, x, top, kPlotLeft + kPlotWidth * to / 1440.0 - x, bottom);
-  };
-  if (axis.windowStart < axis.windowEnd) {
-    span(axis.windowStart, axis.windowEnd);
-  } else {
-    span(axis.windowStart, 1440);
-    span(0, axis.windowEnd);
-  }
+  const double x = kPlotLeft + kPlotWidth * from / minutes;
+  appendBox(out, x, top, kPlotLeft + kPlotWidth * to / minutes - x, bottom);
   out += "\"/>";
 }
 
 // The scale's top: the first of 4, 8, 12, 20, 40, 60, 80 and 100 percent,
 // then of the hundreds, at or above the highest bar; its quarters are whole.
-int chartTop(const RunState& run, int slots) {
+int chartTop(const RunState& run, const DayAxis& axis) {
   int64_t highest = 0;
-  for (int slot = 0; slot < slots; ++slot) {
+  for (int column = 0; column < axis.columns; ++column) {
     int64_t sum = 0;
-    for (int k = 0; k < kSeriesFigures; ++k) sum += std::max(seriesPercent(run, k, slot), 0);
+    for (int k = 0; k < kSeriesFigures; ++k) {
+      sum += std::max(seriesPercent(run, k, axis.slotOf[column]), 0);
+    }
     highest = std::max(highest, sum);
   }
   for (int top : {4, 8, 12, 20, 40, 60, 80, 100}) {
@@ -164,6 +170,26 @@ int chartTop(const RunState& run, int slots) {
 }  // namespace
 
 const char* seriesName(int index) { return kSeriesNames[index]; }
+
+DayAxis dayAxisOf(const RunState& run) {
+  DayAxis axis;
+  const WindowFigures window = windowFigures(run);
+  axis.slotsPerHour = window.slotsPerHour;
+  axis.wholeDay = window.wholeDay;
+  axis.windowStart = run.workWindow.start.hour * 60 + run.workWindow.start.minute;
+  axis.windowEnd = run.workWindow.end.hour * 60 + run.workWindow.end.minute;
+  const int columns = graphColumns(run);
+  if (columns > 0) {
+    axis.firstHour = run.workWindow.start.hour % 24;
+    axis.columns = columns;
+    for (int c = 0; c < columns; ++c) axis.slotOf[c] = columnSlot(run, c);
+  } else {
+    axis.slotsPerHour = std::clamp(axis.slotsPerHour, 1, 6);
+    axis.columns = std::min(figureSlots(run), 144);
+    for (int c = 0; c < axis.columns; ++c) axis.slotOf[c] = c;
+  }
+  return axis;
+}
 
 void appendHtmlText(std::string& out, std::string_view text, TextBytes bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -207,10 +233,10 @@ void appendHtmlText(std::string& out, std::string_view text, TextBytes bytes) {
 }
 
 void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis) {
-  const int slots = figureSlots(run);
-  const int top = chartTop(run, slots);
+  const int slots = axis.columns;
+  const int top = chartTop(run, axis);
   const int bottom = kPlotTop + kPlotHeight;
-  out += "<svg class=\"chart busy\" viewBox=\"0 0 ";
+  out += "<svg id=\"series-chart\" class=\"chart busy\" viewBox=\"0 0 ";
   appendInt(out, kChartWidth);
   out += ' ';
   appendInt(out, kChartHeight);
@@ -250,7 +276,7 @@ void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis)
     out += kSeriesNames[series];
     out += "</title><path d=\"";
     for (int slot = 0; slot < slots; ++slot) {
-      const int32_t value = seriesPercent(run, series, slot);
+      const int32_t value = seriesPercent(run, series, axis.slotOf[slot]);
       if (value <= 0) continue;
       const double y0 = bottom - static_cast<double>(kPlotHeight) * base[slot] / top;
       base[slot] += value;
@@ -260,8 +286,57 @@ void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis)
     }
     out += "\"/></g>";
   }
-  appendHourTicks(out, bottom, bottom + 4, true);
-  out += "</svg>";
+  appendHourTicks(out, axis, bottom, bottom + 4, true);
+  // Over each bar, a box that names its slot and values when pointed at.
+  out += "<g class=\"hit\">";
+  for (int slot = 0; slot < slots; ++slot) {
+    const int daySlot = axis.slotOf[slot];
+    out += "<rect x=\"";
+    appendNumber(out, slotX(slot, slots));
+    out += "\" y=\"";
+    appendInt(out, kPlotTop);
+    out += "\" width=\"";
+    appendNumber(out, slotX(slot + 1, slots) - slotX(slot, slots));
+    out += "\" height=\"";
+    appendInt(out, kPlotHeight);
+    out += "\"><title>";
+    appendSlotSpan(out, daySlot, axis.slotsPerHour);
+    out += ": ";
+    int64_t sum = 0;
+    for (int k = 0; k < kSeriesFigures; ++k) sum += std::max(seriesPercent(run, k, daySlot), 0);
+    appendInt(out, static_cast<long>(sum));
+    out += "% in all";
+    const char* separator = "; ";
+    for (int k = kSeriesFigures - 1; k >= 0; --k) {
+      const int series = kSeriesStack[k];
+      const int32_t value = seriesPercent(run, series, daySlot);
+      if (value <= 0) continue;
+      out += separator;
+      separator = ", ";
+      out += kSeriesNames[series];
+      out += ' ';
+      appendInt(out, value);
+      out += '%';
+    }
+    out += "</title></rect>";
+  }
+  out += "</g></svg>";
+}
+
+void appendSlotStart(std::string& out, int slot, int slotsPerHour) {
+  const int hour = slot / slotsPerHour % 24;
+  const int minute = slot % slotsPerHour * 60 / slotsPerHour;
+  out += static_cast<char>('0' + hour / 10);
+  out += static_cast<char>('0' + hour % 10);
+  out += ':';
+  out += static_cast<char>('0' + minute / 10);
+  out += static_cast<char>('0' + minute % 10);
+}
+
+void appendSlotSpan(std::string& out, int slot, int slotsPerHour) {
+  appendSlotStart(out, slot, slotsPerHour);
+  out += '-';
+  appendSlotStart(out, (slot + 1) % (24 * slotsPerHour), slotsPerHour);
 }
 
 void appendSwatch(std::string& out, const char* fill, const char* label) {
@@ -282,8 +357,8 @@ void appendBusyLegend(std::string& out, const DayAxis& axis) {
   out += "</ul>";
 }
 
-void appendBadStrip(std::string& out, const RunState& run) {
-  const int slots = figureSlots(run);
+void appendBadStrip(std::string& out, const RunState& run, const DayAxis& axis) {
+  const int slots = axis.columns;
   out += "<svg class=\"chart bad\" viewBox=\"0 0 ";
   appendInt(out, kChartWidth);
   out += ' ';
@@ -298,17 +373,18 @@ void appendBadStrip(std::string& out, const RunState& run) {
     appendInt(out, level);
     out += "\" d=\"";
     for (int slot = 0; slot < slots; ++slot) {
-      if (badAnswerLevel(run, slot) != level) continue;
+      if (badAnswerLevel(run, axis.slotOf[slot]) != level) continue;
       const double x = slotX(slot, slots);
       appendBox(out, x, 0, slotX(slot + 1, slots) - x, kStripHeight);
     }
     out += "\"/>";
   }
-  appendHourTicks(out, kStripHeight, kStripHeight + 4, true);
+  appendHourTicks(out, axis, kStripHeight, kStripHeight + 4, true);
   out += "</svg>";
 }
 
-void appendLineStrip(std::string& out, const NodeStats& node, int slots) {
+void appendLineStrip(std::string& out, const NodeStats& node, const DayAxis& axis) {
+  const int slots = axis.columns;
   // Two units a slot, so that each half cell is one unit; each mark is a
   // stroke along the strip's middle, a run of cells of one kind one stroke.
   out += "<svg class=\"tl\" viewBox=\"0 0 ";
@@ -322,7 +398,7 @@ void appendLineStrip(std::string& out, const NodeStats& node, int slots) {
   for (const Mark& mark : kMarks) {
     bool opened = false;
     for (int slot = 0; slot < slots;) {
-      const TimelineMark kind = timelineMark(node, slot);
+      const TimelineMark kind = timelineMark(node, axis.slotOf[slot]);
       const bool matches = mark.half ? kind == TimelineMark::kFirst || kind == TimelineMark::kLast
                                      : kind == mark.kind;
       if (!matches) {
@@ -335,7 +411,7 @@ void appendLineStrip(std::string& out, const NodeStats& node, int slots) {
         ++slot;
       } else {
         int end = slot + 1;
-        while (end < slots && timelineMark(node, end) == mark.kind) ++end;
+        while (end < slots && timelineMark(node, axis.slotOf[end]) == mark.kind) ++end;
         width = 2 * (end - slot);
         slot = end;
       }
@@ -343,9 +419,18 @@ void appendLineStrip(std::string& out, const NodeStats& node, int slots) {
         out += mark.open;
         opened = true;
       }
+      if (mark.kind == TimelineMark::kCrash) {
+        // A triangle in each slot: CRASH by its shape as well as its colour.
+        for (int left = x; left < x + width; left += 2) {
+          out += 'M';
+          appendInt(out, left);
+          out += " 4l1-4l1 4z";
+        }
+        continue;
+      }
       out += 'M';
       appendInt(out, x);
-      out += mark.kind == TimelineMark::kCrash ? " 2h" : " 2.5h";
+      out += " 2.5h";
       appendInt(out, width);
     }
     if (opened) out += "\"/>";
@@ -353,11 +438,15 @@ void appendLineStrip(std::string& out, const NodeStats& node, int slots) {
   out += "</svg>";
 }
 
-void appendLineAxis(std::string& out) {
+void appendLineAxis(std::string& out, const DayAxis& axis) {
+  // A label every third hour, each over its hours (w1, w2, w3 by width).
   out += "<span class=\"tl-axis\" aria-hidden=\"true\">";
-  for (int hour = 0; hour < 24; hour += 3) {
-    out += "<span>";
-    appendInt(out, hour);
+  const int hours = axis.hours();
+  for (int hour = 0; hour < hours; hour += 3) {
+    out += "<span class=\"w";
+    appendInt(out, std::min(3, hours - hour));
+    out += "\">";
+    appendInt(out, (axis.firstHour + hour) % 24);
     out += "</span>";
   }
   out += "</span>";

@@ -23,11 +23,31 @@ void appendFigure(std::string& out, int64_t value, Format format) {
       length = timeText(static_cast<uint64_t>(value), true, text);
       break;
     case Format::kSize:
-      length = sizeText(static_cast<uint64_t>(value), text);
-      break;
+      appendSizeWithUnit(out, static_cast<uint64_t>(value));
+      return;
   }
   out.append(text, length);
   if (format == Format::kPercent) out += '%';
+}
+
+void appendSizeWithUnit(std::string& out, uint64_t bytes) {
+  if (bytes >= 1000000000) {
+    // Past the report's megabytes, gigabytes in its manner: a tenth below 100.
+    appendInt(out, static_cast<int64_t>(bytes / 1000000000));
+    const uint64_t tenths = bytes / 100000000 % 10;
+    if (bytes < 100000000000 && tenths != 0) {
+      out += '.';
+      out += static_cast<char>('0' + tenths);
+    }
+    out += " GB";
+    return;
+  }
+  char text[kSizeTextSize];
+  size_t length = sizeText(bytes, text);
+  const char last = length > 0 ? text[length - 1] : '0';
+  if (last == 'K' || last == 'M') --length;
+  out.append(text, length);
+  out += last == 'K' ? " kB" : last == 'M' ? " MB" : " B";
 }
 
 namespace {
@@ -43,12 +63,14 @@ void appendFigureCell(std::string& out, int64_t value, Format format) {
 }
 
 // A row of a global table: its label and one to three figures, exact,
-// read as signed numbers as the page shows them.
+// read as signed numbers as the page shows them, and what the figure is
+// where its name alone does not say (nullptr).
 struct FigureRow {
   const char* label;
   int columns;
   int64_t values[3];
   Format format;
+  const char* definition = nullptr;
 };
 
 FigureRow oneFigure(const char* label, uint64_t value, Format format) {
@@ -65,7 +87,9 @@ FigureRow twoWayFigure(const char* label, const TwoWayFigure& figure, Format for
 
 void appendFigureTable(std::string& out, const char* caption, const char* const heads[],
                        const FigureRow* rows, size_t rowCount) {
-  out += "<table><caption class=\"sr\">";
+  out += "<div class=\"scroll\" role=\"region\" tabindex=\"0\" aria-label=\"";
+  out += caption;
+  out += "\"><table><caption class=\"sr\">";
   out += caption;
   out += "</caption>";
   if (heads != nullptr) {
@@ -81,13 +105,18 @@ void appendFigureTable(std::string& out, const char* caption, const char* const 
   for (size_t r = 0; r < rowCount; ++r) {
     out += "<tr><th scope=\"row\">";
     out += rows[r].label;
+    if (rows[r].definition != nullptr) {
+      out += "<small class=\"def\">";
+      out += rows[r].definition;
+      out += "</small>";
+    }
     out += "</th>";
     for (int c = 0; c < rows[r].columns; ++c) {
       appendFigureCell(out, rows[r].values[c], rows[r].format);
     }
     out += "</tr>";
   }
-  out += "</tbody></table>";
+  out += "</tbody></table></div>";
 }
 
 }  // namespace
@@ -100,8 +129,9 @@ void appendGlobalFigures(std::string& out, const RunState& run) {
       oneFigure("Calls answered", calls.answers, Format::kInt),
       oneFigure("Line busy", calls.busySeconds, Format::kTime),
       oneFigure("On line", calls.onlineSeconds, Format::kTime),
-      {"Answered share", 1, {calls.answeredShare}, Format::kPercent},
-      {"On-line share", 1, {calls.onlineShare}, Format::kPercent},
+      {"Answered share", 1, {calls.answeredShare}, Format::kPercent,
+       "calls answered / (calls answered + numbers dialled)"},
+      {"On-line share", 1, {calls.onlineShare}, Format::kPercent, "on line / line busy"},
   };
   static const char* const kSessionHeads[] = {"Incoming", "Outgoing", "Total"};
   const SessionFigures sessions = sessionFigures(run);
@@ -117,9 +147,9 @@ void appendGlobalFigures(std::string& out, const RunState& run) {
       twoWayFigure("Files", traffic.files, Format::kSize),
       twoWayFigure("All", traffic.all, Format::kSize),
   };
-  out += "<section id=\"figures\"><h2>Calls, sessions and traffic</h2><div class=\"figures\">";
+  out += "<h3>Calls, sessions and traffic</h3><div class=\"figures\" id=\"figures\">";
   appendFigureTable(out, "Calls and line", nullptr, callRows, std::size(callRows));
   appendFigureTable(out, "Mail sessions", kSessionHeads, sessionRows, std::size(sessionRows));
   appendFigureTable(out, "Traffic", kTrafficHeads, trafficRows, std::size(trafficRows));
-  out += "</div></section>";
+  out += "</div>";
 }

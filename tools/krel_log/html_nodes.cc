@@ -1,6 +1,7 @@
 // The page's section of the nodes: a row for each with its time line, and
 // the totals by zone.
 #include <string>
+#include <vector>
 
 #include "html_charts.h"
 #include "html_sections.h"
@@ -50,8 +51,8 @@ void appendLineLegend(std::string& out) {
          "d=\"M0 2.5h4\" style=\"stroke:var(--full);stroke-width:3\"/></svg>"
          "Whole slot, or both parts</li>"
          "<li><svg class=\"swatch\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
-         "d=\"M0 2h4\" style=\"stroke:var(--crash);stroke-width:4\"/></svg>"
-         "Called in again within the CRASH time (taller)</li></ul>";
+         "d=\"M0 4l2-4l2 4z\" style=\"fill:var(--crash)\"/></svg>"
+         "Called in again within the CRASH time (a triangle)</li></ul>";
 }
 
 void appendNodeColumns(std::string& out, bool count) {
@@ -61,7 +62,7 @@ void appendNodeColumns(std::string& out, bool count) {
          "<col class=\"time\"><col></colgroup>";
 }
 
-void appendNodeTableHead(std::string& out, const char* first, bool count) {
+void appendNodeTableHead(std::string& out, const DayAxis& axis, const char* first, bool count) {
   appendNodeColumns(out, count);
   out += "<thead><tr><th scope=\"col\">";
   out += first;
@@ -70,7 +71,7 @@ void appendNodeTableHead(std::string& out, const char* first, bool count) {
   out += "<th scope=\"col\">In</th><th scope=\"col\">Out</th><th scope=\"col\">Received</th>"
          "<th scope=\"col\">Sent</th><th scope=\"col\">On line</th>"
          "<th scope=\"col\" class=\"nosort\"><span class=\"sr\">Time line</span>";
-  appendLineAxis(out);
+  appendLineAxis(out, axis);
   out += "</th></tr></thead>";
 }
 
@@ -105,58 +106,24 @@ void appendTotalRow(std::string& out, const RunState& run, const char* patternTe
   appendInt(out, sum.count);
   appendNodeFigures(out, sum.totals);
   out += "<td>";
-  appendLineStrip(out, sum.totals, figureSlots(run));
+  appendLineStrip(out, sum.totals, dayAxisOf(run));
   out += '\n';
 }
 
 }  // namespace
 
-void appendNodes(PageWriter& writer, const RunState& run) {
-  std::string& out = writer.piece;
+void appendNodeTotals(std::string& out, const RunState& run) {
   const int32_t nodes = figureNodeCount(run);
-  out += "<section id=\"nodes\"><h2>Nodes</h2><p>";
-  appendInt(out, nodes);
-  out += nodes == 1 ? " node" : " nodes";
-  out += " called or called in. Each time line runs over the whole day, a grid line "
-         "every hour.</p>";
+  out += "<h3>Nodes by zone</h3>";
   if (nodes == 0) {
-    out += "</section>";
+    out += "<p>No node called or called in.</p>";
     return;
   }
-  appendLineLegend(out);
-  // Rows in tables of kChunkRows that the browser lays out only when they
-  // come into view (content-visibility), so that a large table opens at once;
-  // the first also holds the column heads, and all share their columns.
-  out += "<div id=\"node-list\"><table class=\"nodes\"><caption class=\"sr\">Nodes in "
-         "address order; the buttons in the head sort the table</caption>";
-  appendNodeTableHead(out, "Address", false);
-  out += "<tbody>\n";
-  const int slots = figureSlots(run);
-  for (int32_t i = 0; i < nodes; ++i) {
-    if (i != 0 && i % kChunkRows == 0) {
-      out += i == kChunkRows ? "</tbody></table>" : "</tbody></table></div>";
-      out += "\n<div class=\"chunk\"><table class=\"nodes\">";
-      appendNodeColumns(out, false);
-      out += "<tbody>\n";
-    }
-    const NodeStats& node = run.nodeTable[i];
-    // Cells and rows end where the next begins.
-    out += "<tr><td>";
-    appendAddress(out, node);
-    appendNodeFigures(out, node);
-    out += "<td>";
-    appendLineStrip(out, node, slots);
-    out += '\n';
-    writer.passPiece();
-  }
-  out += "</tbody></table>";
-  if (nodes > kChunkRows) out += "</div>";
-  out += "</div>";
-
   // The totals as the example template gives them: points, each zone, all.
-  out += "<h3>Totals</h3><table class=\"nodes\" id=\"total-table\"><caption class=\"sr\">"
+  out += "<div class=\"scroll\" role=\"region\" tabindex=\"0\" aria-label=\"Nodes by zone\">"
+         "<table class=\"nodes\" id=\"total-table\"><caption class=\"sr\">"
          "Totals of the nodes by zone</caption>";
-  appendNodeTableHead(out, "Group", true);
+  appendNodeTableHead(out, dayAxisOf(run), "Group", true);
   out += "<tbody>";
   appendTotalRow(out, run, "*:*/*.!", "Points");
   for (int32_t i = 0; i < nodes; ++i) {
@@ -166,5 +133,68 @@ void appendNodes(PageWriter& writer, const RunState& run) {
     appendTotalRow(out, run, pattern.c_str(), "Zone " + std::to_string(zone));
   }
   appendTotalRow(out, run, "*:*/*.*", "All nodes");
-  out += "</tbody></table></section>";
+  out += "</tbody></table></div>";
+}
+
+void appendNodes(PageWriter& writer, const RunState& run, const std::vector<int32_t>& busiest) {
+  std::string& out = writer.piece;
+  const int32_t nodes = figureNodeCount(run);
+  out += "<section id=\"nodes\"><h2>All nodes</h2><p>";
+  appendInt(out, nodes);
+  out += nodes == 1 ? " node" : " nodes";
+  out += " called or called in.";
+  if (nodes == 0) {
+    out += "</p></section>";
+    return;
+  }
+  out += " Here in address order; the busiest in <a href=\"#top-nodes\">Busiest "
+         "nodes</a>. Each time line runs over the hours of the work window, as the "
+         "report's graphs do, a grid line every hour.</p>";
+  out += "<p class=\"print-note\">The list of all nodes is left out of print "
+         "(krel-log html --print-all puts it in).</p>"
+         "<p id=\"node-filter-box\" class=\"filter\" hidden><label for=\"node-filter\">"
+         "Show the nodes of an address pattern</label> <input id=\"node-filter\" type=\"text\" "
+         "placeholder=\"2:5020/*.*\" spellcheck=\"false\" autocomplete=\"off\" "
+         "aria-describedby=\"node-filter-help\"> <span id=\"node-filter-count\" "
+         "role=\"status\"></span><br><small id=\"node-filter-help\">As Krel reads a pattern: "
+         "zone:net/node.point, each part * (any), digits (equal) or ! and digits (not "
+         "equal).</small></p>";
+  appendLineLegend(out);
+  // Rows in tables of kChunkRows that the browser lays out only when they
+  // come into view (content-visibility), so that a large table opens at once;
+  // the first also holds the column heads, and all share their columns.
+  out += "<div id=\"node-list\" class=\"scroll\" role=\"region\" tabindex=\"0\" "
+         "aria-label=\"All nodes\"><table class=\"nodes\"><caption class=\"sr\">Nodes in "
+         "address order; the buttons in the head sort the table</caption>";
+  const DayAxis axis = dayAxisOf(run);
+  appendNodeTableHead(out, axis, "Address", false);
+  out += "<tbody>\n";
+  std::vector<bool> linked(static_cast<size_t>(nodes), false);
+  for (const int32_t i : busiest) linked[static_cast<size_t>(i)] = true;
+  for (int32_t i = 0; i < nodes; ++i) {
+    if (i != 0 && i % kChunkRows == 0) {
+      out += i == kChunkRows ? "</tbody></table>" : "</tbody></table></div>";
+      out += "\n<div class=\"chunk\"><table class=\"nodes\">";
+      appendNodeColumns(out, false);
+      out += "<tbody>\n";
+    }
+    const NodeStats& node = run.nodeTable[i];
+    // Cells and rows end where the next begins.
+    if (linked[static_cast<size_t>(i)]) {
+      out += "<tr id=\"n-";
+      appendInt(out, i);
+      out += "\"><td>";
+    } else {
+      out += "<tr><td>";
+    }
+    appendAddress(out, node);
+    appendNodeFigures(out, node);
+    out += "<td>";
+    appendLineStrip(out, node, axis);
+    out += '\n';
+    writer.passPiece();
+  }
+  out += "</tbody></table>";
+  if (nodes > kChunkRows) out += "</div>";
+  out += "</div></section>";
 }

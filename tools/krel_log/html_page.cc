@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "html_charts.h"
 #include "html_sections.h"
@@ -47,6 +48,8 @@ void appendHeader(std::string& out, RunState& run, const HtmlPage& page) {
   appendTimeElement(out, stampOf(period.end));
   out += "</dd><dt>Days counted</dt><dd>";
   appendInt(out, period.days);
+  out += " <small class=\"def\">spans of 24 hours with events, each opened by the first "
+         "event after the last one; the time of day's shares are averaged over them</small>";
   out += "</dd><dt>Work window</dt><dd>";
   if (window.wholeDay) {
     out += "the whole day";
@@ -103,13 +106,41 @@ void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
   appendHtmlText(text, page.title);
   text += "</title>\n<style>\n";
   text += kPageStyle;
-  text += "</style></head>\n<body>";
+  // The time lines' hour grid.
+  const int hours = dayAxisOf(run).hours();
+  text += ".tl{--hour:";
+  appendInt(text, 100000 / hours / 1000);
+  text += '.';
+  const int thousandths = 100000 / hours % 1000;
+  text += static_cast<char>('0' + thousandths / 100);
+  text += static_cast<char>('0' + thousandths / 10 % 10);
+  text += static_cast<char>('0' + thousandths % 10);
+  text += "%}\n";
+  text += page.printAll ? "</style></head>\n<body class=\"print-all\">" : "</style></head>\n<body>";
   appendPatterns(text);
   appendHeader(text, run, page);
-  text += "<main>";
+  text += "<nav aria-label=\"Sections\"><ul><li><a href=\"#totals\">Summary</a></li>"
+          "<li><a href=\"#top-nodes\">Busiest nodes</a></li>"
+          "<li><a href=\"#activity\">Time of day</a></li>"
+          "<li><a href=\"#days\">Day by day</a></li>"
+          "<li><a href=\"#nodes\">All nodes</a></li>";
+  if (!page.messages.empty()) text += "<li><a href=\"#messages\">Messages</a></li>";
+  // The time lines' first slot and slots an hour, for the script that
+  // names their cells.
+  const DayAxis axis = dayAxisOf(run);
+  text += "</ul></nav><main data-first-slot=\"";
+  appendInt(text, axis.slotOf[0]);
+  text += "\" data-slots-per-hour=\"";
+  appendInt(text, axis.slotsPerHour);
+  text += "\"><section id=\"totals\"><h2>Summary</h2>";
   appendGlobalFigures(text, run);
+  appendNodeTotals(text, run);
+  text += "</section>";
+  const std::vector<int32_t> busiest = busiestNodes(run);
+  appendTopNodes(text, run, busiest);
   appendActivity(text, run);
-  appendNodes(writer, run);
+  appendDays(text, run);
+  appendNodes(writer, run, busiest);
   appendMessages(text, page);
   text += "</main><footer>Made by ";
   appendHtmlText(text, page.generator);

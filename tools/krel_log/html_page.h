@@ -16,6 +16,7 @@ struct HtmlPage {
   Moment madeAt = 0;                                // when the page was made
   std::vector<std::string> messages;                // printed by the run
   uint64_t messagesNotKept = 0;                     // lines printed after those
+  bool printAll = false;  // print the list of all nodes too (else the summary)
 };
 
 // Writes the page of a post-processed run (countFigureRun) to `out`; the

@@ -1,0 +1,106 @@
+// Injected into a copy of a page by html_browser_test.sh: clicks the sort
+// buttons of the list of all nodes and types patterns into its filter box,
+// then says on the console whether each came out right and how long the
+// fastest of eleven sorts took with the style and layout it made, as
+// "nodes ok: sort N ms, filter SHOWN of ALL" or "nodes wrong: ...".
+addEventListener("load", function () {
+  var list = document.getElementById("node-list");
+  var heads = list.getElementsByTagName("thead")[0].rows[0].cells, wrong = [];
+  function rows() {
+    var v = [];
+    Array.prototype.forEach.call(list.getElementsByTagName("tbody"), function (b) {
+      Array.prototype.forEach.call(b.rows, function (r) { v.push(r); });
+    });
+    return v;
+  }
+  function column(c) { return rows().map(function (r) { return r.cells[c].textContent; }); }
+  var units = {B: 1, kB: 1e3, MB: 1e6, GB: 1e9, K: 1e3, M: 1e6};
+  function size(t) {
+    var m = t.match(/^([0-9.]+) ?([A-Za-z]*)$/);
+    return m[1] * (m[2] ? units[m[2]] : 1);
+  }
+  function ordered(v, key, down) {
+    for (var i = 1; i < v.length; i++) {
+      var a = key(v[i - 1]), b = key(v[i]);
+      if (down ? a < b : a > b) return false;
+    }
+    return true;
+  }
+  // Each place of the page in order.
+  var ids = ["totals", "top-nodes", "nodes"].map(function (id) { return document.getElementById(id); });
+  if (ids.some(function (e) { return !e; }) ||
+      !(ids[0].compareDocumentPosition(ids[1]) & 4) || !(ids[1].compareDocumentPosition(ids[2]) & 4)) {
+    wrong.push("#totals, #top-nodes and #nodes are not there in that order");
+  }
+  // A time line names its cells' states when the pointer comes to it.
+  Array.prototype.slice.call(document.querySelectorAll("svg.tl"), 0, 20).forEach(function (svg) {
+    svg.dispatchEvent(new MouseEvent("mouseover", {bubbles: true}));
+    var title = svg.querySelector("title"), text = title ? title.textContent : "";
+    if (!/^(not on line|\d\d:\d\d-\d\d:\d\d (first part|last part|whole slot|CRASH)(, \d\d:\d\d-\d\d:\d\d (first part|last part|whole slot|CRASH))*)$/.test(text)) {
+      wrong.push("a time line's states: \"" + text + "\"");
+    }
+  });
+  var top = document.querySelectorAll("#top-nodes tbody tr").length;
+  if (top < 1 || top > 50) wrong.push(top + " busiest nodes");
+  var original = column(0).join(), steps = [], times = [];
+  function timed(head, check) {
+    steps.push(function (next) {
+      var started = performance.now();
+      heads[head].firstChild.click();
+      void list.getBoundingClientRect().height;  // the style and layout it made
+      times.push(Math.round(performance.now() - started));
+      check();
+      next();
+    });
+  }
+  timed(1, function () { if (!ordered(column(1), Number, false)) wrong.push("In ascending"); });
+  timed(1, function () {
+    if (!ordered(column(1), Number, true)) wrong.push("In descending");
+    if (heads[1].getAttribute("aria-sort") !== "descending") wrong.push("aria-sort");
+  });
+  timed(3, function () {});
+  timed(3, function () { if (!ordered(column(3), size, true)) wrong.push("Received descending"); });
+  timed(0, function () { if (column(0).join() !== original) wrong.push("Address ascending"); });
+  for (var more = 0; more < 5; more++) timed(more % 2 ? 2 : 1, function () {});
+  timed(0, function () { if (column(0).join() !== original) wrong.push("Address ascending"); });
+  var filtered = "";
+  steps.push(function (next) {
+    var input = document.getElementById("node-filter"), all = rows();
+    if (!input || document.getElementById("node-filter-box").hidden) {
+      wrong.push("no filter box");
+      return next();
+    }
+    function type(text) {
+      input.value = text;
+      input.dispatchEvent(new Event("input"));
+      return all.filter(function (r) { return !r.hidden; });
+    }
+    var first = all[0].cells[0].textContent.match(/^(-?\d+):(-?\d+)\//);
+    var pattern = first[1] + ":" + first[2] + "/*.*";
+    var shown = type(pattern);
+    if (!shown.length || shown.some(function (r) {
+          return r.cells[0].textContent.indexOf(first[1] + ":" + first[2] + "/") !== 0;
+        })) {
+      wrong.push(pattern + " shows " + shown.length + " rows, not only its own");
+    }
+    if (all.length > 1 && shown.length === all.length) wrong.push(pattern + " narrows nothing");
+    filtered = shown.length + " of " + all.length;
+    var others = type("!" + first[1] + ":*/*.*").length;
+    if (others + all.filter(function (r) { return r.cells[0].textContent.indexOf(first[1] + ":") === 0; }).length !== all.length) {
+      wrong.push("a pattern with ! shows " + others + " rows");
+    }
+    if (type("2:5020").length !== all.length) wrong.push("a text that is no pattern hides rows");
+    if (type("").length !== all.length) wrong.push("an empty box hides rows");
+    next();
+  });
+  (function run(i) {
+    if (i < steps.length) return steps[i](function () { run(i + 1); });
+    // The fastest of the eleven sorts, so that a shared machine's load does
+    // not fail the test (it doubles the times); all are reported.
+    var fastest = Math.min.apply(null, times);
+    if (fastest >= 200) wrong.push("a sort took " + fastest + " ms (" + times.join(", ") + ")");
+    console.log(wrong.length ? "nodes wrong: " + wrong.join(", ")
+                             : "nodes ok: sort " + fastest + " ms (" + times.join(", ") +
+                               "), filter " + filtered);
+  })(0);
+});

@@ -95,6 +95,7 @@ void checkSame(const Reading& a, const Reading& b) {
             "same sums");
   fuzzCheck((x.badLine == nullptr) == (y.badLine == nullptr) && (!x.badLine || *x.badLine == *y.badLine),
             "same BadLine");
+  fuzzCheck(!x.badLine || *x.badCounts == *y.badCounts, "same bad answers per slot");
   fuzzCheck(x.nodeCount == y.nodeCount, "same node count");
   for (int32_t i = 0; i < x.nodeCount; ++i) {
     fuzzCheck(sameNode(x.nodeTable[static_cast<size_t>(i)], y.nodeTable[static_cast<size_t>(i)]),

@@ -86,3 +86,21 @@ TEST(HtmlText, C1ControlsAndNoncharactersBecomeTheReplacementCharacter) {
   // drawing T (U+252C), 0x85 a with grave (U+00E0).
   EXPECT_EQ(html("\xC2\x85", TextBytes::kCp437), "\xE2\x94\xAC\xC3\xA0");
 }
+
+// The bad-answer strip's levels: quarters of the busiest slot, so that a
+// busy station's strip shows more than "four or more".
+TEST(HtmlBadStrip, LevelsAreQuartersOfTheBusiestSlot) {
+  struct Case {
+    uint64_t count, most;
+    int level;
+  };
+  const Case cases[] = {
+      {0, 0, 0},     {0, 9, 0},     {1, 1, 4},     {1, 4, 1},      {2, 4, 2},
+      {4, 4, 4},     {1, 100, 1},   {25, 100, 1},  {26, 100, 2},   {50, 100, 2},
+      {51, 100, 3},  {75, 100, 3},  {76, 100, 4},  {100, 100, 4},  {3, 10, 2},
+      {uint64_t{1} << 33, uint64_t{1} << 34, 2},  // exact past 32 bits
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(badStripLevel(c.count, c.most), c.level) << c.count << " of " << c.most;
+  }
+}

@@ -596,6 +596,7 @@ void expectSameCounts(const RunState& a, const RunState& b) {
   ASSERT_EQ(a.badLine == nullptr, b.badLine == nullptr);
   if (a.badLine) {
     EXPECT_EQ(*a.badLine, *b.badLine);
+    EXPECT_EQ(*a.badCounts, *b.badCounts);
   }
   EXPECT_EQ(a.answerCount, b.answerCount);
   EXPECT_EQ(a.dialCount, b.dialCount);

@@ -196,6 +196,10 @@ int badAnswerLevel(const RunState& run, int slot) {
   }
 }
 
+uint64_t badAnswerCount(const RunState& run, int slot) {
+  return run.badCounts ? (*run.badCounts)[static_cast<size_t>(slot)] : 0;
+}
+
 TimelineMark timelineMark(const NodeStats& node, int slot) {
   if (!node.line) return TimelineMark::kNone;
   switch ((*node.line)[static_cast<size_t>(slot)]) {

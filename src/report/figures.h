@@ -141,6 +141,8 @@ extern const std::array<int, kSeriesFigures> kSeriesStack;
 // Bad answers in a slot as BadGraph shades it: 0 blank, 1 light, 2 medium,
 // 3 dark shade, 4 full block (four or more).
 int badAnswerLevel(const RunState& run, int slot);
+// The bad answers in a slot, exact (the shade is their count up to four).
+uint64_t badAnswerCount(const RunState& run, int slot);
 
 // A node's time line in a slot as NodeGraph draws it: nothing, the first
 // half (left half block), the last half (right half block), the whole slot

@@ -29,6 +29,7 @@ constexpr uint8_t kCrashMark = 'X';
 
 using LineCells = std::array<uint8_t, kLineCells>;
 using BusySeries = std::array<int32_t, kLineCells>;
+using SlotCounts = std::array<uint64_t, kLineCells>;  // exact, one per slot
 
 // Order of the busy series.
 enum BusyKind { kBusyAnswer = 0, kBusyDial, kBusyIncoming, kBusyOutgoing,

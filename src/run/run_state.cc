@@ -23,6 +23,7 @@ int releaseRunState(RunState& run) {
   run.settings.templatePath.reset();
   run.patternTotals.line.reset();
   run.badLine.reset();
+  run.badCounts.reset();
   run.currentNode = nullptr;
   return 0;
 }

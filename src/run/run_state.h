@@ -38,6 +38,9 @@ struct RunState : OrderedCounts, EventSums {
   int32_t nodeCount = 0;
   NodeIndex nodeIndex;               // address -> table index, beside the table
   std::unique_ptr<LineCells> badLine;  // counted in order, with OrderedCounts
+  // The bad answers of each slot, exact, beside badLine's shades (which
+  // stop at four); allocated with badLine.
+  std::unique_ptr<SlotCounts> badCounts;
   DayCounts days;  // the period day by day, when wanted (stats/day_counts.h)
   // In a NodeShare's own run state: "Too many nodes..." is counted here
   // rather than printed (mergeNodeShares prints it).

@@ -370,9 +370,14 @@ int32_t findOrAddNode(RunState& run, const NodeAddress& address) {
 }
 
 [[gnu::noinline]] void markBadAnswer(RunState& run, Moment answer) {
-  if (!run.badLine) run.badLine = newBlankLine();
+  if (!run.badLine) {
+    run.badLine = newBlankLine();
+    run.badCounts = std::make_unique<SlotCounts>();
+  }
   countDayBadAnswer(run.days, answer);
-  uint8_t& cell = (*run.badLine)[slotIndex(run.clock, answer, slotsPerHourOf(run))];
+  const int slot = slotIndex(run.clock, answer, slotsPerHourOf(run));
+  ++(*run.badCounts)[static_cast<size_t>(slot)];
+  uint8_t& cell = (*run.badLine)[static_cast<size_t>(slot)];
   switch (cell) {
     case kBlank: cell = kLightShade; break;
     case kLightShade: cell = kMediumShade; break;

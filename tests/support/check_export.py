@@ -174,6 +174,11 @@ def check_days(c, data):
     for key in DAY_KEYS[:-2]:
         c.same("total %s, the sum of the days" % key, data["totals"][key],
                sum(day[key] for day in days))
+    counts = data["bad_answer_counts"]
+    c.same("bad answers of the slots, the sum of the days'", sum(counts),
+           sum(day["bad_answers"] for day in days))
+    c.same("bad answer shades, the counts up to four", data["bad_answers"],
+           [min(count, 4) for count in counts])
 
 
 def read_csv(path):
@@ -286,7 +291,8 @@ def check(report_path, json_path, csv_path, extra):
     c = Checker()
     c.faults += schema_faults(data)
     c.same("keys", list(data), ["schema", "generator", "generated_at", "period", "window",
-                                "totals", "series", "bad_answers", "days", "nodes", "messages"])
+                                "totals", "series", "bad_answers", "bad_answer_counts", "days",
+                                "nodes", "messages"])
     check_days(c, data)
     if extra:
         check_days_csv(c, data, extra[0])
@@ -300,6 +306,7 @@ def check(report_path, json_path, csv_path, extra):
     for name in SERIES:
         c.same("series %s length" % name, len(data["series"][name]), slots)
     c.same("bad_answers length", len(data["bad_answers"]), slots)
+    c.same("bad_answer_counts length", len(data["bad_answer_counts"]), slots)
     c.same("messages", data["messages"], [])
 
     line = iter(range(len(report)))

@@ -318,9 +318,9 @@ def check_page(page_path, data, problems):
             if text != str(data["series"][head][slot]):
                 problems.append("slot %d %s: page %s, export %s" %
                                 (slot, head, text, data["series"][head][slot]))
-        if cells[-1] != str(data["bad_answers"][slot]):
+        if cells[-1] != str(data["bad_answer_counts"][slot]):
             problems.append("slot %d bad answers: page %s, export %s" %
-                            (slot, cells[-1], data["bad_answers"][slot]))
+                            (slot, cells[-1], data["bad_answer_counts"][slot]))
     if sorted(h for h in heads if h) != sorted(SERIES):
         problems.append("slot table series %s" % heads)
     groups = {e.classes()[1] for e in doc.find_all("g", "series")}

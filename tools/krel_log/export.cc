@@ -204,6 +204,9 @@ void writeJson(Writer& out, RunState& run) {
   out.put("\n  },\n  ");
   jsonKey(out, "bad_answers");
   jsonSlots(out, run, [&](int slot) { out.number(badAnswerLevel(run, slot)); });
+  out.put(",\n  ");
+  jsonKey(out, "bad_answer_counts");
+  jsonSlots(out, run, [&](int slot) { out.number(badAnswerCount(run, slot)); });
 
   out.put(",\n  ");
   jsonKey(out, "days");

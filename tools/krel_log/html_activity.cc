@@ -31,10 +31,23 @@ void appendActivity(std::string& out, const RunState& run) {
   // The strip and its legend stay together in print.
   out += "<div class=\"keep\"><h3>Answered calls that led to no session</h3>";
   appendBadStrip(out, run, axis);
-  out += "<ul class=\"legend\">";
-  const char* const kLevels[] = {"1", "2", "3", "4 or more"};
-  for (int level = 1; level <= 4; ++level) {
-    appendSwatch(out, ("bad" + std::to_string(level)).c_str(), kLevels[level - 1]);
+  // Each level's counts: above (level - 1) quarters of the busiest slot's,
+  // up to `level` quarters.
+  const uint64_t most = mostBadAnswers(run, axis);
+  out += "<p class=\"scale\">Bad answers in a slot over the period";
+  if (most > 0) {
+    out += ", by quarters of the busiest slot's ";
+    appendInt(out, static_cast<int64_t>(most));
+  }
+  out += ":</p><ul class=\"legend\">";
+  if (most == 0) out += "<li>none</li>";
+  for (int level = 1; level <= 4 && most > 0; ++level) {
+    const uint64_t low = (level - 1) * most / 4 + 1;
+    const uint64_t high = level * most / 4;
+    if (low > high) continue;
+    std::string label = std::to_string(low);
+    if (high > low) label += " to " + std::to_string(high);
+    appendSwatch(out, ("bad" + std::to_string(level)).c_str(), label.c_str());
   }
   out += "</ul></div>";
 
@@ -60,7 +73,7 @@ void appendActivity(std::string& out, const RunState& run) {
       out += "</td>";
     }
     out += "<td>";
-    appendInt(out, badAnswerLevel(run, slot));
+    appendInt(out, static_cast<int64_t>(badAnswerCount(run, slot)));
     out += "</td></tr>";
   }
   out += "</tbody></table></div></details></section>";

@@ -357,14 +357,29 @@ void appendBusyLegend(std::string& out, const DayAxis& axis) {
   out += "</ul>";
 }
 
+uint64_t mostBadAnswers(const RunState& run, const DayAxis& axis) {
+  uint64_t most = 0;
+  for (int slot = 0; slot < axis.columns; ++slot) {
+    most = std::max(most, badAnswerCount(run, axis.slotOf[slot]));
+  }
+  return most;
+}
+
+int badStripLevel(uint64_t count, uint64_t most) {
+  if (count == 0 || most == 0) return 0;
+  return static_cast<int>((4 * count + most - 1) / most);
+}
+
 void appendBadStrip(std::string& out, const RunState& run, const DayAxis& axis) {
   const int slots = axis.columns;
+  const uint64_t most = mostBadAnswers(run, axis);
   out += "<svg class=\"chart bad\" viewBox=\"0 0 ";
   appendInt(out, kChartWidth);
   out += ' ';
   appendInt(out, kStripHeight + 20);
   out += "\" role=\"img\"><title>"
-         "Answered calls that led to no session, by slot: darker for more</title>";
+         "Answered calls that led to no session, by slot: darker for more, by quarters of "
+         "the busiest slot</title>";
   out += "<path class=\"bad0\" d=\"";
   appendBox(out, kPlotLeft, 0, kPlotWidth, kStripHeight);
   out += "\"/>";
@@ -373,7 +388,7 @@ void appendBadStrip(std::string& out, const RunState& run, const DayAxis& axis) 
     appendInt(out, level);
     out += "\" d=\"";
     for (int slot = 0; slot < slots; ++slot) {
-      if (badAnswerLevel(run, axis.slotOf[slot]) != level) continue;
+      if (badStripLevel(badAnswerCount(run, axis.slotOf[slot]), most) != level) continue;
       const double x = slotX(slot, slots);
       appendBox(out, x, 0, slotX(slot + 1, slots) - x, kStripHeight);
     }

@@ -58,8 +58,14 @@ void appendSwatch(std::string& out, const char* fill, const char* label);
 void appendBusyLegend(std::string& out, const DayAxis& axis);
 
 // One cell per slot, darker for more answered calls without a session
-// (badAnswerLevel). Lines up with the busy chart.
+// (badStripLevel of badAnswerCount). Lines up with the busy chart.
 void appendBadStrip(std::string& out, const RunState& run, const DayAxis& axis);
+
+// The bad-answer strip's scale: the most bad answers of a slot on the
+// axis, and the strip's level of `count` of them, 0 for none, else 1 to 4
+// by quarters of `most` (a busy station's strip does not saturate).
+uint64_t mostBadAnswers(const RunState& run, const DayAxis& axis);
+int badStripLevel(uint64_t count, uint64_t most);
 
 // A node's time line (timelineMark) over the axis's columns as one small
 // SVG: half cells for the first and last part of a slot, whole cells for

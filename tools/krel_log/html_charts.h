@@ -1,4 +1,4 @@
-// The pieces of the statistics page: HTML text and the SVG charts over the
+// The pieces of the statistics page: the SVG charts over the
 // slots of the work window, each appended to a string. Every chart has the
 // columns of the report's graphs (graphs.h): gridHours x slotsPerHour of
 // them from the window's first hour, slot columnSlot in each (24 hours from
@@ -9,19 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "html_text.h"
 #include "run/run_state.h"
 
-// The text with &, <, >, " and ' written as character references, so that
-// it stands as text in an element or an attribute value, and other control
-// characters than tab and line feed as U+FFFD. Bytes from 0x80 on are code
-// page 437 (the station's own character set, as in Krel's messages), or
-// with kUtf8 (a command line's text) those of well-formed UTF-8 are kept
-// and only the others are taken as code page 437; a well-formed sequence of
-// a C1 control (U+0080 to U+009F) or a noncharacter (U+FDD0 to U+FDEF,
-// U+FFFE and U+FFFF of every plane) becomes one U+FFFD.
-enum class TextBytes { kCp437, kUtf8 };
-void appendHtmlText(std::string& out, std::string_view text,
-                    TextBytes bytes = TextBytes::kUtf8);
 
 struct DayAxis {
   int slotsPerHour = 2;      // 2..6

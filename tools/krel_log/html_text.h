@@ -1,0 +1,18 @@
+// Text in the statistics page: the bytes of a title, a message or an
+// address written so that they stand as text, in UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The text with &, <, >, " and ' written as character references, so that
+// it stands as text in an element or an attribute value, and other control
+// characters than tab and line feed as U+FFFD. Bytes from 0x80 on are code
+// page 437 (the station's own character set, as in Krel's messages), or
+// with kUtf8 (a command line's text) those of well-formed UTF-8 are kept
+// and only the others are taken as code page 437; a well-formed sequence of
+// a C1 control (U+0080 to U+009F) or a noncharacter (U+FDD0 to U+FDEF,
+// U+FFFE and U+FFFF of every plane) becomes one U+FFFD.
+enum class TextBytes { kCp437, kUtf8 };
+void appendHtmlText(std::string& out, std::string_view text,
+                    TextBytes bytes = TextBytes::kUtf8);

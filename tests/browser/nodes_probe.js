@@ -98,7 +98,8 @@ addEventListener("load", function () {
     // The fastest of the eleven sorts, so that a shared machine's load does
     // not fail the test (it doubles the times); all are reported.
     var fastest = Math.min.apply(null, times);
-    if (fastest >= 200) wrong.push("a sort took " + fastest + " ms (" + times.join(", ") + ")");
+    var budget = typeof sortBudgetMs === "number" ? sortBudgetMs : 200;
+    if (fastest >= budget) wrong.push("a sort took " + fastest + " ms (" + times.join(", ") + ")");
     console.log(wrong.length ? "nodes wrong: " + wrong.join(", ")
                              : "nodes ok: sort " + fastest + " ms (" + times.join(", ") +
                                "), filter " + filtered);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "html_text.h"
 #include "report/figures.h"
 #include "report/graphs.h"
 
@@ -25,11 +26,6 @@ void appendNumber(std::string& out, double value) {
     out += static_cast<char>('0' + rest / 10);
     if (rest % 10 != 0) out += static_cast<char>('0' + rest % 10);
   }
-}
-
-void appendInt(std::string& out, long value) {
-  char text[24];
-  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 constexpr const char* kSeriesNames[kSeriesFigures] = {"Answer",   "Dial",     "Terminal", "BBS",

@@ -6,11 +6,6 @@
 #include "report/figures.h"
 #include "report/values.h"  // timeText, sizeText
 
-void appendInt(std::string& out, int64_t value) {
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 void appendFigure(std::string& out, int64_t value, Format format) {
   char text[kTimeTextSize > kSizeTextSize ? kTimeTextSize : kSizeTextSize];
   size_t length = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "html_text.h"
 #include "run/run_state.h"
 #include "run/output_buffer.h"
 
@@ -28,7 +29,6 @@ struct PageWriter {
 // its zero hour), a size (appendSizeWithUnit) or a percentage ("25%").
 enum class Format { kInt, kTime, kSize, kPercent };
 
-void appendInt(std::string& out, int64_t value);
 void appendFigure(std::string& out, int64_t value, Format format);
 // A size as the page writes it: the report's digits (sizeText) with a
 // unit, "420 B", "1.7 kB", "15 MB", decimal as the report's; from 10^9

@@ -1,5 +1,6 @@
 #include "html_text.h"
 
+#include <charconv>
 #include <cstdint>
 
 #include "cp437.h"
@@ -86,4 +87,9 @@ void appendHtmlText(std::string& out, std::string_view text, TextBytes bytes) {
     }
     ++i;
   }
+}
+
+void appendInt(std::string& out, int64_t value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }

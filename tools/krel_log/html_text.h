@@ -1,9 +1,13 @@
 // Text in the statistics page: the bytes of a title, a message or an
-// address written so that they stand as text, in UTF-8.
+// address written so that they stand as text, in UTF-8, and its numbers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+// The number in decimal digits, with a '-' before a negative one.
+void appendInt(std::string& out, int64_t value);
 
 // The text with &, <, >, " and ' written as character references, so that
 // it stands as text in an element or an attribute value, and other control

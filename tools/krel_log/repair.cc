@@ -24,7 +24,7 @@ constexpr size_t kBlockSize = 1 << 20;
 // Where the whole records of a log end, and the bytes behind them.
 struct LogEnd {
   unsigned long long wholeSize = 0;  // bytes of whole records from the start
-  uint8_t cut[kHeaderSize + kSessionSize] = {};  // the cut record's bytes
+  uint8_t cut[kLongestRecord] = {};  // the cut record's bytes
   size_t cutSize = 0;                // always less than one record
 };
 

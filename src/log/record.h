@@ -128,28 +128,37 @@ inline void readSessionReserved(const LogRecord& record, uint8_t out[20]) {
   std::memcpy(out + kReserved1Size, record.payload + kReserved2, kReserved2Size);
 }
 
-// Calls `visit(record, at)` for each whole record from `p` on, `at` being
-// its first byte, until a record does not lie wholly before `limit` or
-// `visit` returns false. Returns the byte after the last record visited:
-// where a cut record or the next walk begins.
+// Calls `visit(record, at)` for each whole record from `p` on whose first
+// byte `at` lies before `stop`, until a record does not lie wholly before
+// `limit` or `visit` returns false. Returns the byte after the last record
+// visited: where a cut record, the first record at or after `stop` or the
+// next walk begins.
 template <typename Visit>
-inline const uint8_t* walkRecords(const uint8_t* p, const uint8_t* limit, Visit visit) {
+inline const uint8_t* walkRecordsBefore(const uint8_t* p, const uint8_t* limit,
+                                        const uint8_t* stop, Visit visit) {
   LogRecord record;
   // While the longest record fits, as decodeRecord would, without its tests.
   if (limit - p >= static_cast<ptrdiff_t>(kLongestRecord)) {
     const uint8_t* const reach = limit - kLongestRecord;
-    while (p <= reach) {
+    while (p <= reach && p < stop) {
       const uint8_t* next = record_detail::decodeInReach(p, &record);
       const bool more = visit(record, p);
       p = next;
       if (!more) return p;
     }
   }
-  for (;;) {
+  while (p < stop) {
     const uint8_t* next = decodeRecord(p, limit, &record);
     if (next == nullptr) return p;
     const bool more = visit(record, p);
     p = next;
     if (!more) return p;
   }
+  return p;
+}
+
+// walkRecordsBefore with no stop: every whole record before `limit`.
+template <typename Visit>
+inline const uint8_t* walkRecords(const uint8_t* p, const uint8_t* limit, Visit visit) {
+  return walkRecordsBefore(p, limit, limit, visit);
 }

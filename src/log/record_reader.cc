@@ -15,10 +15,12 @@ void openRecordReader(RecordReader& reader, int fd, size_t capacity) {
   reader.end = 0;
 }
 
-void openPositionalReader(RecordReader& reader, int fd, size_t capacity, uint64_t bytes) {
+void openPositionalReader(RecordReader& reader, int fd, size_t capacity, uint64_t from,
+                          uint64_t to) {
   openRecordReader(reader, fd, capacity);
   reader.positional = true;
-  reader.end = bytes;
+  reader.front = from;
+  reader.end = to;
 }
 
 void keepBytes(RecordReader& reader, const uint8_t* bytes, size_t size, uint64_t offset) {

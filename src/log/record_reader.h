@@ -2,8 +2,8 @@
 // the bytes kept at the buffer's front, the whole records are walked, and
 // the bytes of a record cut at the end of what was read move to the front,
 // where the next read completes it. The one-thread reading of the log,
-// krel-log dump and krel-log repair read through this, and the reading
-// plan's look at the log's first bytes (with pread: a positional reader).
+// krel-log dump and krel-log repair read through this, and each piece of a
+// log read in pieces (with pread: a positional reader, walkRange).
 #pragma once
 
 #include <cstddef>
@@ -29,9 +29,10 @@ struct RecordReader {
 // bytes (at least kLongestRecord).
 void openRecordReader(RecordReader& reader, int fd, size_t capacity);
 
-// A positional reader of the first `bytes` bytes of `fd`, whatever its
+// A positional reader of the bytes `from` to `to` of `fd`, whatever its
 // offset, which stays untouched.
-void openPositionalReader(RecordReader& reader, int fd, size_t capacity, uint64_t bytes);
+void openPositionalReader(RecordReader& reader, int fd, size_t capacity, uint64_t from,
+                          uint64_t to);
 
 // Puts `size` bytes (fewer than kLongestRecord) at the buffer's front: the
 // start of a record cut at the end of an earlier reading, after which the
@@ -85,4 +86,38 @@ ReadEnd readRecords(RecordReader& reader, Visit visit) {
     });
     return stopped ? nullptr : rest;
   });
+}
+
+// Where a walkRange ended: the offset of the first record it did not walk,
+// and whether a read failed before.
+struct RangeEnd {
+  uint64_t offset = 0;
+  bool failed = false;
+};
+
+// Walks the records of `fd` from offset `from`, read with pread through a
+// buffer of `capacity` bytes, whose first byte lies before `stop` and which
+// lie wholly before `size`: calls `walk(p, limit, stopAt)` on each buffer,
+// which walks the records from `p` that begin before `stopAt` (none beyond
+// `limit`) and returns where it stopped, as walkRecordsBefore does. Ends
+// at the first record at or after `stop`, at the first not whole before
+// `size`, or at a read error.
+template <typename Walk>
+RangeEnd walkRange(int fd, uint64_t from, uint64_t stop, uint64_t size, size_t capacity,
+                   Walk walk) {
+  RangeEnd end{from, false};
+  if (from >= stop) return end;
+  RecordReader reader;
+  openPositionalReader(reader, fd, capacity, from, size);
+  const ReadEnd how = readBlocks(reader, [&](const uint8_t* p, const uint8_t* limit) {
+    // reader.front < stop: the walk has not reached it yet.
+    const uint64_t toStop = stop - reader.front;
+    const uint8_t* stopAt =
+        toStop < static_cast<uint64_t>(limit - p) ? p + toStop : limit;
+    const uint8_t* rest = walk(p, limit, stopAt);
+    end.offset = reader.front + static_cast<uint64_t>(rest - p);
+    return end.offset >= stop ? nullptr : rest;
+  });
+  end.failed = how == ReadEnd::kReadError;
+  return end;
 }

@@ -38,14 +38,7 @@ struct DayCounts {
   Moment from = 1, to = 0;
   uint32_t at = 0;
   // The session now counted belongs to a node that the run's table
-  // refuses (or, in a node share, will refuse), so it adds to no day.
+  // refuses, so it adds to no day.
   bool refusedSession = false;
   bool crashed = false;  // the incoming session now counted put a CRASH mark
-  // The counting thread of a shared reading: the nodes admitted so far,
-  // to tell the node threads which sessions the run will refuse
-  // (admitDayNode).
-  std::vector<uint64_t> admitted;  // open addressing; kNoKey empty
-  bool admittedAllOnes = false;    // the key kNoKey itself was admitted
-  int32_t admittedCount = 0;
-  int32_t room = 0;
 };

@@ -63,6 +63,7 @@ struct alignas(64) NodeStats {
   std::unique_ptr<LineCells> line;  // absent in a record that holds no node
   uint64_t lookups = 0;  // lookups of the node by its sessions' steps (countSession)
   Moment lastEnd = 0;    // end of the node's last incoming session (CRASH)
+  Moment firstIncoming = 0;  // start of its first incoming session, with CRASH
   uint8_t placed = 0;
   // The sixteen counters, exact: sums of 32-bit amounts over at most 2^32
   // sessions each fit 64 bits. The report reads them as value tags do, the

@@ -42,9 +42,9 @@ struct RunState : OrderedCounts, EventSums {
   // stop at four); allocated with badLine.
   std::unique_ptr<SlotCounts> badCounts;
   DayCounts days;  // the period day by day, when wanted (stats/day_counts.h)
-  // In a NodeShare's own run state: "Too many nodes..." is counted here
-  // rather than printed (mergeNodeShares prints it).
-  bool deferTooManyNodes = false;
+  // In a piece's own run state: "Too many nodes..." is counted here rather
+  // than printed, and the piece is counted again on the run (stats/pieces.h).
+  bool quietTooManyNodes = false;
   uint64_t tooManyNodes = 0;
 
   // Post-processing and graphs.

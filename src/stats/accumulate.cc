@@ -28,7 +28,7 @@ const SessionInfo kEmptySession{};
 // The rare paths carry [[gnu::noinline]]: the log reader compiles the whole
 // per-record path into its loop, and they would only crowd it.
 [[gnu::noinline]] void reportTooManyNodes(RunState& run) {
-  if (run.deferTooManyNodes) {
+  if (run.quietTooManyNodes) {
     ++run.tooManyNodes;
   } else {
     printMessage("\nERROR: Too many nodes...\n");
@@ -219,13 +219,13 @@ void markCrash(RunState& run, const EventSlot& place, uint8_t type, Moment start
                uint32_t duration, NodeStats* record) {
   if (type != event::Incoming || run.settings.crashSeconds < 0) return;
   ++record->lookups;
-  // Unsigned: a session that starts before the previous one ended wraps to
-  // a huge gap and is not marked.
-  const uint32_t gap = start - record->lastEnd;
-  if (gap < static_cast<uint32_t>(run.settings.crashSeconds) && record->line) {
+  // A piece of the log counted apart has its node's first gap tested
+  // again at the merge, against the pieces before (stats/pieces.h).
+  if (record->ins == 1) record->firstIncoming = start;
+  if (crashGap(run, start, record->lastEnd) && record->line) {
     const int slot = place.slot >= 0 ? place.slot : slotIndex(run.clock, start, slotsPerHourOf(run));
     (*record->line)[slot] = kCrashMark;
-    run.days.crashed = true;  // for the day of the session (countDayEvent)
+    run.days.crashed = true;  // for the day of the session (addDayEvent)
   }
   record->lastEnd = start + duration;
 }
@@ -267,7 +267,7 @@ inline void countSession(RunState& run, const EventSlot& place, uint8_t type, Mo
 // each of its lookups, counted on a record of its own that holds no line.
 [[gnu::noinline]] void reportRefusedSession(RunState& run, const EventSlot& place, uint8_t type,
                                             Moment start, uint32_t duration) {
-  run.days.refusedSession = true;  // adds to no day (countDayEvent)
+  run.days.refusedSession = true;  // adds to no day (addDayEvent)
   NodeStats unplaced;
   countSession(run, place, type, start, duration, kEmptySession, &unplaced);
   for (uint64_t i = unplaced.lookups; i > 0; --i) reportTooManyNodes(run);
@@ -279,6 +279,12 @@ void countInOrder(RunState& run, uint8_t type, Moment start) {
   openDay(run.dayAnchor, run.dayCount, start);
   if (kTypeRoles[type].counted) chainAnswer(run, run.pendingAnswer, type, start);
 }
+
+void countDays(OrderedCounts& counts, Moment start) {
+  openDay(counts.dayAnchor, counts.dayCount, start);
+}
+
+bool countedEvent(uint8_t type) { return kTypeRoles[type].counted; }
 
 EventSlot placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
   if (kTypeRoles[type].series < 0) return EventSlot{nullptr, -1, 0};  // books nothing
@@ -369,21 +375,70 @@ int32_t findOrAddNode(RunState& run, const NodeAddress& address) {
   return found != kNoNode ? found : addNode(run, address, key, indexed);
 }
 
+uint8_t badShade(uint64_t answers) {
+  switch (answers) {
+    case 0: return kBlank;
+    case 1: return kLightShade;
+    case 2: return kMediumShade;
+    case 3: return kDarkShade;
+    default: return kFullBlock;
+  }
+}
+
+namespace {
+
+void makeBadLine(RunState& run) {
+  if (run.badLine) return;
+  run.badLine = newBlankLine();
+  run.badCounts = std::make_unique<SlotCounts>();
+}
+
+}  // namespace
+
 [[gnu::noinline]] void markBadAnswer(RunState& run, Moment answer) {
-  if (!run.badLine) {
-    run.badLine = newBlankLine();
-    run.badCounts = std::make_unique<SlotCounts>();
-  }
+  makeBadLine(run);
   countDayBadAnswer(run.days, answer);
-  const int slot = slotIndex(run.clock, answer, slotsPerHourOf(run));
-  ++(*run.badCounts)[static_cast<size_t>(slot)];
-  uint8_t& cell = (*run.badLine)[static_cast<size_t>(slot)];
-  switch (cell) {
-    case kBlank: cell = kLightShade; break;
-    case kLightShade: cell = kMediumShade; break;
-    case kMediumShade: cell = kDarkShade; break;
-    default: cell = kFullBlock; break;
+  const size_t slot = static_cast<size_t>(slotIndex(run.clock, answer, slotsPerHourOf(run)));
+  (*run.badLine)[slot] = badShade(++(*run.badCounts)[slot]);
+}
+
+void addBadAnswers(RunState& run, const RunState& other) {
+  if (!other.badCounts) return;
+  makeBadLine(run);
+  for (size_t slot = 0; slot < static_cast<size_t>(kLineCells); ++slot) {
+    (*run.badCounts)[slot] += (*other.badCounts)[slot];
+    (*run.badLine)[slot] = badShade((*run.badCounts)[slot]);
   }
+}
+
+void addNodeCounts(NodeStats& into, const NodeStats& later) {
+  forEachNodeCounter([&](const NodeCounter& counter) {
+    into.*counter.field += later.*counter.field;
+  });
+  if (!into.line || !later.line) return;
+  // A cell holds what markNodeLine leaves after all the marks of both:
+  // 'X' once either has it, else the marks of one where the other has
+  // none, or the one mark both made, or the full block.
+  LineCells& cells = *into.line;
+  const LineCells& from = *later.line;
+  // Without branches, so that the compiler takes many cells at a time.
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const uint8_t a = cells[i], b = from[i];
+    const uint8_t one = (a == kBlank) ? b : (b == kBlank || a == b) ? a : kFullBlock;
+    cells[i] = (a == kCrashMark) | (b == kCrashMark) ? kCrashMark : one;
+  }
+}
+
+bool crashGap(const RunState& run, Moment start, Moment lastEnd) {
+  // Unsigned: a session that starts before the previous one ended wraps to
+  // a huge gap and is not marked.
+  return start - lastEnd < static_cast<uint32_t>(run.settings.crashSeconds);
+}
+
+void markLateCrash(RunState& run, NodeStats& record, Moment start) {
+  if (!record.line) return;
+  (*record.line)[static_cast<size_t>(slotIndex(run.clock, start, slotsPerHourOf(run)))] = kCrashMark;
+  if (countingDays(run.days)) cachedDayRow(run.days, start)[kDayCrashMarks] += 1;
 }
 
 void prefetchSessions(const RunState& run, const NodeAddress* addresses, int count) {

@@ -5,18 +5,18 @@
 // in the struct of its kind):
 //
 //   kind          counts                                   counted by    merged
-//   in log order  dayCount, dayAnchor, pendingAnswer,      countInOrder  never: the thread
-//                 the BadLine (OrderedCounts, badLine)                   that walks the log
+//   in log order  dayCount, dayAnchor, pendingAnswer,      countInOrder  carried across each
+//                 the BadLine (OrderedCounts, badLine)                   piece's start
 //   sums          answerCount, dialCount, busySeconds,     countSums     EventSums +=
 //                 onlineSeconds, the seven busy series
 //                 (EventSums)
-//   per node      the NodeStats of a session's node:       countNode     moved into the table
-//                 traffic, ins/outs, elapsed, lastEnd,                   in the order of their
-//                 CRASH marks, NodeLine                                  first sessions
-//                                                                        (mergeNodeShares)
+//   per node      the NodeStats of a session's node:       countNode     added in the order of
+//                 traffic, ins/outs, elapsed, lastEnd,                   their first sessions,
+//                 CRASH marks, NodeLine                                  the first CRASH gap
+//                                                                        tested again
 //
-// recordEvent is the three in a row (the last two share placeEvent); the
-// threads that share the counting call them apart (stats/shared_reading.h).
+// recordEvent is the three in a row (the last two share placeEvent). A log
+// read in pieces counts each piece apart and merges them (stats/pieces.h).
 // The log's readers count each event's day after it (stats/day_counts.h).
 #pragma once
 
@@ -33,6 +33,11 @@ void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
 // The day count and the bad-answer chain: must see every selected event,
 // in log order.
 void countInOrder(RunState& run, uint8_t type, Moment start);
+// The day count of countInOrder alone.
+void countDays(OrderedCounts& counts, Moment start);
+// True for the types that take part in the bad-answer chain and the busy
+// time: all but External, Mark and ByteMark.
+bool countedEvent(uint8_t type);
 // Where an event lies in the slots of its local day, worked out once for
 // the event's countSums and countNode (placeEvent, on the counting run's
 // clock).
@@ -49,7 +54,7 @@ EventSlot placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duratio
 void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration);
 // The node of a session (nothing for other types): must see all sessions
-// of the node, in log order. Prints (or, with deferTooManyNodes, counts)
+// of the node, in log order. Prints (or, with quietTooManyNodes, counts)
 // "Too many nodes..." at each lookup the full table refuses.
 void countNode(RunState& run, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration, const SessionInfo* info);
@@ -64,6 +69,22 @@ int32_t findNodeLinear(const RunState& run, const NodeAddress& address);
 
 // Darkens the BadLine cell of the moment's slot by one shade.
 void markBadAnswer(RunState& run, Moment answer);
+// The BadLine cell of a slot with this many bad answers: one shade darker
+// for each up to the full block.
+uint8_t badShade(uint64_t answers);
+// Adds the bad answers of `other` (counted apart) to the run's.
+void addBadAnswers(RunState& run, const RunState& other);
+
+// Adds a node's counts from a later piece of the log, counted apart: the
+// counters, and the line as if the piece's marks followed the record's.
+void addNodeCounts(NodeStats& into, const NodeStats& later);
+
+// True when an incoming session at `start` after the node's last one ended
+// at `lastEnd` gets a CRASH mark (crashSeconds not negative).
+bool crashGap(const RunState& run, Moment start, Moment lastEnd);
+// The CRASH mark of an incoming session at `start` that the merge of a
+// piece finds: 'X' in the slot of the node's line, and one in its day.
+void markLateCrash(RunState& run, NodeStats& record, Moment start);
 
 // Hints to the processor the memory that countNode will touch for these
 // sessions (index slots, records, lines), so that a batch of records read

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr uint64_t kNoKey = ~uint64_t{0};
-
 LocalDateTime atTime(const LocalDateTime& date, const TimeOfDay& time) {
   LocalDateTime l = date;
   l.hour = time.hour;
@@ -74,23 +72,20 @@ void prepareDayCounts(RunState& run, Moment now) {
                          : fromLocalTime(run.clock, atTime(crosses ? next : date, window.end));
     date = next;
   }
-  days.admitted.assign(static_cast<size_t>(1) << 15, kNoKey);
-  days.admittedAllOnes = false;
-  days.admittedCount = 0;
-  days.room = std::min<int32_t>(kNodeLimit, static_cast<int32_t>(run.nodeTable.size()));
 }
 
-void prepareShareDays(DayCounts& share, const DayCounts& run) {
-  share.wanted = run.wanted;
-  share.starts = run.starts;
-  share.ends = run.ends;
-  share.dates = run.dates;
-  share.rows.assign(run.rows.size(), DayRow{});
-  share.counting = run.counting;
-  share.from = 1;
-  share.to = 0;
-  share.at = 0;
-  share.refusedSession = false;
+void preparePieceDays(DayCounts& piece, const DayCounts& run) {
+  piece.wanted = run.wanted;
+  piece.starts = run.starts;
+  piece.ends = run.ends;
+  piece.dates = run.dates;
+  piece.rows.assign(run.rows.size(), DayRow{});
+  piece.counting = run.counting;
+  piece.from = 1;
+  piece.to = 0;
+  piece.at = 0;
+  piece.refusedSession = false;
+  piece.crashed = false;
 }
 
 void addDayCounts(DayCounts& days, const DayCounts& other) {
@@ -118,34 +113,7 @@ DayRow& findDayRow(DayCounts& days, Moment moment) {
 }
 
 
-void countDayEventAt(DayCounts& days, uint8_t type, Moment start, uint32_t duration,
-                     const SessionInfo* info) {
-  addDayEvent(days, type, start, duration, info);
-}
-
 void countDayBadAnswer(DayCounts& days, Moment answer) {
   if (!countingDays(days)) return;
   cachedDayRow(days, answer)[kDayBadAnswers] += 1;
-}
-
-bool admitDayNode(DayCounts& days, uint64_t key) {
-  if (key == kNoKey) {
-    if (days.admittedAllOnes) return true;
-    if (days.admittedCount >= days.room) return false;
-    days.admittedAllOnes = true;
-    ++days.admittedCount;
-    return true;
-  }
-  const size_t mask = days.admitted.size() - 1;
-  size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 49) & mask;
-  for (;;) {
-    const uint64_t held = days.admitted[slot];
-    if (held == key) return true;
-    if (held == kNoKey) break;
-    slot = (slot + 1) & mask;
-  }
-  if (days.admittedCount >= days.room) return false;
-  days.admitted[slot] = key;
-  ++days.admittedCount;
-  return true;
 }

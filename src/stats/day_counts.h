@@ -1,8 +1,8 @@
 // The period day by day: for each work window of the period the figures
 // that the totals have (dials ... outs, all but links), the CRASH marks and
 // the bad answers, counted while the log is read, beside the totals
-// (stats/accumulate.h), by the log's readers (stats/record_counting.cc) and
-// the node threads (stats/node_shares.cc).
+// (stats/accumulate.h), by the log's reader (stats/record_counting.cc), in
+// each piece of a log read in pieces too (stats/pieces.h).
 //
 // An event adds to the window in which its clipped start lies, every
 // figure of it, as the totals take the whole of it at its start; so the
@@ -15,7 +15,7 @@
 // i begins on the local date `first + i days` at the window's start (the
 // first at periodStart itself) and runs until the next one begins (the
 // last to periodEnd). Memory: a DayRow (176 bytes), a date and two moments
-// per window, and 256 KiB of node keys for the shared reading (admitDayNode).
+// per window.
 //
 // Counting is off in a fresh DayCounts (krel's report has no days); a run
 // that wants them sets `wanted` before the log is read, and readEventLog
@@ -34,8 +34,8 @@
 struct RunState;
 void prepareDayCounts(RunState& run, Moment now);
 
-// The same windows, rows zero, in a node share's own days.
-void prepareShareDays(DayCounts& share, const DayCounts& run);
+// The same windows, rows zero, in a piece's own days.
+void preparePieceDays(DayCounts& piece, const DayCounts& run);
 
 // Adds every row of `other` (same windows) into `days`.
 void addDayCounts(DayCounts& days, const DayCounts& other);
@@ -57,10 +57,9 @@ inline bool countingDays(const DayCounts& days) { return days.counting; }
 // in DayCounts as it counts (stores on rare paths, so that the reading loop
 // stays as it was): `refusedSession` for a session whose node the table
 // refused, `crashed` for an incoming session that put a CRASH mark; both
-// are cleared here. The one-thread reading has two loops, one with
-// addDayEvent inlined after recordEvent and one without (krel's report:
-// no trace of the days in its loop); the node threads call countDayEvent
-// after countInShare.
+// are cleared here. The reading has two loops, one with addDayEvent inlined
+// after recordEvent and one without (krel's report: no trace of the days
+// in its loop).
 inline void addDayEvent(DayCounts& days, uint8_t type, Moment start, uint32_t duration,
                         const SessionInfo* info) {
   const bool refused = days.refusedSession;
@@ -92,16 +91,5 @@ inline void addDayEvent(DayCounts& days, uint8_t type, Moment start, uint32_t du
   row[in ? kDayInFiles : kDayOutFiles] += uint64_t{s.sentFiles} + s.recvFiles;
   row[kDayCrashMarks] += crashed;
 }
-[[gnu::noinline]] void countDayEventAt(DayCounts& days, uint8_t type, Moment start,
-                                       uint32_t duration, const SessionInfo* info);
-inline void countDayEvent(DayCounts& days, uint8_t type, Moment start, uint32_t duration,
-                          const SessionInfo* info) {
-  if (days.counting) countDayEventAt(days, type, start, duration, info);
-}
 // A bad answer, the answer at `answer` (markBadAnswer).
 void countDayBadAnswer(DayCounts& days, Moment answer);
-
-// The counting thread of a shared reading, at each selected session: true
-// when the run's table will hold the node of `key` (one of the first
-// `room` distinct nodes, as the one-thread counting admits them).
-bool admitDayNode(DayCounts& days, uint64_t key);

@@ -8,16 +8,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <vector>
 
 #include "log/record_reader.h"
 #include "log/selection.h"
 #include "run/messages.h"
 #include "stats/accumulate.h"
 #include "stats/day_counts.h"
-#include "stats/node_shares.h"
+#include "stats/pieces.h"
 #include "stats/record_counting.h"
-#include "stats/shared_reading.h"
 #include "time/system_time.h"
 
 namespace {
@@ -48,19 +46,20 @@ bool awaitTail(size_t cut, uint64_t offset, int& waits) {
   return true;
 }
 
-// Reads and counts on this thread alone, from the file's offset after the
-// bytes of `carry` to the file's end, through a buffer of `bufferSize`
-// bytes (more than a record). Returns 0 when the log ends after a
-// whole record, -1 (not yet reported) for a cut last record or a read error.
-int readAlone(RunState& run, int fd, const ReadCarry& carry, size_t bufferSize) {
+// Reads and counts on this thread alone, from the file's offset `from`
+// (where a record begins) to the file's end, through a buffer of
+// `bufferSize` bytes (more than a record). Returns 0 when the log ends
+// after a whole record, -1 (not yet reported) for a cut last record or a
+// read error.
+int readAlone(RunState& run, int fd, uint64_t from, size_t bufferSize) {
   RecordReader reader;
   openRecordReader(reader, fd, bufferSize);
-  keepBytes(reader, carry.bytes, carry.size, carry.offset);
+  reader.front = from;
   int waits = 0;
   for (;;) {
     const uint64_t before = readOffset(reader);
     const ReadEnd end = readBlocks(reader, [&](const uint8_t* p, const uint8_t* limit) {
-      return countRecords(run, p, limit);
+      return countRecords(run, p, limit, limit);
     });
     if (end != ReadEnd::kEndOfFile) return -1;
     if (reader.used == 0) return 0;
@@ -69,24 +68,23 @@ int readAlone(RunState& run, int fd, const ReadCarry& carry, size_t bufferSize) 
   }
 }
 
-// Reads the log from its start to its end in the way `plan` gives: first,
-// with threads, as far as the file reaches then; the node threads' counts
-// merged; then alone for whatever the mailer has appended meanwhile.
-// Returns 0, or -1 (not yet reported) for a damaged log or a read error.
-int readRecords(RunState& run, int fd, const ReadPlan& plan, size_t blockSize,
+// Reads the log from its start to its end: first, in pieces where the
+// plan takes them, the bytes the file holds now; then alone whatever
+// follows (what the mailer appends meanwhile, and a record cut at the
+// end). Returns 0, or -1 (not yet reported) for a damaged log or a read
+// error.
+int readRecords(RunState& run, int fd, const struct stat& info, const ReadTuning& tuning,
                 size_t bufferSize) {
-  ReadCarry carry;
-  if (plan.ring) {
-    std::vector<NodeShare> shares(static_cast<size_t>(plan.nodeThreads));
-    for (NodeShare& share : shares) prepareNodeShare(share, run);
-    const SharedEnd end = readShared(run, fd, blockSize, shares, &carry);
-    // Without node threads the counting thread counted everything itself.
-    if (end != SharedEnd::kNotStarted && !shares.empty()) mergeNodeShares(run, shares);
-    // A halted reading has not reached the file's end: what it read is not
-    // known, so the log cannot be read on alone.
-    if (end == SharedEnd::kReadError || end == SharedEnd::kHalted) return -1;
+  const int pieces = planPieces(info, tuning);
+  uint64_t from = 0;
+  if (pieces > 1) {
+    const uint64_t size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
+    const RangeEnd end = readInPieces(run, fd, size, pieces, tuning);
+    if (end.failed) return -1;
+    from = end.offset;
+    if (lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) return -1;
   }
-  return readAlone(run, fd, carry, bufferSize);
+  return readAlone(run, fd, from, bufferSize);
 }
 
 }  // namespace
@@ -114,7 +112,7 @@ int readEventLog(RunState& run) {
   return readEventLogAt(run, currentMoment());
 }
 
-int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead, const ReadTuning& tuning) {
+int readEventLogAt(RunState& run, Moment now, const ReadTuning& tuning) {
   const char* path = run.settings.logPath ? run.settings.logPath->c_str() : "";
   const int fd = open(path, O_RDONLY);
   // A folder opens on Linux but can never be read: it is no log.
@@ -126,8 +124,6 @@ int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead, const ReadTun
   }
   computePeriod(run, now);
   prepareDayCounts(run, now);
-  const size_t blockSize =
-      std::min(tuning.blockSize > 0 ? tuning.blockSize : kBlockSize, kLargestBlock);
   // A small log is read alone through a buffer of about its size: a whole
   // block would cost more to set up than reading it does.
   const size_t bufferSize =
@@ -135,8 +131,9 @@ int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead, const ReadTun
           ? std::clamp<size_t>(static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + kLongestRecord,
                                kSmallestBuffer, kBlockSize)
           : kBlockSize;
-  const int status =
-      readRecords(run, fd, planReading(fd, info, readAhead, tuning), blockSize, bufferSize);
+  const size_t tunedBuffer =
+      tuning.bufferSize > 0 ? std::max(tuning.bufferSize, kLongestRecord) : bufferSize;
+  const int status = readRecords(run, fd, info, tuning, tunedBuffer);
   close(fd);
   if (status != 0) printMessage("\nERROR: Log file have invalid format\n");
   return status;

@@ -15,10 +15,9 @@
 // from the system clock.
 int readEventLog(RunState& run);
 
-// readEventLog with today taken from `now`, read as `readAhead` and
-// `tuning` ask (log/read_plan.h).
-int readEventLogAt(RunState& run, Moment now, ReadAhead readAhead = ReadAhead::kAuto,
-                   const ReadTuning& tuning = {});
+// readEventLog with today taken from `now`, read as `tuning` asks
+// (log/read_plan.h).
+int readEventLogAt(RunState& run, Moment now, const ReadTuning& tuning = {});
 
 // Sets periodStart, periodEnd and lookbackStart from today's local date
 // (taken from `now`) and the settings.

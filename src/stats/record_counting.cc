@@ -4,7 +4,6 @@
 #include "log/selection.h"
 #include "stats/accumulate.h"
 #include "stats/day_counts.h"
-#include "stats/node_shares.h"
 
 namespace {
 
@@ -38,12 +37,17 @@ void prefetchAhead(const RunState& run, const uint8_t* p, const uint8_t* limit) 
 }
 
 // kDays: the run counts the days, and the event's day follows its count;
-// the loop of a run without them holds no trace of them.
-template <bool kDays>
-inline void countRecord(RunState& run, const LogRecord& record) {
+// the loop of a run without them holds no trace of them. kNotes: a piece
+// notes what its merge needs.
+template <bool kDays, bool kNotes>
+inline void countRecord(RunState& run, PieceNotes* notes, const LogRecord& record) {
   Moment start = record.start;
   uint32_t duration = record.duration;
   if (!selection::selectEventInline(run, start, duration)) return;
+  if constexpr (kNotes) {
+    followDayChains(notes->chains, start);
+    if (notes->firstCounted < 0 && countedEvent(record.type)) notes->firstCounted = record.type;
+  }
   if (isSession(record.type)) {
     SessionInfo info = decodeSession(record.payload);
     info.duration = duration;  // the clipped one
@@ -55,14 +59,15 @@ inline void countRecord(RunState& run, const LogRecord& record) {
   }
 }
 
-template <bool kDays>
+template <bool kDays, bool kNotes>
 #if defined(__GNUC__)
 [[gnu::noinline]] __attribute__((flatten))
 #endif
-const uint8_t* countRecordsIn(RunState& run, const uint8_t* p, const uint8_t* limit) {
+const uint8_t* countRecordsIn(RunState& run, PieceNotes* notes, const uint8_t* p,
+                              const uint8_t* limit, const uint8_t* stop) {
   if (run.nodeCount < kPrefetchFromNodes) {
-    return walkRecords(p, limit, [&](const LogRecord& record, const uint8_t*) {
-      countRecord<kDays>(run, record);
+    return walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t*) {
+      countRecord<kDays, kNotes>(run, notes, record);
       return true;
     });
   }
@@ -70,61 +75,24 @@ const uint8_t* countRecordsIn(RunState& run, const uint8_t* p, const uint8_t* li
     // In batches, each prefetched first.
     prefetchAhead(run, p, limit);
     int left = kPrefetchBatch;
-    p = walkRecords(p, limit, [&](const LogRecord& record, const uint8_t*) {
-      countRecord<kDays>(run, record);
+    p = walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t*) {
+      countRecord<kDays, kNotes>(run, notes, record);
       return --left > 0;
     });
-    if (left > 0) return p;  // the walk met the end of the whole records
+    if (left > 0) return p;  // the walk met the end of the whole records or `stop`
   }
 }
 
 }  // namespace
 
-const uint8_t* countRecords(RunState& run, const uint8_t* p, const uint8_t* limit) {
-  return countingDays(run.days) ? countRecordsIn<true>(run, p, limit)
-                                : countRecordsIn<false>(run, p, limit);
+const uint8_t* countRecords(RunState& run, const uint8_t* p, const uint8_t* limit,
+                            const uint8_t* stop) {
+  return countingDays(run.days) ? countRecordsIn<true, false>(run, nullptr, p, limit, stop)
+                                : countRecordsIn<false, false>(run, nullptr, p, limit, stop);
 }
 
-void planTurns(ShareLists& lists, const uint32_t* listed) {
-  int longest = 0;
-  bool even = true;
-  for (int share = 1; share < lists.shares; ++share) {
-    if (listed[share] != listed[longest]) even = false;
-    if (listed[share] > listed[longest]) longest = share;
-  }
-  lists.turnCount = 0;
-  for (int share = 0; share < lists.shares; ++share) {
-    if (even || share != longest) lists.turns[lists.turnCount++] = share;
-  }
-  lists.turn = 0;
-}
-
-#if defined(__GNUC__)
-__attribute__((flatten))
-#endif
-const uint8_t* listRecords(RunState& run, ShareLists& lists, const uint8_t* base,
-                           const uint8_t* p, const uint8_t* limit) {
-  ShareLists local = lists;  // in registers through the block
-  p = walkRecords(p, limit, [&](const LogRecord& record, const uint8_t* at) {
-    Moment start = record.start;
-    uint32_t duration = record.duration;
-    if (!selection::selectEventInline(run, start, duration)) return true;
-    countInOrder(run, record.type, start);
-    int share;
-    bool refused = false;
-    if (isSession(record.type)) {
-      share = shareOf(record.key, local.shares);
-      refused = countingDays(run.days) && !admitDayNode(run.days, record.key);
-    } else if (record.type == event::Mark || record.type == event::ByteMark) {
-      return true;
-    } else {
-      share = local.turns[local.turn];
-      local.turn = local.turn + 1 == local.turnCount ? 0 : local.turn + 1;
-    }
-    *local.next[share]++ =
-        listEntry(static_cast<uint32_t>(at - base), record.type, start, duration, refused);
-    return true;
-  });
-  lists = local;
-  return p;
+const uint8_t* countPieceRecords(RunState& run, PieceNotes& notes, const uint8_t* p,
+                                 const uint8_t* limit, const uint8_t* stop) {
+  return countingDays(run.days) ? countRecordsIn<true, true>(run, &notes, p, limit, stop)
+                                : countRecordsIn<false, true>(run, &notes, p, limit, stop);
 }

@@ -97,11 +97,13 @@ struct RangeEnd {
 
 // Walks the records of `fd` from offset `from`, read with pread through a
 // buffer of `capacity` bytes, whose first byte lies before `stop` and which
-// lie wholly before `size`: calls `walk(p, limit, stopAt)` on each buffer,
-// which walks the records from `p` that begin before `stopAt` (none beyond
-// `limit`) and returns where it stopped, as walkRecordsBefore does. Ends
-// at the first record at or after `stop`, at the first not whole before
-// `size`, or at a read error.
+// lie wholly before `size`: calls `walk(p, limit, stopAt, offset)` on each
+// buffer, `p` being the file's byte `offset`, which walks the records from
+// `p` that begin before `stopAt` (none beyond `limit`) and returns where it
+// stopped, as walkRecordsBefore does, or nullptr to end the walk there
+// (the offset returned is then where an earlier buffer ended). Ends at the
+// first record at or after `stop`, at the first not whole before `size`,
+// or at a read error.
 template <typename Walk>
 RangeEnd walkRange(int fd, uint64_t from, uint64_t stop, uint64_t size, size_t capacity,
                    Walk walk) {
@@ -114,7 +116,8 @@ RangeEnd walkRange(int fd, uint64_t from, uint64_t stop, uint64_t size, size_t c
     const uint64_t toStop = stop - reader.front;
     const uint8_t* stopAt =
         toStop < static_cast<uint64_t>(limit - p) ? p + toStop : limit;
-    const uint8_t* rest = walk(p, limit, stopAt);
+    const uint8_t* rest = walk(p, limit, stopAt, reader.front);
+    if (rest == nullptr) return rest;
     end.offset = reader.front + static_cast<uint64_t>(rest - p);
     return end.offset >= stop ? nullptr : rest;
   });

@@ -11,15 +11,6 @@
 
 namespace {
 
-// A hint only: where the compiler has no prefetch, nothing happens.
-inline void prefetchMemory(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
-
 constexpr int32_t kDaySeconds = 86400;
 constexpr int32_t kNoNode = -1;
 
@@ -453,18 +444,10 @@ void prefetchSessions(const RunState& run, const NodeAddress* addresses, int cou
   const int32_t used = std::min<int32_t>(run.nodeCount, static_cast<int32_t>(run.nodeTable.size()));
   for (int i = 0; i < count; ++i) {
     const int32_t position = *homes[i];
-    if (position >= 0 && position < used) {
-      // Every cache line of the record (records begin on a line).
-      const char* record = reinterpret_cast<const char*>(&run.nodeTable[position]);
-      for (size_t at = 0; at < sizeof(NodeStats); at += 64) prefetchMemory(record + at);
-    }
+    if (position >= 0 && position < used) prefetchRecord(run.nodeTable[position]);
   }
   for (int i = 0; i < count; ++i) {
     const int32_t position = *homes[i];
-    if (position >= 0 && position < used && run.nodeTable[position].line) {
-      const uint8_t* cells = run.nodeTable[position].line->data();
-      for (int at = 0; at < kLineCells; at += 64) prefetchMemory(cells + at);
-      prefetchMemory(cells + kLineCells - 1);
-    }
+    if (position >= 0 && position < used) prefetchLine(run.nodeTable[position]);
   }
 }

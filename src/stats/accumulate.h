@@ -86,6 +86,26 @@ bool crashGap(const RunState& run, Moment start, Moment lastEnd);
 // piece finds: 'X' in the slot of the node's line, and one in its day.
 void markLateCrash(RunState& run, NodeStats& record, Moment start);
 
+// A hint only: where the compiler has no prefetch, nothing happens.
+inline void prefetchMemory(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+// Every cache line of a record (records begin on a line), and of its line.
+inline void prefetchRecord(const NodeStats& record) {
+  const char* bytes = reinterpret_cast<const char*>(&record);
+  for (size_t at = 0; at < sizeof(NodeStats); at += 64) prefetchMemory(bytes + at);
+}
+inline void prefetchLine(const NodeStats& record) {
+  if (!record.line) return;
+  const uint8_t* cells = record.line->data();
+  for (int at = 0; at < kLineCells; at += 64) prefetchMemory(cells + at);
+  prefetchMemory(cells + kLineCells - 1);
+}
+
 // Hints to the processor the memory that countNode will touch for these
 // sessions (index slots, records, lines), so that a batch of records read
 // ahead waits for memory once rather than once per record. Changes nothing.

@@ -1,62 +1,90 @@
-// The day count of a piece of the log for every anchor it may begin with.
+// The day count of a piece of the log, carried on from the anchor that the
+// pieces before it leave.
 //
 // The day count is a chain: an event opens a day when it starts more than
 // 86400 seconds after the anchor, the start of the event that opened the
 // day before, and becomes the anchor. A piece of the log counted apart
 // begins its chain at its own first event; the chain that counting the
-// whole log runs through the piece begins at the anchor that the pieces
-// before leave, known only once they are merged. Both chains have the
-// same future once they open a day at the same event, but at a steady
-// rate of events they may never do.
+// whole log runs through the piece begins at the anchor of the pieces
+// before, known only once they are merged, and at a steady rate of events
+// the two may never meet.
 //
-// So the piece follows every chain its merge may need at once. Where the
-// piece's starts do not decrease and an anchor A lies at or before its
-// first start (and within 2^31 seconds of its last, so that the signed
-// differences of the rule are the plain ones), the first event that opens
-// a day after A is the first whose start is more than A + 86400: an event
-// of the piece's first day, or the first after it. Each distinct start of
-// that head begins a chain ("a birth"); the live chains, ordered by their
-// anchors, open their next day from the front of a queue; chains that
-// reach the same anchor go on as one (a union-find over the births, each
-// birth's count held as an offset to the one it joined). Memory: a birth
-// and at most one live chain per distinct start of the head, at most
-// 86,402 of each. Work: a few compares an event.
+// Where the piece's clipped starts never decrease, the event that opens
+// the next day after an anchor A is the first whose start lies more than
+// A + 86400: so the chain through the piece takes one step a day, each a
+// search for the first start beyond a moment. The piece notes, while it
+// counts, the start and file offset of every kMarkEvery-th selected event
+// (DayMarks); a step looks up the last mark at or before the moment and
+// walks the records from there, fewer than kMarkEvery selected events.
+// Memory: 16 bytes per kMarkEvery events; work while counting: two
+// compares an event.
 //
-// A piece whose starts decrease stops following the chains; its merge
-// then walks the piece's records once more for the day count alone
-// (stats/pieces.h).
+// A piece whose starts decrease is not searched: its merge walks all its
+// records once more for the day count alone (stats/pieces.h).
 #pragma once
 
-#include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "time/local_time.h"
 
-struct DayChains {
-  bool following = true;  // the starts have not decreased so far
-  bool any = false;       // an event has been seen
+constexpr uint32_t kMarkEvery = 256;
+
+struct DayMarks {
+  bool increasing = true;  // no start so far lies before the one before it
   Moment first = 0, last = 0;
-  bool headOpen = true;   // births are still taken
-  std::vector<Moment> births;    // the distinct starts of the head, ascending
-  std::vector<int32_t> parent;   // per birth: the birth it joined, itself at a root
-  std::vector<int32_t> offset;   // per birth: its count less its parent's
-  struct Live {
-    Moment anchor;
-    int32_t root;    // the birth at the root of the chain's births
-    uint32_t count;  // days the root's chain has opened
+  uint64_t events = 0;     // selected events noted
+  struct Mark {
+    Moment start;
+    uint64_t offset;  // of the event's record in the file
   };
-  // The live chains, ordered by anchor: a ring of a power of two entries,
-  // `liveCount` of them from `liveHead` on.
-  std::vector<Live> live;
-  size_t liveHead = 0, liveCount = 0;
+  std::vector<Mark> marks;  // events 0, kMarkEvery, 2 * kMarkEvery, ...
 };
 
-// Notes the clipped start of the next selected event of the piece.
-void followDayChains(DayChains& chains, Moment start);
+// Notes the next selected event of the piece: its clipped start and the
+// offset of its record.
+inline void noteDayMark(DayMarks& days, Moment start, uint64_t offset) {
+  if (days.events % kMarkEvery == 0) days.marks.push_back({start, offset});
+  if (days.events != 0 && start < days.last) days.increasing = false;
+  if (days.events == 0) days.first = start;
+  days.last = start;
+  ++days.events;
+}
 
 // The days the piece opens and the anchor it leaves when it begins at
-// `anchor` after at least one day was opened; false when the chains were
-// not followed that far (the piece's starts decreased, lie before
-// `anchor` or too far after it).
-bool dayChainFrom(const DayChains& chains, Moment anchor, uint32_t* days, Moment* last);
+// `anchor` after at least one day was opened: `firstAfter(offset, moment,
+// &start)` finds the first selected start beyond `moment` among the
+// piece's events from the record at `offset` on (true when there is one;
+// false on a read error too, with `failed` set). False when the marks do
+// not serve (the starts decrease, lie before `anchor` or more than 2^31
+// seconds after it) or a walk failed.
+template <typename FirstAfter>
+bool dayChainFrom(const DayMarks& days, Moment anchor, uint32_t* opened, Moment* last,
+                  FirstAfter firstAfter) {
+  *opened = 0;
+  *last = anchor;
+  if (days.events == 0) return true;  // no event: the chain passes through
+  if (!days.increasing || anchor > days.first ||
+      uint64_t{days.last} - anchor >= (uint64_t{1} << 31)) {
+    return false;
+  }
+  // Within 2^31 seconds of each other the rule's signed differences are
+  // the plain ones.
+  for (;;) {
+    const uint64_t dayAfter = uint64_t{*last} + 86400;
+    if (days.last <= dayAfter) return true;  // no start lies beyond it
+    // The last mark at or before the moment (the first event's when all
+    // lie beyond it: the walk then finds the first event itself).
+    auto mark = std::upper_bound(days.marks.begin(), days.marks.end(), dayAfter,
+                                 [](uint64_t t, const DayMarks::Mark& m) { return t < m.start; });
+    if (mark != days.marks.begin()) --mark;
+    Moment start = 0;
+    bool failed = false;
+    if (!firstAfter(mark->offset, static_cast<Moment>(dayAfter), &start, &failed)) {
+      return !failed;  // beyond the last start: none left (not reached: days.last is beyond)
+    }
+    *opened += 1;
+    *last = start;
+  }
+}

@@ -33,8 +33,11 @@ struct Piece {
   bool counted = false;    // its thread ran to the end
 };
 
+// A piece's walk of a step of its day chain reads this much at once.
+constexpr size_t kStepBuffer = size_t{16} << 10;
+
 // A walk that counts nothing.
-const uint8_t* walkOnly(const uint8_t* p, const uint8_t* limit, const uint8_t* stop) {
+const uint8_t* walkOnly(const uint8_t* p, const uint8_t* limit, const uint8_t* stop, uint64_t) {
   return walkRecordsBefore(p, limit, stop, [](const LogRecord&, const uint8_t*) { return true; });
 }
 
@@ -62,8 +65,9 @@ void* countPiece(void* argument) {
   if (point.failed) return nullptr;
   piece.start = point.offset + (piece.wrongPoint ? 1 : 0);
   piece.end = walkRange(piece.fd, piece.start, piece.stop, piece.size, piece.buffer,
-                        [&piece](const uint8_t* p, const uint8_t* limit, const uint8_t* stop) {
-                          return countPieceRecords(piece.run, piece.notes, p, limit, stop);
+                        [&piece](const uint8_t* p, const uint8_t* limit, const uint8_t* stop,
+                                 uint64_t offset) {
+                          return countPieceRecords(piece.run, piece.notes, p, limit, stop, offset);
                         });
   piece.counted = true;
   return nullptr;
@@ -73,7 +77,7 @@ void* countPiece(void* argument) {
 // counting alone counts them.
 RangeEnd countOnRun(RunState& run, const Piece& piece, uint64_t from) {
   return walkRange(piece.fd, from, piece.stop, piece.size, piece.buffer,
-                   [&run](const uint8_t* p, const uint8_t* limit, const uint8_t* stop) {
+                   [&run](const uint8_t* p, const uint8_t* limit, const uint8_t* stop, uint64_t) {
                      return countRecords(run, p, limit, stop);
                    });
 }
@@ -90,38 +94,61 @@ bool daysAfterPiece(const RunState& run, Piece& piece, OrderedCounts* days) {
     }
     return true;
   }
+  // The piece's selected events from the record at `from` on, until
+  // `visit(start)` returns false; false when a read failed.
+  const auto walkSelected = [&piece](uint64_t from, size_t buffer, auto visit) {
+    bool more = true;
+    const RangeEnd end = walkRange(
+        piece.fd, from, piece.end.offset, piece.size, buffer,
+        [&](const uint8_t* p, const uint8_t* limit, const uint8_t* stop, uint64_t) {
+          const uint8_t* rest =
+              walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t*) {
+                Moment start = record.start;
+                uint32_t duration = record.duration;
+                if (selection::selectEventInline(piece.run, start, duration)) more = visit(start);
+                return more;
+              });
+          return more ? rest : nullptr;
+        });
+    return !end.failed;
+  };
   uint32_t opened = 0;
   Moment anchor = 0;
-  if (dayChainFrom(piece.notes.chains, run.dayAnchor, &opened, &anchor)) {
+  const auto firstAfter = [&](uint64_t from, Moment moment, Moment* start, bool* failed) {
+    bool found = false;
+    *failed = !walkSelected(from, kStepBuffer, [&](Moment at) {
+      found = at > moment;
+      *start = at;
+      return !found;
+    });
+    return found;
+  };
+  if (dayChainFrom(piece.notes.days, run.dayAnchor, &opened, &anchor, firstAfter)) {
     addWrapped(days->dayCount, opened);
     days->dayAnchor = anchor;
     return true;
   }
-  // The chains were not followed: the piece's records once more, for the
-  // day count alone, selected on the piece's clock.
-  const RangeEnd end = walkRange(
-      piece.fd, piece.start, piece.end.offset, piece.size, piece.buffer,
-      [&](const uint8_t* p, const uint8_t* limit, const uint8_t* stop) {
-        return walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t*) {
-          Moment start = record.start;
-          uint32_t duration = record.duration;
-          if (selection::selectEventInline(piece.run, start, duration)) countDays(*days, start);
-          return true;
-        });
-      });
-  return !end.failed && end.offset == piece.end.offset;
+  // The starts decrease somewhere: all the piece's records once more, for
+  // the day count alone, selected on the piece's clock.
+  return walkSelected(piece.start, piece.buffer, [&](Moment at) {
+    countDays(*days, at);
+    return true;
+  });
 }
 
 // True when every node of the piece can be merged exactly: the table has
 // room for the new ones, and no first CRASH test of the piece marked a
-// session that the node's last end before it would not.
-bool nodesMerge(const RunState& run, const Piece& piece) {
+// session that the node's last end before it would not. Leaves in `places`
+// each node's place in the run's table, -1 for a new one.
+bool nodesMerge(const RunState& run, const Piece& piece, std::vector<int32_t>& places) {
   if (piece.run.tooManyNodes != 0) return false;
   const bool crash = run.settings.crashSeconds >= 0;
+  places.resize(static_cast<size_t>(piece.run.nodeCount));
   int32_t added = 0;
   for (int32_t i = 0; i < piece.run.nodeCount; ++i) {
     const NodeStats& record = piece.run.nodeTable[static_cast<size_t>(i)];
     const int32_t at = nodeIndexFindKey(run.nodeIndex, run.nodeTable, record.key);
+    places[static_cast<size_t>(i)] = at;
     if (at < 0) {
       ++added;
       continue;
@@ -139,7 +166,8 @@ bool nodesMerge(const RunState& run, const Piece& piece) {
 // piece cannot be merged exactly.
 bool mergePiece(RunState& run, Piece& piece) {
   OrderedCounts days;
-  if (!nodesMerge(run, piece) || !daysAfterPiece(run, piece, &days)) return false;
+  std::vector<int32_t> places;
+  if (!nodesMerge(run, piece, places) || !daysAfterPiece(run, piece, &days)) return false;
   run.dayAnchor = days.dayAnchor;
   run.dayCount = days.dayCount;
   // The answer pending before the piece is bad unless the piece's first
@@ -162,9 +190,24 @@ bool mergePiece(RunState& run, Piece& piece) {
     return true;
   }
   const bool crash = run.settings.crashSeconds >= 0;
+  // The run's records lie in another order than the piece's: their memory
+  // is asked for some nodes ahead.
+  // asked for some nodes ahead: the record, and once it is in, its line.
+  constexpr int32_t kAhead = 8;
+  const auto placeAhead = [&](int32_t i) {
+    return i < piece.run.nodeCount ? places[static_cast<size_t>(i)] : -1;
+  };
   for (int32_t i = 0; i < piece.run.nodeCount; ++i) {
+    if (const int32_t ahead = placeAhead(i + 2 * kAhead); ahead >= 0) {
+      prefetchRecord(run.nodeTable[static_cast<size_t>(ahead)]);
+    }
+    if (const int32_t ahead = placeAhead(i + kAhead); ahead >= 0) {
+      prefetchLine(run.nodeTable[static_cast<size_t>(ahead)]);
+    }
     const NodeStats& record = piece.run.nodeTable[static_cast<size_t>(i)];
-    NodeStats& into = run.nodeTable[static_cast<size_t>(findOrAddNode(run, addressOfKey(record.key)))];
+    int32_t at = places[static_cast<size_t>(i)];
+    if (at < 0) at = findOrAddNode(run, addressOfKey(record.key));
+    NodeStats& into = run.nodeTable[static_cast<size_t>(at)];
     addNodeCounts(into, record);
     if (!crash || record.ins == 0) continue;
     // The piece tested its node's first incoming session against no
@@ -175,6 +218,13 @@ bool mergePiece(RunState& run, Piece& piece) {
     into.lastEnd = record.lastEnd;
   }
   return true;
+}
+
+// A merged piece's memory, freed on a thread of its own while the next
+// piece is merged: sixteen thousand nodes take a millisecond or two.
+void* freePiece(void* piece) {
+  delete static_cast<Piece*>(piece);
+  return nullptr;
 }
 
 }  // namespace
@@ -216,16 +266,22 @@ RangeEnd readInPieces(RunState& run, int fd, uint64_t size, int pieces,
 
   // In log order: `at` is where the log's walk has come to.
   RangeEnd at{0, false};
-  for (int k = 0; k < pieces; ++k) {
+  std::vector<bool> freeing(static_cast<size_t>(pieces), false);
+  for (int k = 0; k < pieces && !at.failed; ++k) {
     Piece& piece = *all[static_cast<size_t>(k)];
     const bool confirmed = piece.counted && !piece.end.failed && piece.start == at.offset;
     if (confirmed && mergePiece(run, piece)) {
       at = piece.end;
     } else {
       at = countOnRun(run, piece, at.offset);
-      if (at.failed) return at;
     }
-    all[static_cast<size_t>(k)].reset();  // its memory, before the next is merged
+    Piece* merged = all[static_cast<size_t>(k)].release();
+    freeing[static_cast<size_t>(k)] =
+        pthread_create(&threads[static_cast<size_t>(k)], nullptr, freePiece, merged) == 0;
+    if (!freeing[static_cast<size_t>(k)]) delete merged;
+  }
+  for (int k = 0; k < pieces; ++k) {
+    if (freeing[static_cast<size_t>(k)]) pthread_join(threads[static_cast<size_t>(k)], nullptr);
   }
   return at;
 }

@@ -40,12 +40,13 @@ void prefetchAhead(const RunState& run, const uint8_t* p, const uint8_t* limit) 
 // the loop of a run without them holds no trace of them. kNotes: a piece
 // notes what its merge needs.
 template <bool kDays, bool kNotes>
-inline void countRecord(RunState& run, PieceNotes* notes, const LogRecord& record) {
+inline void countRecord(RunState& run, PieceNotes* notes, const LogRecord& record,
+                        uint64_t offset) {
   Moment start = record.start;
   uint32_t duration = record.duration;
   if (!selection::selectEventInline(run, start, duration)) return;
   if constexpr (kNotes) {
-    followDayChains(notes->chains, start);
+    noteDayMark(notes->days, start, offset);
     if (notes->firstCounted < 0 && countedEvent(record.type)) notes->firstCounted = record.type;
   }
   if (isSession(record.type)) {
@@ -64,10 +65,12 @@ template <bool kDays, bool kNotes>
 [[gnu::noinline]] __attribute__((flatten))
 #endif
 const uint8_t* countRecordsIn(RunState& run, PieceNotes* notes, const uint8_t* p,
-                              const uint8_t* limit, const uint8_t* stop) {
+                              const uint8_t* limit, const uint8_t* stop, uint64_t offset) {
+  // The file offset of a record at `at` (read only with kNotes).
+  const uint8_t* const base = p;
   if (run.nodeCount < kPrefetchFromNodes) {
-    return walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t*) {
-      countRecord<kDays, kNotes>(run, notes, record);
+    return walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t* at) {
+      countRecord<kDays, kNotes>(run, notes, record, offset + static_cast<uint64_t>(at - base));
       return true;
     });
   }
@@ -75,8 +78,8 @@ const uint8_t* countRecordsIn(RunState& run, PieceNotes* notes, const uint8_t* p
     // In batches, each prefetched first.
     prefetchAhead(run, p, limit);
     int left = kPrefetchBatch;
-    p = walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t*) {
-      countRecord<kDays, kNotes>(run, notes, record);
+    p = walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t* at) {
+      countRecord<kDays, kNotes>(run, notes, record, offset + static_cast<uint64_t>(at - base));
       return --left > 0;
     });
     if (left > 0) return p;  // the walk met the end of the whole records or `stop`
@@ -87,12 +90,13 @@ const uint8_t* countRecordsIn(RunState& run, PieceNotes* notes, const uint8_t* p
 
 const uint8_t* countRecords(RunState& run, const uint8_t* p, const uint8_t* limit,
                             const uint8_t* stop) {
-  return countingDays(run.days) ? countRecordsIn<true, false>(run, nullptr, p, limit, stop)
-                                : countRecordsIn<false, false>(run, nullptr, p, limit, stop);
+  return countingDays(run.days) ? countRecordsIn<true, false>(run, nullptr, p, limit, stop, 0)
+                                : countRecordsIn<false, false>(run, nullptr, p, limit, stop, 0);
 }
 
 const uint8_t* countPieceRecords(RunState& run, PieceNotes& notes, const uint8_t* p,
-                                 const uint8_t* limit, const uint8_t* stop) {
-  return countingDays(run.days) ? countRecordsIn<true, true>(run, &notes, p, limit, stop)
-                                : countRecordsIn<false, true>(run, &notes, p, limit, stop);
+                                 const uint8_t* limit, const uint8_t* stop, uint64_t offset) {
+  return countingDays(run.days)
+             ? countRecordsIn<true, true>(run, &notes, p, limit, stop, offset)
+             : countRecordsIn<false, true>(run, &notes, p, limit, stop, offset);
 }

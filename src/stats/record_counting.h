@@ -9,11 +9,11 @@
 #include "run/run_state.h"
 #include "stats/day_chains.h"
 
-// What a piece of the log notes beyond its counts, for its merge: the day
-// chains of its starts, and the type of its first event that takes part
-// in the bad-answer chain (-1: none yet).
+// What a piece of the log notes beyond its counts, for its merge: where
+// its selected events lie (for the day count), and the type of its first
+// event that takes part in the bad-answer chain (-1: none yet).
 struct PieceNotes {
-  DayChains chains;
+  DayMarks days;
   int16_t firstCounted = -1;
 };
 
@@ -23,6 +23,6 @@ struct PieceNotes {
 const uint8_t* countRecords(RunState& run, const uint8_t* p, const uint8_t* limit,
                             const uint8_t* stop);
 
-// countRecords for a piece, with its notes.
+// countRecords for a piece, with its notes; `p` is the file's byte `offset`.
 const uint8_t* countPieceRecords(RunState& run, PieceNotes& notes, const uint8_t* p,
-                                 const uint8_t* limit, const uint8_t* stop);
+                                 const uint8_t* limit, const uint8_t* stop, uint64_t offset);

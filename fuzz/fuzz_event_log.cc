@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   configureLogRun(*run, choice, path);
   static SpareTables spare;
   spare.allocate(*run);
-  const int status = readEventLogAt(*run, fuzzNowOf(choice), ReadAhead::kOff);
+  const int status = readEventLogAt(*run, fuzzNowOf(choice), {.pieces = 1});
   checkAccumulated(*run);
   if (status == 0 && run->nodeCount != 0 && run->dayCount != 0) {
     busyToPercent(*run);

@@ -1,8 +1,9 @@
 // Fuzz target: any bytes as the event log, read every way there is (alone,
-// read ahead, with one to six node threads, in blocks down to shorter than
-// a record) under the settings the first byte chooses (as in
-// fuzz_event_log). Every way must leave the same run state, print the same
-// messages and return the same status as reading alone.
+// and in two to sixteen pieces with prefixes from 5 bytes to the default
+// 1 MiB, through buffers down to one record, with wrong points) under the
+// settings the first byte chooses (as in fuzz_event_log), with the period
+// counted day by day. Every way must leave the same run state, print the
+// same messages and return the same status as reading alone.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -18,17 +19,18 @@
 
 namespace {
 
-struct Way {
-  ReadAhead readAhead;
-  ReadTuning tuning;
-};
-
-// Reading alone first, the reference. The inputs are short: blocks of
-// 4 KiB hold them whole, as 256 KiB would, with less memory to set up.
-const Way kWays[] = {
-    {ReadAhead::kOff, {}},          {ReadAhead::kOn, {4096, 0}},    {ReadAhead::kOn, {7, 0}},
-    {ReadAhead::kShared, {4096, 1}}, {ReadAhead::kShared, {7, 2}},   {ReadAhead::kShared, {300, 3}},
-    {ReadAhead::kShared, {64, 6}},
+// Reading alone first, the reference. The inputs are short: the prefixes
+// are a few records long, so that the pieces really cut them, and buffers
+// of 4 KiB hold them whole, as the pieces' 256 KiB would, with less memory
+// to set up.
+const ReadTuning kWays[] = {
+    {.pieces = 1},
+    {.pieces = 2, .bufferSize = 4096},  // the prefix of 1 MiB: the first piece counts all
+    {.pieces = 2, .prefix = 5, .bufferSize = 4096},
+    {.pieces = 3, .prefix = 61, .bufferSize = 61},
+    {.pieces = 5, .prefix = 300, .bufferSize = 64},
+    {.pieces = 16, .prefix = 5, .bufferSize = 4096},
+    {.pieces = 3, .prefix = 5, .bufferSize = 4096, .wrongPoints = true},
 };
 
 // What a reading printed: standard output goes to a memory file meanwhile.
@@ -64,12 +66,13 @@ struct Reading {
   std::string printed;
 };
 
-void readWay(Reading& reading, const Way& way, uint8_t choice, const std::string& path,
+void readWay(Reading& reading, const ReadTuning& way, uint8_t choice, const std::string& path,
              Capture& capture) {
   configureLogRun(*reading.run, choice, path);
+  reading.run->days.wanted = true;  // the period day by day too, as krel-log counts it
   allocateRunState(*reading.run);
   capture.begin();
-  reading.status = readEventLogAt(*reading.run, fuzzNowOf(choice), way.readAhead, way.tuning);
+  reading.status = readEventLogAt(*reading.run, fuzzNowOf(choice), way);
   reading.printed = capture.end();
 }
 
@@ -96,6 +99,7 @@ void checkSame(const Reading& a, const Reading& b) {
   fuzzCheck((x.badLine == nullptr) == (y.badLine == nullptr) && (!x.badLine || *x.badLine == *y.badLine),
             "same BadLine");
   fuzzCheck(!x.badLine || *x.badCounts == *y.badCounts, "same bad answers per slot");
+  fuzzCheck(x.days.starts == y.days.starts && x.days.rows == y.days.rows, "same days");
   fuzzCheck(x.nodeCount == y.nodeCount, "same node count");
   for (int32_t i = 0; i < x.nodeCount; ++i) {
     fuzzCheck(sameNode(x.nodeTable[static_cast<size_t>(i)], y.nodeTable[static_cast<size_t>(i)]),

@@ -65,8 +65,7 @@ struct Counted {
   std::string out;
 };
 
-Counted countLog(const std::string& path, const WorkWindow& window, ReadAhead way,
-                 const ReadTuning& tuning) {
+Counted countLog(const std::string& path, const WorkWindow& window, const ReadTuning& tuning) {
   RunState run;
   allocateRunState(run);
   run.settings.logPath = path;
@@ -77,7 +76,7 @@ Counted countLog(const std::string& path, const WorkWindow& window, ReadAhead wa
   run.timeGrid = {24, 2};
   run.days.wanted = true;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(readEventLogAt(run, kNoon, way, tuning), 0);
+  EXPECT_EQ(readEventLogAt(run, kNoon, tuning), 0);
   Counted c;
   c.out = testing::internal::GetCapturedStdout();
   c.rows = run.days.rows;
@@ -98,15 +97,20 @@ Counted countLog(const std::string& path, const WorkWindow& window, ReadAhead wa
   return c;
 }
 
+// The ways of reading besides alone: in pieces with prefixes small enough
+// to cut these logs (whose points fall on the log's walk or off it),
+// through small buffers, and with wrong points, every piece after the
+// first counted again at the merge.
 const struct {
-  ReadAhead way;
   ReadTuning tuning;
   const char* name;
 } kWays[] = {
-    {ReadAhead::kOn, {}, "read ahead"},
-    {ReadAhead::kShared, {0, 3}, "shared by 3"},
-    {ReadAhead::kShared, {4099, 4}, "shared by 4, blocks of 4099"},
-    {ReadAhead::kShared, {64, 1}, "shared by 1, blocks of 64"},
+    {{.pieces = 3, .prefix = 64}, "3 pieces, prefix 64"},
+    {{.pieces = 4, .prefix = 4099, .bufferSize = 4099}, "4 pieces, prefix 4099, buffer 4099"},
+    {{.pieces = 7, .prefix = 1, .bufferSize = 61}, "7 pieces, prefix 1, buffer 61"},
+    {{.pieces = 16, .prefix = 300}, "16 pieces, prefix 300"},
+    {{.pieces = 5, .prefix = 300, .bufferSize = 1500, .wrongPoints = true},
+     "5 pieces, prefix 300, buffer 1500, wrong points"},
 };
 
 const WorkWindow kWindows[] = {
@@ -119,7 +123,7 @@ void expectDaysAlike(const std::string& path, const char* zone) {
   ZoneScope scope(zone);
   for (const WorkWindow& window : kWindows) {
     SCOPED_TRACE(std::string(zone) + ", window from " + std::to_string(window.start.hour));
-    const Counted alone = countLog(path, window, ReadAhead::kOff, {});
+    const Counted alone = countLog(path, window, {.pieces = 1});
     ASSERT_EQ(alone.rows.size(), 9u);
     for (size_t d = 1; d < alone.starts.size(); ++d) EXPECT_LT(alone.starts[d - 1], alone.starts[d]);
     uint64_t sums[kDayFigureCount] = {};
@@ -132,7 +136,7 @@ void expectDaysAlike(const std::string& path, const char* zone) {
     EXPECT_GT(sums[kDayBadAnswers], 0u);
     for (const auto& way : kWays) {
       SCOPED_TRACE(way.name);
-      const Counted other = countLog(path, window, way.way, way.tuning);
+      const Counted other = countLog(path, window, way.tuning);
       EXPECT_EQ(other.out, alone.out);
       EXPECT_TRUE(other.rows == alone.rows);
       EXPECT_TRUE(other.starts == alone.starts);
@@ -157,15 +161,15 @@ TEST(LogRead, DaysLeaveOutTheNodesOfAFullTable) {
   writeFile(dir.file("full.log"), makeLog(120000, 40000));
   ZoneScope scope("UTC");
   const WorkWindow cm = kWindows[0];
-  const Counted alone = countLog(dir.file("full.log"), cm, ReadAhead::kOff, {});
+  const Counted alone = countLog(dir.file("full.log"), cm, {.pieces = 1});
   ASSERT_NE(alone.out, "");  // "Too many nodes..."
   uint64_t ins = 0;
   for (const DayRow& row : alone.rows) ins += row[kDayIns];
   EXPECT_EQ(ins, alone.sums[kDayIns]);
   for (const auto& way : kWays) {
     SCOPED_TRACE(way.name);
-    const Counted other = countLog(dir.file("full.log"), cm, way.way, way.tuning);
-    EXPECT_EQ(other.out.size(), alone.out.size());
+    const Counted other = countLog(dir.file("full.log"), cm, way.tuning);
+    EXPECT_EQ(other.out, alone.out);
     EXPECT_TRUE(other.rows == alone.rows);
   }
 }

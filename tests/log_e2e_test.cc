@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "log/read_plan.h"
 #include "support/test_support.h"
 
 namespace {
@@ -101,9 +102,8 @@ TEST(LogE2e, OnlySessionsInThePeriodMakeAReport) {
   }
 }
 
-// A log large enough to be read ahead and, on a machine with four
-// processors or more, counted with node threads (from eight on, by several
-// counting threads) gives the report that the same log read through a
+// A log large enough to be read in pieces (on a machine with two idle
+// processors or more) gives the report that the same log read through a
 // pipe, by one thread, gives.
 TEST(LogE2e, ALargeLogReportsAsWhenReadThroughAPipe) {
   StationFiles station("STARTDAY 30\nENDDAY 0\nWORKTIME 08:00-20:00\nCRASH 300\n");
@@ -114,7 +114,7 @@ TEST(LogE2e, ALargeLogReportsAsWhenReadThroughAPipe) {
                                     station.log});
   ASSERT_EQ(synth.status, 0) << synth.out;
   const std::string log = readFile(station.log);
-  ASSERT_GT(log.size(), size_t{4} << 20);
+  ASSERT_GE(log.size(), kPiecesFromBytes);
 
   CommandResult fromFile = runKrel({station.config}, kNow, "Europe/Berlin");
   const std::string fileReport = readFile(station.report);

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <ctime>
@@ -14,7 +17,6 @@
 #include "run/run_state.h"
 #include "stats/event_log.h"
 #include "stats/node_index.h"
-#include "stats/record_counting.h"
 #include "support/selecting.h"
 #include "support/test_support.h"
 #include "time/local_time.h"
@@ -330,8 +332,7 @@ struct ReadResult {
 };
 
 // readEventLog over `path` with a period from 1971 to 2081 and no clipping.
-ReadResult readLog(RunState& run, const std::string& path,
-                   ReadAhead readAhead = ReadAhead::kAuto, const ReadTuning& tuning = {}) {
+ReadResult readLog(RunState& run, const std::string& path, const ReadTuning& tuning = {}) {
   allocateRunState(run);
   run.settings.logPath = path;
   run.settings.startDay = 20000;
@@ -339,30 +340,34 @@ ReadResult readLog(RunState& run, const std::string& path,
   run.workWindow = {1, {0, 0, 0}, {23, 59, 59}};
   run.timeGrid = {24, 2};
   testing::internal::CaptureStdout();
-  int status = readEventLogAt(run, static_cast<Moment>(std::time(nullptr)), readAhead, tuning);
+  int status = readEventLogAt(run, static_cast<Moment>(std::time(nullptr)), tuning);
   std::fflush(stdout);
   return {status, testing::internal::GetCapturedStdout()};
 }
 
-// The ways of reading a log that must all count it alike: alone, read
-// ahead, and with node threads, in blocks of several sizes (down to blocks
-// shorter than a record).
+// The ways of reading a log that must all count it alike: alone, the
+// reference; in pieces with prefixes so small that a log of some kilobytes
+// is really cut, and whose points fall on the log's walk or off it; through
+// buffers down to one record, so that records straddle them; and with
+// wrong points, so that every piece after the first is counted again at
+// the merge.
 struct ReadWay {
-  ReadAhead readAhead;
   ReadTuning tuning;
   const char* name;
 };
 
 const ReadWay kReadWays[] = {
-    {ReadAhead::kOff, {}, "alone"},
-    {ReadAhead::kOn, {}, "read ahead"},
-    {ReadAhead::kOn, {7}, "read ahead, blocks of 7"},
-    {ReadAhead::kShared, {0, 3}, "shared by 3"},
-    {ReadAhead::kShared, {7, 2}, "shared by 2, blocks of 7"},
-    {ReadAhead::kShared, {4099, 4}, "shared by 4, blocks of 4099"},
-    {ReadAhead::kShared, {64, 1}, "shared by 1, blocks of 64"},
-    {ReadAhead::kShared, {0, 6}, "shared by 6"},
-    {ReadAhead::kShared, {1500, 5}, "shared by 5, blocks of 1500"},
+    {{.pieces = 1}, "alone"},
+    {{.pieces = 1, .bufferSize = 61}, "alone, buffer 61"},
+    {{.pieces = 2, .prefix = 1}, "2 pieces, prefix 1"},
+    {{.pieces = 3, .prefix = 64, .bufferSize = 61}, "3 pieces, prefix 64, buffer 61"},
+    {{.pieces = 4, .prefix = 300, .bufferSize = 1500}, "4 pieces, prefix 300, buffer 1500"},
+    {{.pieces = 7, .prefix = 4099, .bufferSize = 64}, "7 pieces, prefix 4099, buffer 64"},
+    {{.pieces = 16, .prefix = 64, .bufferSize = 4099}, "16 pieces, prefix 64, buffer 4099"},
+    {{.pieces = 3}, "3 pieces, prefix 1 MiB"},
+    {{.pieces = 2, .prefix = 1, .wrongPoints = true}, "2 pieces, prefix 1, wrong points"},
+    {{.pieces = 5, .prefix = 300, .bufferSize = 61, .wrongPoints = true},
+     "5 pieces, prefix 300, buffer 61, wrong points"},
 };
 
 const Moment kNoon = 1797940800;  // 2026-12-22 12:00:00 UTC
@@ -380,11 +385,15 @@ TEST(LogRead, MissingAndEmptyLogs) {
   }
   {
     writeFile(dir.file("empty.log"), "");
-    RunState run;
-    ReadResult r = readLog(run, dir.file("empty.log"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(run.dayCount, 0);
+    for (const ReadWay& way : kReadWays) {
+      SCOPED_TRACE(way.name);
+      RunState run;
+      ReadResult r = readLog(run, dir.file("empty.log"), way.tuning);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(run.dayCount, 0);
+      releaseRunState(run);
+    }
   }
 }
 
@@ -409,7 +418,7 @@ TEST(LogRead, EveryCutIsDamageAndKeepsTheRecordsBefore) {
     SCOPED_TRACE(std::string(way.name) + ", length " + std::to_string(length));
     writeFile(dir.file("cut.log"), log.substr(0, length));
     RunState run;
-    ReadResult r = readLog(run, dir.file("cut.log"), way.readAhead, way.tuning);
+    ReadResult r = readLog(run, dir.file("cut.log"), way.tuning);
     int32_t expected = 0;
     bool whole = length == 0;
     for (size_t i = 0; i < ends.size(); ++i) {
@@ -427,7 +436,8 @@ TEST(LogRead, RecordsStraddlingBlocks) {
   ZoneScope scope("UTC");
   TempDir dir;
   // Record sizes 5, 6, 9 and 61 in turn put record ends at every offset
-  // of a block; the log is several blocks long.
+  // of a buffer; the log is several buffers long, and longer than a piece's
+  // prefix of 1 MiB.
   std::string log;
   const int kRounds = 40000;
   for (int i = 0; i < kRounds; ++i) {
@@ -442,7 +452,7 @@ TEST(LogRead, RecordsStraddlingBlocks) {
   for (const ReadWay& way : kReadWays) {
     SCOPED_TRACE(way.name);
     RunState run;
-    ReadResult r = readLog(run, dir.file("big.log"), way.readAhead, way.tuning);
+    ReadResult r = readLog(run, dir.file("big.log"), way.tuning);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(run.dialCount, kRounds);
@@ -459,7 +469,7 @@ TEST(LogRead, AReadErrorIsReportedAsDamage) {
   for (const ReadWay& way : kReadWays) {
     SCOPED_TRACE(way.name);
     RunState run;
-    ReadResult r = readLog(run, "/proc/self/mem", way.readAhead, way.tuning);
+    ReadResult r = readLog(run, "/proc/self/mem", way.tuning);
     EXPECT_EQ(r.status, -1);
     EXPECT_EQ(r.out, "\nERROR: Log file have invalid format\n");
     releaseRunState(run);
@@ -468,15 +478,19 @@ TEST(LogRead, AReadErrorIsReportedAsDamage) {
 
 TEST(LogRead, LogWrittenWhileItIsRead) {
   // A writer that delivers the log in small pieces, cutting records in the
-  // middle: short reads are not the end of the log.
+  // middle: short reads are not the end of the log. A FIFO is read alone
+  // whatever piece count is asked for.
   ZoneScope scope("UTC");
   TempDir dir;
   std::string fifo = dir.file("live.log");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string log;
   for (int i = 0; i < 50; ++i) addRecord(log, kNoon + static_cast<Moment>(i), Incoming, 10);
-  for (const ReadAhead readAhead : {ReadAhead::kOff, ReadAhead::kOn, ReadAhead::kShared})
+  const ReadTuning tunings[] = {{.pieces = 1}, {.pieces = 4, .prefix = 1}, {.pieces = 0, .bufferSize = 61}};
+  for (const ReadTuning& tuning : tunings)
   for (const bool cutAtEnd : {false, true}) {
+    SCOPED_TRACE(std::to_string(tuning.pieces) + " pieces, buffer " + std::to_string(tuning.bufferSize) +
+                 (cutAtEnd ? ", cut at the end" : ""));
     std::string content = cutAtEnd ? log + log.substr(0, 30) : log;
     std::thread writer([&] {
       FILE* out = std::fopen(fifo.c_str(), "wb");
@@ -489,7 +503,7 @@ TEST(LogRead, LogWrittenWhileItIsRead) {
       std::fclose(out);
     });
     RunState run;
-    ReadResult r = readLog(run, fifo, readAhead);
+    ReadResult r = readLog(run, fifo, tuning);
     writer.join();
     EXPECT_EQ(r.status, cutAtEnd ? -1 : 0);
     EXPECT_EQ(r.out, cutAtEnd ? "\nERROR: Log file have invalid format\n" : "");
@@ -518,34 +532,45 @@ void addSession(std::string& log, Moment time, uint8_t type, uint32_t duration,
   log.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-// A random log of `records` records over about two weeks before today,
-// whose sessions come from `nodes` addresses: mostly in order, now and then
-// a step back; long events across slots, days and the window's ends. A
-// session's traffic is trafficBase plus up to 99,999.
-std::string randomLog(uint32_t seed, int records, int nodes, uint32_t trafficBase = 0) {
+// The address of node `i` of a random log.
+NodeAddress nodeAddress(int i) {
+  return NodeAddress{static_cast<uint16_t>(1 + i % 5), static_cast<uint16_t>(i / 5 % 4000),
+                     static_cast<uint16_t>(i / 20000), static_cast<uint16_t>(i % 3 == 0 ? i % 7 : 0)};
+}
+
+// A random log of `records` records over about two weeks from `first`,
+// whose sessions come from `nodes` addresses: mostly in order, and with
+// `stepsBack` now and then a short step back; long events across slots,
+// days and the window's ends. A session's traffic is `trafficBase` plus up
+// to 99,999.
+struct LogShape {
+  int records, nodes;
+  uint32_t trafficBase = 0;
+  bool stepsBack = true;
+  Moment first = 0;  // 0: 2026-12-08 00:00
+};
+
+std::string randomLog(uint32_t seed, const LogShape& shape) {
   std::mt19937 random(seed);
-  std::vector<NodeAddress> addresses;
-  for (int i = 0; i < nodes; ++i) {
-    addresses.push_back(NodeAddress{static_cast<uint16_t>(1 + i % 5), static_cast<uint16_t>(i / 5 % 4000),
-                                    static_cast<uint16_t>(i / 20000), static_cast<uint16_t>(i % 3 == 0 ? i % 7 : 0)});
-  }
   const uint8_t types[] = {Answer, Dial, Terminal, BBS, External, Incoming, Outgoing,
                            Incoming, Outgoing, Incoming, Mark, ByteMark, 9, Incoming, Outgoing};
   std::string log;
-  Moment now = localMoment(8, 0, 0, 0);
+  Moment now = shape.first != 0 ? shape.first : localMoment(8, 0, 0, 0);
   // Steps forward of twice the mean gap, now and then a short one back.
-  const uint32_t step = 2 * 15 * 86400 / static_cast<uint32_t>(records);
+  const uint32_t step = 2 * 15 * 86400 / static_cast<uint32_t>(shape.records);
   int sessions = 0;
-  for (int i = 0; i < records; ++i) {
-    now += random() % 20 == 0 ? -static_cast<Moment>(random() % step) : random() % step;
+  for (int i = 0; i < shape.records; ++i) {
+    const bool back = random() % 20 == 0 && shape.stepsBack;
+    now += back ? -static_cast<Moment>(random() % step) : random() % step;
     const uint8_t type = types[random() % std::size(types)];
     const uint32_t duration = random() % 10 == 0 ? random() % 100000 : random() % 2000;
     if (type == Incoming || type == Outgoing) {
       // The first sessions meet every address once, so that all of them occur.
-      const int node = sessions < nodes ? sessions : static_cast<int>(random() % static_cast<uint32_t>(nodes));
+      const int node = sessions < shape.nodes ? sessions
+                                              : static_cast<int>(random() % static_cast<uint32_t>(shape.nodes));
       ++sessions;
-      addSession(log, now, type, duration, addresses[static_cast<size_t>(node)],
-                 trafficBase + static_cast<uint32_t>(random() % 100000));
+      addSession(log, now, type, duration, nodeAddress(node),
+                 shape.trafficBase + static_cast<uint32_t>(random() % 100000));
     } else {
       addRecord(log, now, type, duration);
     }
@@ -553,11 +578,9 @@ std::string randomLog(uint32_t seed, int records, int nodes, uint32_t trafficBas
   return log;
 }
 
-constexpr size_t kLongestRecordSize = kHeaderSize + kSessionSize;
-
-// Reads the log with today 2026-12-22 noon, 15 days back.
-ReadResult countLog(RunState& run, const std::string& path, const ReadWay& way, Window window,
-                    int32_t crash) {
+// Reads the log with today `now` (2026-12-22 noon), 15 days back.
+ReadResult countLog(RunState& run, const std::string& path, const ReadTuning& tuning,
+                    Window window, int32_t crash, Moment now = nowMoment()) {
   allocateRunState(run);
   run.settings.logPath = path;
   run.settings.crashSeconds = crash;
@@ -569,7 +592,7 @@ ReadResult countLog(RunState& run, const std::string& path, const ReadWay& way, 
   run.workWindow.end = {static_cast<uint8_t>(window.endHour), static_cast<uint8_t>(window.endMinute),
                         static_cast<uint8_t>(window.wholeDay ? 59 : 0)};
   testing::internal::CaptureStdout();
-  int status = readEventLogAt(run, nowMoment(), way.readAhead, way.tuning);
+  int status = readEventLogAt(run, now, tuning);
   std::fflush(stdout);
   return {status, testing::internal::GetCapturedStdout()};
 }
@@ -584,9 +607,10 @@ void expectSameCounts(const RunState& a, const RunState& b) {
     for (const NodeCounter& counter : kNodeCounters) {
       ASSERT_EQ(x.*counter.field, y.*counter.field) << counter.name;
     }
-    ASSERT_TRUE(x.lastEnd == y.lastEnd && x.key == y.key);
+    ASSERT_EQ(x.lastEnd, y.lastEnd);
+    ASSERT_EQ(x.key, y.key);
     ASSERT_TRUE(x.line && y.line);
-    ASSERT_EQ(*x.line, *y.line);
+    ASSERT_EQ(std::string(x.line->begin(), x.line->end()), std::string(y.line->begin(), y.line->end()));
     ASSERT_EQ(nodeIndexFind(b.nodeIndex, b.nodeTable,
                             NodeAddress{static_cast<uint16_t>(y.zone), static_cast<uint16_t>(y.net),
                                         static_cast<uint16_t>(y.node), static_cast<uint16_t>(y.point)}),
@@ -607,93 +631,243 @@ void expectSameCounts(const RunState& a, const RunState& b) {
   EXPECT_EQ(a.pendingAnswer, b.pendingAnswer);
 }
 
-}  // namespace
-
-// Counting with node threads must leave exactly the run that counting
-// alone leaves, and print the same: with few nodes, and with more nodes
-// than the table holds (the refused lookups each print their message),
-// some or far more, so that one share alone may fill the table; and with
-// sessions of about 4e9 bytes, whose sums pass 2^32 in every node and are
-// exact in every way.
-TEST(LogRead, SharedCountingMatchesCountingAlone) {
-  ZoneScope scope("Europe/Berlin");
-  TempDir dir;
-  struct Case {
-    const char* name;
-    int records, nodes;
-    uint32_t trafficBase;
-  };
-  const Case cases[] = {{"few nodes", 40000, 60, 0},
-                        {"more nodes than the table holds", 60000, 17000, 0},
-                        {"far more nodes than the table holds", 70000, 25000, 0},
-                        {"traffic past 2^32", 40000, 60, 3900000000u}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = dir.file("random.log");
-    writeFile(path, randomLog(20261222, c.records, c.nodes, c.trafficBase));
-    for (const Window window : {kWholeDay, kDayWindow, kNightWindow}) {
-      for (const int32_t crash : {300, -1}) {
-        SCOPED_TRACE("window from " + std::to_string(window.startHour) + ", crash " + std::to_string(crash));
-        RunState alone;
-        const ReadResult expected = countLog(alone, path, kReadWays[0], window, crash);
-        ASSERT_EQ(expected.status, 0);
-        if (c.nodes > kNodeLimit && window.wholeDay) {
-          ASSERT_EQ(alone.nodeCount, kNodeLimit);
-          ASSERT_NE(expected.out, "");
-        }
-        if (c.trafficBase != 0) {
-          // Each node's sessions sum past 2^32 in every traffic counter
-          // that takes the session's sentMail.
-          for (int32_t i = 0; i < alone.nodeCount; ++i) {
-            const NodeStats& node = alone.nodeTable[static_cast<size_t>(i)];
-            ASSERT_GT(node.sentMail, uint64_t{1} << 32) << "node " << i;
-            ASSERT_EQ(node.sentMail, node.inMail + node.outMail) << "node " << i;
-          }
-        }
-        for (const ReadWay& way : kReadWays) {
-          if (&way == &kReadWays[0]) continue;  // alone: the reference itself
-          // Blocks shorter than a record take long over a log this size;
-          // the tests above read them.
-          if (way.tuning.blockSize != 0 && way.tuning.blockSize < kLongestRecordSize) continue;
-          SCOPED_TRACE(way.name);
-          RunState run;
-          const ReadResult got = countLog(run, path, way, window, crash);
-          EXPECT_EQ(got.status, expected.status);
-          EXPECT_EQ(got.out, expected.out);
-          expectSameCounts(alone, run);
-          releaseRunState(run);
-        }
-        releaseRunState(alone);
+// Reads the log at `path` alone and then with each of `tunings`, in each
+// window and with each CRASH, and expects of every reading the status, the
+// messages and the counts of reading alone. `check` looks at the reading
+// alone first.
+template <typename Tunings, typename Check>
+void expectReadAsAlone(const std::string& path, const Tunings& tunings, std::initializer_list<Window> windows,
+                       std::initializer_list<int32_t> crashes, Moment now, Check check) {
+  for (const Window window : windows) {
+    for (const int32_t crash : crashes) {
+      SCOPED_TRACE("window from " + std::to_string(window.startHour) + ", crash " + std::to_string(crash));
+      RunState alone;
+      const ReadResult expected = countLog(alone, path, {.pieces = 1}, window, crash, now);
+      ASSERT_EQ(expected.status, 0);
+      check(alone, expected, window);
+      for (const ReadTuning& tuning : tunings) {
+        SCOPED_TRACE(std::to_string(tuning.pieces) + " pieces, prefix " + std::to_string(tuning.prefix) +
+                     ", buffer " + std::to_string(tuning.bufferSize) +
+                     (tuning.wrongPoints ? ", wrong points" : ""));
+        RunState run;
+        const ReadResult got = countLog(run, path, tuning, window, crash, now);
+        EXPECT_EQ(got.status, expected.status);
+        EXPECT_EQ(got.out, expected.out);
+        expectSameCounts(alone, run);
+        releaseRunState(run);
+        if (testing::Test::HasFatalFailure()) break;
       }
+      releaseRunState(alone);
     }
   }
 }
 
-// The events without a node go by turns to every share but the one whose
-// list was the longest in the block before: with a station whose uplink
-// has most of the sessions, its share gets none of them.
-TEST(LogRead, TurnsLeaveOutTheShareWithTheLongestList) {
+// The tunings of kReadWays that read in pieces, less those whose buffers
+// hold a record or two: through them a log of megabytes takes long, and
+// the tests above read them.
+std::vector<ReadTuning> piecesWays() {
+  std::vector<ReadTuning> tunings;
+  for (const ReadWay& way : kReadWays) {
+    const bool smallBuffer = way.tuning.bufferSize != 0 && way.tuning.bufferSize < 1500;
+    if (way.tuning.pieces != 1 && !smallBuffer) tunings.push_back(way.tuning);
+  }
+  return tunings;
+}
+
+}  // namespace
+
+// Counting in pieces must leave exactly the run that counting alone leaves,
+// and print the same: with few nodes, and with more nodes than the table
+// holds (the refused lookups each print their message), some or far more,
+// so that one piece alone may fill the table; and with sessions of about
+// 4e9 bytes, whose sums pass 2^32 in every node and are exact in every way.
+TEST(LogRead, PiecesCountAsCountingAlone) {
+  ZoneScope scope("Europe/Berlin");
+  TempDir dir;
   struct Case {
-    int shares;
-    std::vector<uint32_t> listed;
-    std::vector<int> turns;
+    const char* name;
+    LogShape shape;
   };
-  const Case cases[] = {
-      {1, {5}, {0}},
-      {2, {7, 3}, {1}},
-      {3, {0, 0, 0}, {0, 1, 2}},     // before the first block
-      {3, {10, 40, 20}, {0, 2}},
-      {3, {40, 40, 20}, {1, 2}},     // of two longest, the first is left out
-      {4, {9, 9, 9, 9}, {0, 1, 2, 3}},
-      {6, {1, 2, 3, 4, 5, 60}, {0, 1, 2, 3, 4}},
-  };
+  const Case cases[] = {{"few nodes", {.records = 40000, .nodes = 60}},
+                        {"more nodes than the table holds", {.records = 60000, .nodes = 17000}},
+                        {"far more nodes than the table holds", {.records = 70000, .nodes = 25000}},
+                        {"traffic past 2^32", {.records = 40000, .nodes = 60, .trafficBase = 3900000000u}}};
   for (const Case& c : cases) {
-    ShareLists lists;
-    lists.shares = c.shares;
-    lists.turn = 3;
-    planTurns(lists, c.listed.data());
-    EXPECT_EQ(std::vector<int>(lists.turns, lists.turns + lists.turnCount), c.turns)
-        << c.shares << " shares";
-    EXPECT_EQ(lists.turn, 0);
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file("random.log");
+    writeFile(path, randomLog(20261222, c.shape));
+    expectReadAsAlone(path, piecesWays(), {kWholeDay, kDayWindow, kNightWindow}, {300, -1}, nowMoment(),
+                      [&](const RunState& alone, const ReadResult& expected, Window window) {
+      if (c.shape.nodes > kNodeLimit && window.wholeDay) {
+        ASSERT_EQ(alone.nodeCount, kNodeLimit);
+        ASSERT_NE(expected.out, "");
+      }
+      if (c.shape.trafficBase != 0) {
+        // Each node's sessions sum past 2^32 in every traffic counter
+        // that takes the session's sentMail.
+        for (int32_t i = 0; i < alone.nodeCount; ++i) {
+          const NodeStats& node = alone.nodeTable[static_cast<size_t>(i)];
+          ASSERT_GT(node.sentMail, uint64_t{1} << 32) << "node " << i;
+          ASSERT_EQ(node.sentMail, node.inMail + node.outMail) << "node " << i;
+        }
+      }
+    });
+  }
+}
+
+// Every piece count from 1 to 16 (pieces of a week of the log down to a
+// day): over a log with steps back, whose merge walks a piece again for
+// its day count, and over one whose starts never decrease, whose merge
+// searches the piece's marks from the anchor the pieces before leave.
+TEST(LogRead, EveryPieceCountCountsAsAlone) {
+  ZoneScope scope("Europe/Berlin");
+  TempDir dir;
+  std::vector<ReadTuning> tunings;
+  const uint64_t prefixes[] = {1, 64, 300, 4099};
+  for (int pieces = 1; pieces <= 16; ++pieces) {
+    tunings.push_back({.pieces = pieces, .prefix = prefixes[pieces % 4]});
+  }
+  for (const bool stepsBack : {true, false}) {
+    SCOPED_TRACE(stepsBack ? "steps back" : "starts never decrease");
+    const std::string path = dir.file("random.log");
+    writeFile(path, randomLog(7, {.records = 6000, .nodes = 40, .stepsBack = stepsBack}));
+    expectReadAsAlone(path, tunings, {kWholeDay, kDayWindow, kNightWindow}, {300, -1}, nowMoment(),
+                      [](const RunState& alone, const ReadResult&, Window) {
+                        ASSERT_GE(alone.dayCount, 14);
+                      });
+  }
+}
+
+// A CRASH longer than the moments since 1970: a piece tests the first
+// incoming session of each node against no session before it, and marks
+// it; where the node's last session before the piece ended after that
+// session began, counting alone does not, and the piece must be counted
+// again. In 2026 with CRASH 2000000000, and in January 1970 with CRASH
+// 2000000000 and 1000000 (under which a piece's first sessions from
+// 1000000 seconds on are not marked, and the merge marks those that follow
+// the node's session before within the CRASH).
+TEST(LogRead, APieceWhoseFirstCrashTestsMarkWronglyIsCountedAgain) {
+  ZoneScope scope("Europe/Berlin");
+  TempDir dir;
+  const Moment january3 = fromLocalTimeExact(LocalDateTime{1970, 1, 3, 0, 0, 0});
+  const Moment january17 = fromLocalTimeExact(LocalDateTime{1970, 1, 17, 12, 0, 0});
+  struct Case {
+    const char* name;
+    Moment first, now;
+    int32_t crash;
+  };
+  const Case cases[] = {{"2026, CRASH 2000000000", 0, nowMoment(), 2000000000},
+                        {"1970, CRASH 2000000000", january3, january17, 2000000000},
+                        {"1970, CRASH 1000000", january3, january17, 1000000}};
+  const ReadTuning tunings[] = {{.pieces = 2, .prefix = 64},
+                                {.pieces = 5, .prefix = 300},
+                                {.pieces = 16, .prefix = 1, .bufferSize = 1500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file("random.log");
+    writeFile(path, randomLog(11, {.records = 8000, .nodes = 30, .first = c.first}));
+    expectReadAsAlone(path, tunings, {kWholeDay, kNightWindow}, {c.crash}, c.now,
+                      [](const RunState& alone, const ReadResult&, Window) {
+                        ASSERT_EQ(alone.nodeCount, 30);
+                      });
+  }
+}
+
+// What the file holds beyond its size when reading starts is read after
+// the pieces, on one thread: a writer appends sessions, one write(2)
+// each, while the log is read in pieces. The reading counts some of them,
+// and must count them as reading alone counts the log of the sessions it
+// took.
+TEST(LogRead, RecordsAppendedWhileTheLogIsReadInPieces) {
+  ZoneScope scope("Europe/Berlin");
+  TempDir dir;
+  const std::string initial = randomLog(3, {.records = 20000, .nodes = 50});
+  // Sessions of one second each (so that onlineSeconds tells how many were
+  // counted), of nodes old and new, in the day window.
+  std::vector<std::string> appended;
+  for (int i = 0; i < 20000; ++i) {
+    std::string record;
+    addSession(record, localMoment(21, 9, 0, 0) + static_cast<Moment>(i / 2), i % 3 == 0 ? Outgoing : Incoming,
+               1, nodeAddress(i % 70), static_cast<uint32_t>(i));
+    appended.push_back(record);
+  }
+  const std::string path = dir.file("growing.log");
+  const std::string prefixPath = dir.file("prefix.log");
+  const ReadTuning tunings[] = {{.pieces = 4, .prefix = 300}, {.pieces = 3, .prefix = 64, .bufferSize = 1500}};
+  for (const ReadTuning& tuning : tunings) {
+    SCOPED_TRACE(std::to_string(tuning.pieces) + " pieces");
+    writeFile(path, initial);
+    RunState before;
+    ASSERT_EQ(countLog(before, path, {.pieces = 1}, kDayWindow, 300).status, 0);
+    const int32_t onlineBefore = before.onlineSeconds;
+    releaseRunState(before);
+
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+      for (const std::string& record : appended) {
+        if (done || write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size())) break;
+        if (++written % 8 == 0) usleep(20);
+      }
+      done = true;
+    });
+    while (written < 20 && !done) usleep(100);
+    RunState run;
+    const ReadResult got = countLog(run, path, tuning, kDayWindow, 300);
+    done = true;
+    writer.join();
+    close(fd);
+    ASSERT_EQ(got.status, 0);
+    ASSERT_EQ(got.out, "");
+    const int32_t taken = run.onlineSeconds - onlineBefore;
+    ASSERT_GE(taken, 20);
+    ASSERT_LE(taken, written.load());
+
+    std::string prefix = initial;
+    for (int32_t i = 0; i < taken; ++i) prefix += appended[static_cast<size_t>(i)];
+    writeFile(prefixPath, prefix);
+    RunState alone;
+    const ReadResult expected = countLog(alone, prefixPath, {.pieces = 1}, kDayWindow, 300);
+    EXPECT_EQ(expected.status, 0);
+    expectSameCounts(alone, run);
+    releaseRunState(alone);
+    releaseRunState(run);
+  }
+}
+
+// Events decades apart: the day count's rule takes the difference from the
+// anchor as a signed 32-bit number, so an event more than 2^31 seconds
+// (68 years) after the anchor opens no day, and neither does any event
+// after it that lies as far. A piece that lies so far from the anchor
+// before it must be walked again for its day count, not searched.
+TEST(LogRead, DaysOpenAsAloneAcrossDecades) {
+  ZoneScope scope("UTC");
+  TempDir dir;
+  const Moment y1975 = 157766400, y2000 = 946684800, y2045 = 2366841600;
+  struct Case {
+    const char* name;
+    std::vector<Moment> clusters;  // 300 events from each, hours apart
+    int32_t days;                  // that the rule opens
+  };
+  const Case cases[] = {{"1975, 2000, 2045", {y1975, y2000, y2045}, 3 * 38},
+                        {"1975, 2045: no day in 2045", {y1975, y2045}, 38}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log;
+    for (const Moment first : c.clusters) {
+      for (Moment i = 0; i < 300; ++i) addRecord(log, first + i * 11000, i % 2 ? Dial : Incoming, 60);
+    }
+    writeFile(dir.file("decades.log"), log);
+    for (const ReadWay& way : kReadWays) {
+      SCOPED_TRACE(way.name);
+      RunState run;
+      ReadResult r = readLog(run, dir.file("decades.log"), way.tuning);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(run.dayCount, c.days);
+      EXPECT_EQ(run.dialCount, 150 * static_cast<int32_t>(c.clusters.size()));
+      releaseRunState(run);
+    }
   }
 }

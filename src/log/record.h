@@ -113,9 +113,6 @@ inline const uint8_t* decodeHeader(const uint8_t* p, const uint8_t* limit, Recor
 // Bytes of a whole record whose header holds this type code.
 constexpr size_t recordSize(uint8_t type) { return kHeaderSize + payloadSize(type); }
 
-// The payload of the record whose first byte is `at`.
-inline const uint8_t* recordPayload(const uint8_t* at) { return at + kHeaderSize; }
-
 // The fields that only krel-log shows, of a decoded record: the byte a
 // ByteMark carries, and the 20 reserved bytes of a session (Incoming or
 // Outgoing) in the order of the text form, the 3 at payload offset 8 and

@@ -14,6 +14,15 @@ namespace {
 constexpr int32_t kDaySeconds = 86400;
 constexpr int32_t kNoNode = -1;
 
+// Where an event lies in the slots of its local day, worked out once for
+// the event's countSums and countNode (placeEvent, on the counting run's
+// clock).
+struct EventSlot {
+  const SlotGeometry* geometry;  // of the grid; null for a type that books nothing
+  int32_t slot;                  // the slot of an event that lies in one, or -1: split it
+  uint8_t half;                  // with `slot`: the half block of where in it the event starts
+};
+
 const SessionInfo kEmptySession{};
 
 // The rare paths carry [[gnu::noinline]]: the log reader compiles the whole
@@ -277,6 +286,8 @@ void countDays(OrderedCounts& counts, Moment start) {
 
 bool countedEvent(uint8_t type) { return kTypeRoles[type].counted; }
 
+namespace {
+
 EventSlot placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
   if (kTypeRoles[type].series < 0) return EventSlot{nullptr, -1, 0};  // books nothing
   const SlotGeometry& geometry = gridGeometry(run);
@@ -290,6 +301,8 @@ EventSlot placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duratio
   return EventSlot{&geometry, onePiece ? slot : -1, geometry.halfOfMinute[minuteOfDay]};
 }
 
+// The sums and the series of one event: any subset of the events, in any
+// order, adds up to the same.
 void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration) {
   const TypeRole role = kTypeRoles[type];
@@ -303,6 +316,9 @@ void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start
                [&series](int slot, uint8_t, uint32_t piece) { addWrapped(series[slot], piece); });
 }
 
+// The node of a session (nothing for other types): must see all sessions
+// of the node, in log order. Prints (or, with quietTooManyNodes, counts)
+// "Too many nodes..." at each lookup the full table refuses.
 void countNode(RunState& run, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration, const SessionInfo* info) {
   if (!isSession(type)) return;
@@ -315,6 +331,8 @@ void countNode(RunState& run, const EventSlot& place, uint8_t type, Moment start
   }
   countSession(run, place, type, start, duration, session, &run.nodeTable[node]);
 }
+
+}  // namespace
 
 void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
                  const SessionInfo* info) {

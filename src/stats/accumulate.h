@@ -15,7 +15,8 @@
 //                 CRASH marks, NodeLine                                  the first CRASH gap
 //                                                                        tested again
 //
-// recordEvent is the three in a row (the last two share placeEvent). A log
+// recordEvent is the three in a row (the last two share where the event
+// lies in the slots of its day). A log
 // read in pieces counts each piece apart and merges them (stats/pieces.h).
 // The log's readers count each event's day after it (stats/day_counts.h).
 #pragma once
@@ -38,27 +39,6 @@ void countDays(OrderedCounts& counts, Moment start);
 // True for the types that take part in the bad-answer chain and the busy
 // time: all but External, Mark and ByteMark.
 bool countedEvent(uint8_t type);
-// Where an event lies in the slots of its local day, worked out once for
-// the event's countSums and countNode (placeEvent, on the counting run's
-// clock).
-struct SlotGeometry;
-struct EventSlot {
-  const SlotGeometry* geometry;  // of the grid; null for a type that books nothing
-  int32_t slot;                  // the slot of an event that lies in one, or -1: split it
-  uint8_t half;                  // with `slot`: the half block of where in it the event starts
-};
-EventSlot placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duration);
-
-// The sums and the series of one event: any subset of the events, in any
-// order, adds up to the same.
-void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start,
-               uint32_t duration);
-// The node of a session (nothing for other types): must see all sessions
-// of the node, in log order. Prints (or, with quietTooManyNodes, counts)
-// "Too many nodes..." at each lookup the full table refuses.
-void countNode(RunState& run, const EventSlot& place, uint8_t type, Moment start,
-               uint32_t duration, const SessionInfo* info);
-
 // Index of the address's record, appended when new; -1 when the address is
 // new and the table holds kNodeLimit records.
 int32_t findOrAddNode(RunState& run, const NodeAddress& address);

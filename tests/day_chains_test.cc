@@ -51,8 +51,9 @@ Found chainFrom(const std::vector<Moment>& starts, Moment anchor) {
   found.served = dayChainFrom(marks, anchor, &found.chain.opened, &found.chain.last,
                               [&](uint64_t offset, Moment moment, Moment* start, bool* failed) {
                                 *failed = false;
-                                for (size_t i = offset; i < starts.size(); ++i) {
-                                  found.walked = std::max(found.walked, i - offset + 1);
+                                const size_t from = static_cast<size_t>(offset);
+                                for (size_t i = from; i < starts.size(); ++i) {
+                                  found.walked = std::max(found.walked, i - from + 1);
                                   if (starts[i] > moment) {
                                     *start = starts[i];
                                     return true;

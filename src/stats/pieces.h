@@ -31,7 +31,8 @@
 // What the threads share: the log's descriptor, read with pread only; each
 // Piece is its thread's alone from its start (pthread_create orders the
 // preparation before it) to its join (which orders its counts before the
-// merge); the run is only this thread's.
+// merge); a merged piece is handed whole to a thread that frees it, joined
+// before readInPieces returns; the run is only this thread's.
 #pragma once
 
 #include <cstdint>

@@ -7,17 +7,11 @@
 
 namespace {
 
-// The one-thread walk prefetches the node memory of a batch of sessions
-// once the run has seen this many nodes (the count so far decides, batch by
-// batch). Below it the nodes' records, lines and index (about 350 bytes a
-// node) stay in the processor's caches or so near that the pass, some 60
-// instructions a record, costs more than it saves. Measured with one
-// thread on 10^7 records (15 processors, a machine shared with other work,
-// processor time, medians of 9 to 11 interleaved runs, without the pass
-// against with it): 0.77 with 2,000 nodes, 0.83 with 4,000, 0.96 with
-// 8,000, 1.00 with 12,000 and 1.39 to 1.52 with 16,000. (On a quiet
-// machine, whose shared cache then holds all 16,000 nodes, the pass cost
-// 7 to 14% there too: it pays where the caches are small or shared.)
+// The walk prefetches the node memory of a batch of sessions once the run
+// has seen this many nodes (the count so far decides, batch by batch).
+// Below it the nodes' records, lines and index (about 350 bytes a node)
+// stay in the processor's caches or so near that the pass costs more than
+// it saves (the measurements: docs/performance.md).
 constexpr int32_t kPrefetchFromNodes = 12000;
 
 bool isSession(uint8_t type) { return type == event::Incoming || type == event::Outgoing; }

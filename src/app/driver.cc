@@ -66,10 +66,10 @@ int runKrel(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : kStopStatus;
   }
   if (isOption(argc, argv, "--version")) {
-    std::fputs("krel 2.3\n", stdout);
+    std::fputs("krel " KREL_VERSION "\n", stdout);
     return std::fflush(stdout) == 0 ? 0 : kStopStatus;
   }
-  std::printf("\nKrel v 2.3 - mail station statistics\n\n");
+  std::fputs("\nKrel v " KREL_VERSION " - mail station statistics\n\n", stdout);
   if (argc < 2) {
     std::printf("\nUSAGE: Krel <config_file>\n");
     std::fflush(stdout);

@@ -29,5 +29,5 @@ RunResult countRun(RunState& run, EmptyRun empty);
 // Runs Krel with its command line. Returns the exit status: 255 when the run
 // stops before the tables exist or the template could not be read, 0
 // otherwise. The one argument --help or --version, when no file of that
-// name exists, prints the help or "krel 2.3" alone and returns 0.
+// name exists, prints the help or "krel VERSION" alone and returns 0.
 int runKrel(int argc, char** argv);

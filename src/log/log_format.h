@@ -41,12 +41,15 @@ constexpr size_t kSentFiles = 31, kRecvFiles = 35;
 constexpr size_t kReserved2 = 39, kReserved2Size = 17;
 }  // namespace session_payload
 
+// The two types that are mail sessions with a SessionInfo.
+constexpr bool isSession(uint8_t type) { return type == event::Incoming || type == event::Outgoing; }
+
 // Payload size of each type code, looked up: the reader meets the types at
 // random, and a chain of tests on them would mostly guess wrong.
 inline constexpr std::array<uint8_t, 256> kPayloadSizes = [] {
   std::array<uint8_t, 256> sizes{};
   for (size_t type = 0; type < sizes.size(); ++type) {
-    sizes[type] = type == event::Incoming || type == event::Outgoing ? kSessionSize
+    sizes[type] = isSession(static_cast<uint8_t>(type)) ? kSessionSize
                   : type == event::Mark                      ? kMarkSize
                   : type == event::ByteMark                  ? kByteMarkSize
                                                       : kDurationSize;

@@ -40,7 +40,7 @@ inline constexpr std::array<TypeLayout, 256> kLayouts = [] {
   std::array<TypeLayout, 256> layouts{};
   for (size_t type = 0; type < layouts.size(); ++type) {
     TypeLayout& layout = layouts[type];
-    const bool session = type == event::Incoming || type == event::Outgoing;
+    const bool session = isSession(static_cast<uint8_t>(type));
     layout.durationOffset = session ? session_payload::kDuration : 0;
     layout.durationMask = type == event::Mark || type == event::ByteMark ? 0 : 0xFFFFFFFFu;
     layout.keyMask = session ? ~uint64_t{0} : 0;
@@ -84,7 +84,7 @@ inline const uint8_t* decodeRecord(const uint8_t* p, const uint8_t* limit, LogRe
   const size_t size = kHeaderSize + payloadSize(type);
   if (left < size) return nullptr;
   const uint8_t* payload = p + kHeaderSize;
-  const bool session = type == event::Incoming || type == event::Outgoing;
+  const bool session = isSession(type);
   record->type = type;
   record->start = readU32(p);
   record->payload = payload;

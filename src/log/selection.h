@@ -18,8 +18,6 @@ inline LocalDateTime onDate(const LocalDateTime& date, const TimeOfDay& time) {
   return l;
 }
 
-inline bool crossesMidnight(const WorkWindow& window) { return window.start.hour >= window.end.hour; }
-
 inline int64_t secondsOf(const TimeOfDay& time) {
   return time.hour * int64_t{3600} + time.minute * 60 + time.second;
 }

@@ -31,6 +31,10 @@ struct WorkWindow {
   TimeOfDay end;  // may be earlier than start: the window crosses midnight
 };
 
+// A window whose start hour is not less than its end hour crosses midnight,
+// whatever the minutes; the whole day (00:00:00 to 23:59:59) does not.
+inline bool crossesMidnight(const WorkWindow& window) { return window.start.hour >= window.end.hour; }
+
 struct TimeGrid {
   int32_t gridHours = 24;    // 1..25 hours shown from the hour of start
   int32_t slotsPerHour = 2;  // 2..6 columns per hour

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kDaySeconds = 86400;
 constexpr int32_t kNoNode = -1;
 
 // Where an event lies in the slots of its local day, worked out once for
@@ -34,8 +33,6 @@ const SessionInfo kEmptySession{};
     printMessage("\nERROR: Too many nodes...\n");
   }
 }
-
-bool isSession(uint8_t type) { return type == event::Incoming || type == event::Outgoing; }
 
 // The configuration admits 2..6 slots an hour. A grid that was never
 // configured reads as the nearest of 1..6 (a negative one as 6), so that

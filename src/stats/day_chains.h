@@ -72,7 +72,7 @@ bool dayChainFrom(const DayMarks& days, Moment anchor, uint32_t* opened, Moment*
   // Within 2^31 seconds of each other the rule's signed differences are
   // the plain ones.
   for (;;) {
-    const uint64_t dayAfter = uint64_t{*last} + 86400;
+    const uint64_t dayAfter = uint64_t{*last} + kDaySeconds;
     if (days.last <= dayAfter) return true;  // no start lies beyond it
     // The last mark at or before the moment (the first event's when all
     // lie beyond it: the walk then finds the first event itself).

@@ -48,7 +48,7 @@ void prepareDayCounts(RunState& run, Moment now) {
   const WorkWindow& window = run.workWindow;
   // A window that does not cross midnight (CM neither) begins a day later
   // than one that does, as the period's start does.
-  const bool crosses = window.start.hour >= window.end.hour && window.wholeDay != 1;
+  const bool crosses = crossesMidnight(window);
   if (windows == 0) return;
   const LocalDateTime today = toLocalTime(run.clock, now);
   // Far beyond the moments' range the dates no longer matter, only that

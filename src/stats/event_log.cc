@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kDaySeconds = 86400;
 constexpr size_t kBlockSize = size_t{512} << 10;  // one read(2) fills up to this much
 constexpr size_t kSmallestBuffer = 4096;
 
@@ -90,7 +89,6 @@ int readRecords(RunState& run, int fd, const struct stat& info, const ReadTuning
 }  // namespace
 
 void computePeriod(RunState& run, Moment now) {
-  using selection::crossesMidnight;
   using selection::onDate;
   const WorkWindow& window = run.workWindow;
   LocalDateTime today = toLocalTime(run.clock, now);

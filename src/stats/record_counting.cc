@@ -14,8 +14,6 @@ namespace {
 // it saves (the measurements: docs/performance.md).
 constexpr int32_t kPrefetchFromNodes = 12000;
 
-bool isSession(uint8_t type) { return type == event::Incoming || type == event::Outgoing; }
-
 // Hints the node memory of the sessions among the next kPrefetchBatch whole
 // records from `p`, so that their memory arrives together.
 void prefetchAhead(const RunState& run, const uint8_t* p, const uint8_t* limit) {

@@ -11,6 +11,10 @@
 // Seconds since 1970-01-01 00:00 UTC, unsigned 32-bit as the log stores it.
 using Moment = uint32_t;
 
+// The seconds of a day without an offset change, signed so that a signed
+// difference of moments compares with it as it stands.
+constexpr int32_t kDaySeconds = 86400;
+
 struct LocalDateTime {
   int year = 1970;   // full year
   int month = 1;     // 1..12
@@ -67,7 +71,7 @@ Moment fromLocalTime(LocalClock& clock, const LocalDateTime& local);
 int32_t loadPlainSecondOfDay(LocalClock& clock, Moment moment);
 inline int32_t plainSecondOfDay(LocalClock& clock, Moment moment) {
   const uint64_t intoDay = static_cast<uint64_t>(int64_t{moment} - clock.dayStart);
-  if (intoDay < 86400) return static_cast<int32_t>(intoDay);
+  if (intoDay < kDaySeconds) return static_cast<int32_t>(intoDay);
   return loadPlainSecondOfDay(clock, moment);
 }
 

@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-const char* const kBanner = "\nKrel v 2.3 - mail station statistics\n\n";
+const char* const kBanner = "\nKrel v " KREL_VERSION " - mail station statistics\n\n";
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");

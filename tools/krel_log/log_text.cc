@@ -281,7 +281,7 @@ bool parseEvent(const std::vector<std::string_view>& f, size_t i, uint8_t record
   record[4] = static_cast<uint8_t>(type);
   uint8_t* payload = record + kHeaderSize;
   size_t last = i;  // index of the event's last field
-  if (type == event::Incoming || type == event::Outgoing) {
+  if (isSession(type)) {
     return parseSession(f, i + 1, payload, error);
   }
   if (type == event::ByteMark) {

@@ -35,9 +35,20 @@ void expectPython(const std::string& script, const std::string& file) {
   EXPECT_EQ(checked.status, 0) << checked.err;
 }
 
+// The checker's verdict: 0 passes; 77 passed but left out a check whose
+// tool is not installed, which skips the test with the checker's note.
+void expectCheckerPasses(const CommandResult& checked) {
+  if (checked.status == 77) GTEST_SKIP() << checked.err;
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+}
+
 // promtool (Debian's prometheus package; scripts/test installs it) reads
-// the OpenMetrics text as Prometheus does and lints its names.
+// the OpenMetrics text as Prometheus does and lints its names. Without it
+// the test is skipped, with a note.
 void expectPromtoolPasses(const std::string& metrics) {
+  if (runCommand({"/bin/sh", "-c", "command -v promtool"}).status != 0) {
+    GTEST_SKIP() << "not checked: promtool is not installed (Debian's prometheus)";
+  }
   CommandResult checked =
       runCommand({"/bin/sh", "-c", "exec promtool check metrics < \"$1\"", "sh", metrics});
   EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
@@ -89,7 +100,7 @@ void compareWithReport(StationFiles& station, const std::string& tz, bool perNod
   CommandResult checked = runCommand({"/usr/bin/python3", checker(), "check", station.report,
                                       json, csv, days, noTotals, metrics},
                                      env);
-  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  expectCheckerPasses(checked);
 }
 
 }  // namespace
@@ -181,7 +192,7 @@ TEST(ExportE2e, DaysAddUpToTheTotalsInEveryWindowAndZone) {
       CommandResult checked = runCommand({"/usr/bin/python3", checker(), "exports", json, csv,
                                           days, noTotals, metrics, "56"},
                                          zoneEnv(zone));
-      EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+      expectCheckerPasses(checked);
     }
   }
 }
@@ -205,7 +216,7 @@ for x in d["days"]:
 )",
                json);
   CommandResult checked = runCommand({"/usr/bin/python3", checker(), "schema", json});
-  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  expectCheckerPasses(checked);
 }
 
 // Sessions of 4 GB: export's figures are exact, where the report's 32-bit

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,10 +49,11 @@ std::string mixedText(int named, int unnamed) {
   return text;
 }
 
+// Bytes of no pattern, the same at every run.
 std::string randomBytes(size_t size) {
-  std::ifstream in("/dev/urandom", std::ios::binary);
+  std::mt19937 random(20270104);
   std::string bytes(size, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
   return bytes;
 }
 
@@ -108,7 +109,7 @@ TEST(KrelLogShape, RepairAndDumpKnowALogFromSomethingElse) {
       {"the README, gzipped",
        runCommand({"/bin/gzip", "-9", "-c", sourceDir() + "/README.md"}).out, false, ""},
       {"a PDF", kPdf, false, ""},
-      {"64 KiB of /dev/urandom", randomBytes(65536), false, ""},
+      {"64 KiB of random bytes", randomBytes(65536), false, ""},
       {"a program (krel)", readFile(krelBinary()), false, ""},
   };
   const std::string path = dir.file("station.log");

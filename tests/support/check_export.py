@@ -137,8 +137,21 @@ DAY_KEYS = [key for key, _ in TOTALS if key != "links"] + ["crash_marks", "bad_a
 MOST_VALIDATED_NODES = 1000
 
 
+# The tools a check needs that are not installed (their checks are left out).
+MISSING = []
+
+# The exit status of a run whose checks passed but left one out for a
+# missing tool: the test counts as skipped (see export_e2e_test.cc).
+SKIPPED = 77
+
+
 def schema_faults(data):
-    import jsonschema
+    try:
+        import jsonschema
+    except ImportError:
+        if "jsonschema" not in MISSING:
+            MISSING.append("jsonschema")
+        return []
     with open(SCHEMA, encoding="utf-8") as f:
         schema = json.load(f)
     jsonschema.Draft202012Validator.check_schema(schema)
@@ -369,6 +382,15 @@ def check(report_path, json_path, csv_path, extra):
     return 1 if c.faults else 0
 
 
+def finish(status):
+    """Exits with `status`, or SKIPPED when all passed but a tool was missing."""
+    if status == 0 and MISSING:
+        print("not checked: %s is not installed (Debian's python3-%s)"
+              % (", ".join(MISSING), MISSING[0]), file=sys.stderr)
+        status = SKIPPED
+    sys.exit(status)
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "template":
         write_template(sys.argv[2])
@@ -380,7 +402,7 @@ if __name__ == "__main__":
                 faults += ["%s: %s" % (path, fault) for fault in schema_faults(json.load(f))]
         for fault in faults[:40]:
             print(fault)
-        sys.exit(1 if faults else 0)
+        finish(1 if faults else 0)
     if sys.argv[1] == "exports":
-        sys.exit(check_exports(*sys.argv[2:7], int(sys.argv[7])))
-    sys.exit(check(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]))
+        finish(check_exports(*sys.argv[2:7], int(sys.argv[7])))
+    finish(check(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]))

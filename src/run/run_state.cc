@@ -1,6 +1,6 @@
 #include "run/run_state.h"
 
-int allocateRunState(RunState& run) {
+void allocateRunState(RunState& run) {
   run.nodeTable.clear();
   run.nodeTable.resize(kNodeTableCapacity);
   run.nodeCount = 0;
@@ -10,10 +10,9 @@ int allocateRunState(RunState& run) {
   run.busyPercent = {};
   run.totals = NodeStats{};
   run.patternTotals = NodeStats{};
-  return 0;
 }
 
-int releaseRunState(RunState& run) {
+void releaseRunState(RunState& run) {
   run.nodeTable.clear();
   run.nodeTable.shrink_to_fit();
   run.nodeIndex.slots.clear();
@@ -25,5 +24,4 @@ int releaseRunState(RunState& run) {
   run.badLine.reset();
   run.badCounts.reset();
   run.currentNode = nullptr;
-  return 0;
 }

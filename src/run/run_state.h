@@ -66,8 +66,8 @@ struct RunState : OrderedCounts, EventSums {
 };
 
 // Creates and clears the node table, the busy series, Totals and
-// PatternTotals. Returns 0.
-int allocateRunState(RunState& run);
+// PatternTotals.
+void allocateRunState(RunState& run);
 
-// Frees everything the run created; absent items are skipped. Returns 0.
-int releaseRunState(RunState& run);
+// Frees everything the run created; absent items are skipped.
+void releaseRunState(RunState& run);

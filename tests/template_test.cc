@@ -16,8 +16,10 @@
 
 namespace {
 
+using enum ReportStatus;  // the cases' results, unqualified
+
 struct ReportResult {
-  int result = 0;
+  ReportStatus result = ReportStatus::kWritten;
   std::string report;
   std::string out;
 };
@@ -29,7 +31,7 @@ struct TemplateCase {
   std::string templ;
   std::string report;
   std::string out;
-  int result;
+  ReportStatus result;
 };
 
 class TemplateTest : public testing::Test {
@@ -72,37 +74,37 @@ TEST_F(TemplateTest, ExpandsLiteralTextAndTags) {
   expectCases({
       {"value tags with arguments",
        "Dials: #TotalDials,Int,6#  Answers: #TotalAnswers#\n",
-       "Dials:    152  Answers: 37\n", "", 0},
+       "Dials:    152  Answers: 37\n", "", kWritten},
       {"lines without tags, trailing blanks removed",
        "plain text  \t\nsecond\r\n\n",
-       "plain text\nsecond\n\n", "", 0},
-      {"percent signs are copied", "100% #TotalDials#%s%d\n", "100% 152%s%d\n", "", 0},
-      {"tags at start and end", "#TotalDials#x#TotalAnswers#\n", "152x37\n", "", 0},
-      {"adjacent tags", "#TotalDials##TotalAnswers#\n", "15237\n", "", 0},
-      {"empty first argument is the default format", "#TotalDials,#\n", "152\n", "", 0},
+       "plain text\nsecond\n\n", "", kWritten},
+      {"percent signs are copied", "100% #TotalDials#%s%d\n", "100% 152%s%d\n", "", kWritten},
+      {"tags at start and end", "#TotalDials#x#TotalAnswers#\n", "152x37\n", "", kWritten},
+      {"adjacent tags", "#TotalDials##TotalAnswers#\n", "15237\n", "", kWritten},
+      {"empty first argument is the default format", "#TotalDials,#\n", "152\n", "", kWritten},
       {"third comma stays in the second argument", "#TotalDials,Int,5,6#|\n",
-       "  152|\n", "", 0},
-      {"empty tag and empty name", "##|#,Int#|#,Int,3#\n", "0|0|  0\n", "", 0},
-      {"empty template", "", "", "", 0},
-      {"last line without LF is not expanded", "a\nb #Bogus#", "a\n", "", 0},
-      {"the same line with LF is", "a\nb #TotalDials#\n", "a\nb 152\n", "", 0},
-      {"a NUL byte ends the line", std::string("ab\0cd #x\nnext\n", 15), "ab\nnext\n", "", 0},
+       "  152|\n", "", kWritten},
+      {"empty tag and empty name", "##|#,Int#|#,Int,3#\n", "0|0|  0\n", "", kWritten},
+      {"empty template", "", "", "", kWritten},
+      {"last line without LF is not expanded", "a\nb #Bogus#", "a\n", "", kWritten},
+      {"the same line with LF is", "a\nb #TotalDials#\n", "a\nb 152\n", "", kWritten},
+      {"a NUL byte ends the line", std::string("ab\0cd #x\nnext\n", 15), "ab\nnext\n", "", kWritten},
   });
 }
 
 TEST_F(TemplateTest, FailingLineEndsTheReport) {
   expectCases({
       {"no closing #", "abc #TotalDials\nnext\n", "abc ",
-       "\nERROR: No matched brace in template at line 1\n", -1},
+       "\nERROR: No matched brace in template at line 1\n", kLineFailed},
       {"failure on line 3", "one\ntwo #TotalDials#\nthree #Bogus# rest\nfour\n",
-       "one\ntwo 152\nthree ", "\nERROR: Invalid keyword 'Bogus' in template at line 3\n", -1},
-      {"blank after the opening #", "# TotalDials#\n", "", " at line 1\n", -1},
-      {"unmatched parenthesis", "x\ny #5)#\n", "x\ny ", " at line 2\n", -1},
-      {"empty width", "#TotalDials,,#\n", "", " at line 1\n", -1},
+       "one\ntwo 152\nthree ", "\nERROR: Invalid keyword 'Bogus' in template at line 3\n", kLineFailed},
+      {"blank after the opening #", "# TotalDials#\n", "", " at line 1\n", kLineFailed},
+      {"unmatched parenthesis", "x\ny #5)#\n", "x\ny ", " at line 2\n", kLineFailed},
+      {"empty width", "#TotalDials,,#\n", "", " at line 1\n", kLineFailed},
       {"unknown modifier", "a #TotalDials,Hours# b\n", "a ",
-       "Unknown type modifier 'Hours' at line 1\n", -1},
+       "Unknown type modifier 'Hours' at line 1\n", kLineFailed},
       {"a name that only begins like a tag keyword", "#Scal#\n", "",
-       "\nERROR: Invalid keyword 'Scal' in template at line 1\n", -1},
+       "\nERROR: Invalid keyword 'Scal' in template at line 1\n", kLineFailed},
   });
 }
 
@@ -126,21 +128,21 @@ TEST_F(TemplateTest, ReadsAtMost1023BytesPerLine) {
   const std::string a1020 = repeat('a', 1020);
   expectCases({
       {"1021 characters with CR LF fit", repeat('a', 1021) + "\r\n",
-       repeat('a', 1021) + "\n", "", 0},
-      {"1022 characters with LF fit", repeat('a', 1022) + "\n", repeat('a', 1022) + "\n", "", 0},
+       repeat('a', 1021) + "\n", "", kWritten},
+      {"1022 characters with LF fit", repeat('a', 1022) + "\n", repeat('a', 1022) + "\n", "", kWritten},
       {"1022 characters with CR LF leave the LF for a second line",
-       repeat('a', 1022) + "\r\nb\n", repeat('a', 1022) + "\n\nb\n", "", 0},
+       repeat('a', 1022) + "\r\nb\n", repeat('a', 1022) + "\n\nb\n", "", kWritten},
       {"a longer line becomes two report lines", repeat('a', 1030) + "\n",
-       repeat('a', 1023) + "\n" + repeat('a', 7) + "\n", "", 0},
+       repeat('a', 1023) + "\n" + repeat('a', 7) + "\n", "", kWritten},
       {"1023 bytes up to the end of the file are one full read", repeat('a', 1023),
-       repeat('a', 1023) + "\n", "", 0},
+       repeat('a', 1023) + "\n", "", kWritten},
       {"a tag cut by the limit fails", a1020 + "#TotalDials#\n", a1020,
-       "\nERROR: No matched brace in template at line 1\n", -1},
+       "\nERROR: No matched brace in template at line 1\n", kLineFailed},
       {"line numbers count reads", repeat('a', 1030) + "\n#Bogus#\n",
        repeat('a', 1023) + "\n" + repeat('a', 7) + "\n",
-       "\nERROR: Invalid keyword 'Bogus' in template at line 3\n", -1},
+       "\nERROR: Invalid keyword 'Bogus' in template at line 3\n", kLineFailed},
       {"deeply nested value on one full line",
-       "#" + repeat('(', 1011) + "7+1,Int,3#\n", "  8\n", "", 0},
+       "#" + repeat('(', 1011) + "7+1,Int,3#\n", "  8\n", "", kWritten},
   });
 }
 
@@ -148,7 +150,7 @@ TEST_F(TemplateTest, OpenFailures) {
   writeFile(dir.file("report.txt"), "old contents\n");
   run.settings.templatePath = dir.file("missing.tpl");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(writeReport(run), -1);
+  EXPECT_EQ(writeReport(run), ReportStatus::kTemplateNotOpened);
   closeReport(run);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nERROR: Can not open template file " + dir.file("missing.tpl") + "\n");
@@ -159,7 +161,7 @@ TEST_F(TemplateTest, OpenFailures) {
   run.settings.templatePath = dir.file("report.tpl");
   run.settings.statPath = dir.path();  // a folder cannot be opened as a file
   testing::internal::CaptureStdout();
-  EXPECT_EQ(writeReport(run), 3);
+  EXPECT_EQ(writeReport(run), ReportStatus::kStatFileNotOpened);
   closeReport(run);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nERROR: Can not open statfile " + dir.path() + "\n");
@@ -179,7 +181,7 @@ TEST_F(TemplateTest, WriteFailureIsReportedOnceWhenTheReportCloses) {
     {
       // The report does not fit, as on a full disk; the message does.
       FileSizeLimit full(512);
-      EXPECT_EQ(writeReport(run), 0);
+      EXPECT_EQ(writeReport(run), ReportStatus::kWritten);
       // The settings may already be released when the report is closed.
       run.settings.statPath.reset();
       closeReport(run);

@@ -83,7 +83,7 @@ int runKrel(int argc, char** argv) {
   }
   int status = 0;
   if (countRun(*run, EmptyRun::kSkip) == RunResult::kReady &&
-      writeReport(*run) == kTemplateReadFailed) {
+      writeReport(*run) == ReportStatus::kTemplateReadFailed) {
     status = kStopStatus;  // a template that could not be read is no report
   }
   releaseRunState(*run);

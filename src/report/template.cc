@@ -55,7 +55,7 @@ void warnUtf8Template(const std::string& path) {
 
 }  // namespace
 
-int writeReport(RunState& run) {
+ReportStatus writeReport(RunState& run) {
   const std::string templatePath = run.settings.templatePath.value_or("");
   FILE* templ = std::fopen(templatePath.c_str(), "rb");
   // A folder opens on Linux but can never be read; taking it as an empty
@@ -67,7 +67,7 @@ int writeReport(RunState& run) {
   }
   if (templ == nullptr) {
     printMessage("\nERROR: Can not open template file %s\n", templatePath.c_str());
-    return -1;
+    return ReportStatus::kTemplateNotOpened;
   }
 
   // One report at a time: one left open is finished first.
@@ -77,7 +77,7 @@ int writeReport(RunState& run) {
   if (report == nullptr) {
     printMessage("\nERROR: Can not open statfile %s\n", statPath.c_str());
     std::fclose(templ);
-    return 3;
+    return ReportStatus::kStatFileNotOpened;
   }
   // The report's pieces are gathered in run.report: the stream hands
   // each large write straight to the file.
@@ -102,7 +102,7 @@ int writeReport(RunState& run) {
       std::fclose(templ);
       printMessage(" at line %d\n", reader.number);
       if (isUtf8Text(utf8, false)) warnUtf8Template(templatePath);
-      return -1;
+      return ReportStatus::kLineFailed;
     }
   }
   const bool readFailed = lineReadFailed(reader);
@@ -111,10 +111,10 @@ int writeReport(RunState& run) {
     dropOutput(run.report);
     discardReportFile(&openReport);
     printMessage("\nERROR: Can not read template file %s\n", templatePath.c_str());
-    return kTemplateReadFailed;
+    return ReportStatus::kTemplateReadFailed;
   }
   if (isUtf8Text(utf8, true)) warnUtf8Template(templatePath);
-  return 0;
+  return ReportStatus::kWritten;
 }
 
 namespace {

@@ -4,18 +4,22 @@
 
 #include "run/run_state.h"
 
-// writeReport's result when reading the template failed (not its end).
-constexpr int kTemplateReadFailed = 4;
+// How writeReport ended; each but kWritten after its message.
+enum class ReportStatus {
+  kWritten,            // the whole template expanded
+  kTemplateNotOpened,  // "Can not open template file"; no report opened
+  kLineFailed,         // a line's message and " at line N"; the report so far stays
+  kStatFileNotOpened,  // "Can not open statfile"; the old report stays
+  kTemplateReadFailed, // "Can not read template file": the report is discarded
+};
 
-// Expands the whole template into the report. Returns 0 when done, -1 when
-// the template cannot be opened or a line fails, 3 when the report cannot be
-// opened, kTemplateReadFailed after "\nERROR: Can not read template file %s\n"
-// (the report is then discarded: the old one stays). The report stays open
+// Expands the whole template into the report (how it ended: ReportStatus;
+// after kTemplateReadFailed the report is discarded and the old one stays). The report stays open
 // in run.report.stream, a temporary beside STATFILE (report_file.h) that
 // closeReport puts in place; a report cut short by a failing line is put in
 // place too. A template in UTF-8 (utf8_check.h, over the bytes read of it)
 // gets one warning on standard error; the report is written the same.
-int writeReport(RunState& run);
+ReportStatus writeReport(RunState& run);
 
 // All report output goes through these, into run.report (output_buffer.h):
 // a failed write is remembered for closeReport, and nothing is written

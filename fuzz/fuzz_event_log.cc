@@ -60,7 +60,7 @@ void checkSorted(const RunState& run) {
     fuzzCheck(record.placed == 1, "sorted records are placed");
     NodeAddress address{static_cast<uint16_t>(record.zone), static_cast<uint16_t>(record.net),
                         static_cast<uint16_t>(record.node), static_cast<uint16_t>(record.point)};
-    fuzzCheck(nodeIndexFind(run.nodeIndex, run.nodeTable, address) == i,
+    fuzzCheck(nodeIndexFindKey(run.nodeIndex, run.nodeTable, addressKey(address)) == i,
               "the index finds every sorted record");
     if (i == 0) continue;
     const NodeStats& before = run.nodeTable[i - 1];

@@ -611,10 +611,7 @@ void expectSameCounts(const RunState& a, const RunState& b) {
     ASSERT_EQ(x.key, y.key);
     ASSERT_TRUE(x.line && y.line);
     ASSERT_EQ(std::string(x.line->begin(), x.line->end()), std::string(y.line->begin(), y.line->end()));
-    ASSERT_EQ(nodeIndexFind(b.nodeIndex, b.nodeTable,
-                            NodeAddress{static_cast<uint16_t>(y.zone), static_cast<uint16_t>(y.net),
-                                        static_cast<uint16_t>(y.node), static_cast<uint16_t>(y.point)}),
-              i);
+    ASSERT_EQ(nodeIndexFindKey(b.nodeIndex, b.nodeTable, y.key), i);
   }
   EXPECT_EQ(a.busySlotSeconds, b.busySlotSeconds);
   ASSERT_EQ(a.badLine == nullptr, b.badLine == nullptr);

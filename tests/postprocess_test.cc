@@ -140,7 +140,7 @@ TEST(PostProcessTest, SortsByAddressNumerically) {
     // The index follows the records to their new places.
     const NodeAddress address{static_cast<uint16_t>(r.zone), static_cast<uint16_t>(r.net),
                               static_cast<uint16_t>(r.node), static_cast<uint16_t>(r.point)};
-    EXPECT_EQ(nodeIndexFind(run->nodeIndex, run->nodeTable, address), i);
+    EXPECT_EQ(nodeIndexFindKey(run->nodeIndex, run->nodeTable, addressKey(address)), i);
     EXPECT_EQ(findOrAddNode(*run, address), i);
   }
   EXPECT_EQ(run->nodeCount, 7);

@@ -98,30 +98,49 @@ TEST(RecordReader, AVisitStopsTheReadingAndAReadErrorEndsIt) {
   close(fd);
 }
 
-// A reading goes on from the bytes an earlier one kept: the offsets count
-// from the file's start.
-TEST(RecordReader, GoesOnFromKeptBytes) {
+// A walk of a range, with pread: from a record's start to the first record
+// at or after `stop`, or to the last whole one before `size`, the offsets
+// counting from the file's start; the file's own offset does not move.
+TEST(RecordReader, WalksARangeToItsStop) {
   std::vector<uint64_t> starts;
   const std::string log = sampleLog(&starts);
   TempDir dir;
   writeFile(dir.file("log"), log);
   const int fd = open(dir.file("log").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
-  const uint64_t readBefore = starts[3] + 2;  // the first 2 bytes of record 3 kept
-  ASSERT_EQ(lseek(fd, static_cast<off_t>(readBefore), SEEK_SET), static_cast<off_t>(readBefore));
-  RecordReader reader;
-  openRecordReader(reader, fd, 4096);
-  keepBytes(reader, reinterpret_cast<const uint8_t*>(log.data()) + starts[3], 2, readBefore);
-  std::vector<uint64_t> offsets;
-  EXPECT_EQ(readRecords(reader, [&](const LogRecord&, const uint8_t*, uint64_t offset) {
-              offsets.push_back(offset);
+  struct Case {
+    uint64_t from, stop, size;
+    size_t first, last;  // the records walked, [first, last)
+    uint64_t end;
+  };
+  const uint64_t whole = log.size();
+  const Case cases[] = {
+      {starts[3], starts[6], whole, 3, 6, starts[6]},          // stops on a start
+      {starts[3], starts[6] - 1, whole, 3, 6, starts[6]},      // the record across the stop too
+      {starts[3], starts[3], whole, 3, 3, starts[3]},          // nothing before the stop
+      {starts[0], whole + 100, starts[5] + 2, 0, 5, starts[5]},  // a record cut by the size
+  };
+  for (const Case& c : cases) {
+    for (const size_t capacity : {kLongestRecord, size_t{4096}}) {
+      SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.stop) + ", buffer " +
+                   std::to_string(capacity));
+      std::vector<uint64_t> offsets;
+      const RangeEnd end = walkRange(
+          fd, c.from, c.stop, c.size, capacity,
+          [&](const uint8_t* p, const uint8_t* limit, const uint8_t* stop, uint64_t offset) {
+            return walkRecordsBefore(p, limit, stop, [&](const LogRecord&, const uint8_t* at) {
+              offsets.push_back(offset + static_cast<uint64_t>(at - p));
               return true;
-            }),
-            ReadEnd::kEndOfFile);
+            });
+          });
+      EXPECT_FALSE(end.failed);
+      EXPECT_EQ(end.offset, c.end);
+      EXPECT_EQ(offsets, std::vector<uint64_t>(starts.begin() + static_cast<long>(c.first),
+                                               starts.begin() + static_cast<long>(c.last)));
+    }
+  }
+  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0);
   close(fd);
-  EXPECT_EQ(offsets, std::vector<uint64_t>(starts.begin() + 3, starts.end()));
-  EXPECT_EQ(reader.used, 0u);
-  EXPECT_EQ(readOffset(reader), log.size());
 }
 
 }  // namespace

@@ -590,7 +590,7 @@ TEST_F(AccumulateTest, IndexedLookupMatchesLinearScan) {
     ASSERT_EQ(*a.line, *b.line);
     const NodeAddress address{static_cast<uint16_t>(a.zone), static_cast<uint16_t>(a.net),
                               static_cast<uint16_t>(a.node), static_cast<uint16_t>(a.point)};
-    ASSERT_EQ(nodeIndexFind(indexed->nodeIndex, indexed->nodeTable, address), i);
+    ASSERT_EQ(nodeIndexFindKey(indexed->nodeIndex, indexed->nodeTable, addressKey(address)), i);
   }
   EXPECT_EQ(indexed->busySlotSeconds, linear->busySlotSeconds);
   ASSERT_NE(indexed->badLine, nullptr);

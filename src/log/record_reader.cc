@@ -23,12 +23,6 @@ void openPositionalReader(RecordReader& reader, int fd, size_t capacity, uint64_
   reader.end = to;
 }
 
-void keepBytes(RecordReader& reader, const uint8_t* bytes, size_t size, uint64_t offset) {
-  std::memcpy(reader.buffer.get(), bytes, size);
-  reader.used = size;
-  reader.front = offset - size;
-}
-
 long readMore(RecordReader& reader) {
   uint8_t* const into = reader.buffer.get() + reader.used;
   size_t want = reader.capacity - reader.used;

@@ -34,11 +34,6 @@ void openRecordReader(RecordReader& reader, int fd, size_t capacity);
 void openPositionalReader(RecordReader& reader, int fd, size_t capacity, uint64_t from,
                           uint64_t to);
 
-// Puts `size` bytes (fewer than kLongestRecord) at the buffer's front: the
-// start of a record cut at the end of an earlier reading, after which the
-// file has been read to byte `offset`.
-void keepBytes(RecordReader& reader, const uint8_t* bytes, size_t size, uint64_t offset);
-
 // The file's bytes read so far: where the kept bytes end.
 inline uint64_t readOffset(const RecordReader& reader) { return reader.front + reader.used; }
 

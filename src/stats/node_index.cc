@@ -39,11 +39,6 @@ int32_t nodeIndexFindKey(const NodeIndex& index, const std::vector<NodeStats>& t
   }
 }
 
-int32_t nodeIndexFind(const NodeIndex& index, const std::vector<NodeStats>& table,
-                      const NodeAddress& address) {
-  return nodeIndexFindKey(index, table, addressKey(address));
-}
-
 const int32_t* nodeIndexHome(const NodeIndex& index, const NodeAddress& address) {
   return &index.slots[homeSlot(addressKey(address))];
 }

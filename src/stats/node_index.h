@@ -10,11 +10,8 @@
 // True when the index has its fixed slot array (allocated with the table).
 bool nodeIndexUsable(const NodeIndex& index);
 
-// Table position of the address, or -1 when the index does not hold it.
-// The index holds only positions of records of `table`.
-int32_t nodeIndexFind(const NodeIndex& index, const std::vector<NodeStats>& table,
-                      const NodeAddress& address);
-// The same for the address's addressKey.
+// Table position of the address of addressKey `key`, or -1 when the index
+// does not hold it. The index holds only positions of records of `table`.
 int32_t nodeIndexFindKey(const NodeIndex& index, const std::vector<NodeStats>& table,
                          uint64_t key);
 

@@ -189,8 +189,16 @@ TEST(ReportFileE2e, ARunStoppedWhileItWritesLeavesTheOldReportOrTheNew) {
           if (!tempSeen) std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(3 * (point - 1)));
+        // Held still, so that whether the temporary is there when the
+        // signal comes is seen, not guessed: a stopped process keeps it.
+        if (tempSeen && kill(pid, SIGSTOP) == 0) {
+          siginfo_t held{};
+          waitid(P_PID, static_cast<id_t>(pid), &held, WSTOPPED | WEXITED | WNOWAIT);
+          tempSeen = held.si_code == CLD_STOPPED && names(station.dir.path()).size() > before.size();
+        }
       }
       kill(pid, signal);
+      kill(pid, SIGCONT);  // a stopped one takes the signal once it goes on
       const int status = waitForProgram(pid);
       EXPECT_TRUE(status == 128 + signal || status == 0) << status;
       const std::string report = readFile(station.report);

@@ -185,34 +185,51 @@ void updateTimeGrid(RunState& run) {
   run.timeGrid.slotsPerHour = slots > 6 ? 6 : slots;
 }
 
+namespace {
+
+// The keywords, each with the setting it gives and whether the run needs
+// it. Tested in this order, and the needed ones checked in it; no keyword
+// is the beginning of another.
+enum class Kind { Number, Text, WorkTime };
+struct Keyword {
+  const char* name;
+  Kind kind;
+  int32_t Settings::*number;
+  std::optional<std::string> Settings::*text;
+  bool required;
+};
+constexpr Keyword kKeywords[] = {
+    {"CRASH", Kind::Number, &Settings::crashSeconds, nullptr, false},
+    {"LOGFILE", Kind::Text, nullptr, &Settings::logPath, true},
+    {"STATFILE", Kind::Text, nullptr, &Settings::statPath, true},
+    {"TEMPLATE", Kind::Text, nullptr, &Settings::templatePath, true},
+    {"STARTDAY", Kind::Number, &Settings::startDay, nullptr, true},
+    {"ENDDAY", Kind::Number, &Settings::endDay, nullptr, true},
+    {"WORKTIME", Kind::WorkTime, nullptr, nullptr, true},
+    {"TZ", Kind::Number, &Settings::tzHours, nullptr, false},
+};
+
+// True when the configuration gave the keyword's setting.
+bool given(const RunState& run, const Keyword& keyword) {
+  switch (keyword.kind) {
+    case Kind::Number: return run.settings.*keyword.number != notGiven;
+    case Kind::Text: return (run.settings.*keyword.text).has_value();
+    case Kind::WorkTime: return run.workWindow.wholeDay != notGiven;
+  }
+  return false;
+}
+
+}  // namespace
+
 int interpretConfigLine(RunState& run, char* line) {
-  enum class Kind { Number, Text, WorkTime };
-  struct Keyword {
-    const char* name;
-    Kind kind;
-    int32_t* number;
-    std::optional<std::string>* text;
-  };
-  Settings& settings = run.settings;
-  // Tested in this order; no keyword is the beginning of another.
-  const Keyword keywords[] = {
-      {"CRASH", Kind::Number, &settings.crashSeconds, nullptr},
-      {"LOGFILE", Kind::Text, nullptr, &settings.logPath},
-      {"STATFILE", Kind::Text, nullptr, &settings.statPath},
-      {"TEMPLATE", Kind::Text, nullptr, &settings.templatePath},
-      {"STARTDAY", Kind::Number, &settings.startDay, nullptr},
-      {"ENDDAY", Kind::Number, &settings.endDay, nullptr},
-      {"WORKTIME", Kind::WorkTime, nullptr, nullptr},
-      {"TZ", Kind::Number, &settings.tzHours, nullptr},
-  };
-  for (const Keyword& keyword : keywords) {
+  for (const Keyword& keyword : kKeywords) {
     size_t length = std::strlen(keyword.name);
     if (keywordMatches(line, keyword.name, length) != 0) continue;
     switch (keyword.kind) {
       case Kind::Number:
-        return setNumberSetting(*keyword.number, line, length);
+        return setNumberSetting(run.settings.*keyword.number, line, length);
       case Kind::Text:
-        return setTextSetting(*keyword.text, line, length);
+        return setTextSetting(run.settings.*keyword.text, line, length);
       case Kind::WorkTime:
         return parseWorkTime(run, line, length);
     }
@@ -261,22 +278,10 @@ int readConfig(RunState& run, const char* path) {
 }
 
 int checkRequiredKeywords(const RunState& run) {
-  const Settings& settings = run.settings;
-  const char* missing = nullptr;
-  if (!settings.logPath) {
-    missing = "LOGFILE";
-  } else if (!settings.statPath) {
-    missing = "STATFILE";
-  } else if (!settings.templatePath) {
-    missing = "TEMPLATE";
-  } else if (settings.startDay == notGiven) {
-    missing = "STARTDAY";
-  } else if (settings.endDay == notGiven) {
-    missing = "ENDDAY";
-  } else if (run.workWindow.wholeDay == notGiven) {
-    missing = "WORKTIME";
+  for (const Keyword& keyword : kKeywords) {
+    if (!keyword.required || given(run, keyword)) continue;
+    printMessage("\nERROR: Keyword '%s' not found in config file\n", keyword.name);
+    return -1;
   }
-  if (missing == nullptr) return 0;
-  printMessage("\nERROR: Keyword '%s' not found in config file\n", missing);
-  return -1;
+  return 0;
 }

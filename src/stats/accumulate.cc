@@ -272,13 +272,13 @@ inline void countSession(RunState& run, const EventSlot& place, uint8_t type, Mo
 
 }  // namespace
 
-void countInOrder(RunState& run, uint8_t type, Moment start) {
-  openDay(run.dayAnchor, run.dayCount, start);
-  if (kTypeRoles[type].counted) chainAnswer(run, run.pendingAnswer, type, start);
-}
-
 void countDays(OrderedCounts& counts, Moment start) {
   openDay(counts.dayAnchor, counts.dayCount, start);
+}
+
+void countInOrder(RunState& run, uint8_t type, Moment start) {
+  countDays(run, start);
+  if (kTypeRoles[type].counted) chainAnswer(run, run.pendingAnswer, type, start);
 }
 
 bool countedEvent(uint8_t type) { return kTypeRoles[type].counted; }

@@ -191,8 +191,7 @@ bool mergePiece(RunState& run, Piece& piece) {
   }
   const bool crash = run.settings.crashSeconds >= 0;
   // The run's records lie in another order than the piece's: their memory
-  // is asked for some nodes ahead.
-  // asked for some nodes ahead: the record, and once it is in, its line.
+  // is asked for some nodes ahead: the record, and once it is in, its line.
   constexpr int32_t kAhead = 8;
   const auto placeAhead = [&](int32_t i) {
     return i < piece.run.nodeCount ? places[static_cast<size_t>(i)] : -1;

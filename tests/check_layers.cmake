@@ -1,34 +1,53 @@
-# Checks that every file under src/ includes only its own layer and the
-# layers below it (docs/design.md draws them):
+# Checks that every file under a tree of layers includes only its own layer
+# and the layers below it (docs/design.md draws them):
 #
-#   cmake -DROOT=<the repository> -P tests/check_layers.cmake
+#   cmake -DROOT=<the repository> [-DTREE=tools/krel_log] -P tests/check_layers.cmake
 #
-# A folder of src/ is a layer; `kLayers` lists them from the bottom up, and
-# a file of a layer may include a project header "layer/name.h" of that
-# layer or of one before it in the list. A quoted include that names no
-# layer, a file outside the layers and an include of a layer above fail
-# the check, one line each:
+# A folder of the tree is a layer. The layers of each tree are listed here
+# once, from the bottom up: src/ (krel's pipeline) and tools/krel_log/
+# (krel-log's rooms, which stand on all of src/). A file of a layer may
+# include a project header "layer/name.h" of that layer, of one before it
+# in its tree's list, or of a tree the tree stands on. A quoted include
+# that names no layer, a file outside the layers and an include of a layer
+# above fail the check, one line each:
 #
 #   src/log/record.h:12: log includes "stats/accumulate.h", a layer above it
 #
-# CTest runs it on the tree as Layers.SourcesIncludeOnlyLayersBelow, and on
+# CTest runs it on src/ as Layers.SourcesIncludeOnlyLayersBelow, on
+# tools/krel_log/ as Layers.KrelLogRoomsIncludeOnlyRoomsBelow, and on
 # tests/fixtures/layers as Layers.CheckFindsIncludesThatBreakTheLayers.
 cmake_minimum_required(VERSION 3.25)
 
-set(kLayers time run config log stats report app)
+set(kSourceLayers time run config log stats report app)
+# The text encodings; what every command stands on (options, outputs
+# written whole, Krel's phases run for the figures); the log tools; the
+# exports; the page; the command list.
+set(kKrelLogLayers text command logs export page front)
 
 if(NOT DEFINED ROOT)
-  message(FATAL_ERROR "usage: cmake -DROOT=<the repository> -P check_layers.cmake")
+  message(FATAL_ERROR "usage: cmake -DROOT=<the repository> [-DTREE=src|tools/krel_log] -P check_layers.cmake")
+endif()
+if(NOT DEFINED TREE)
+  set(TREE src)
+endif()
+if(TREE STREQUAL "src")
+  set(kLayers ${kSourceLayers})
+  set(kBelow "")
+elseif(TREE STREQUAL "tools/krel_log")
+  set(kLayers ${kKrelLogLayers})
+  set(kBelow ${kSourceLayers})
+else()
+  message(FATAL_ERROR "check_layers.cmake: no layers for the tree ${TREE}")
 endif()
 
-file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/src/*.h" "${ROOT}/src/*.cc")
+file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/${TREE}/*.h" "${ROOT}/${TREE}/*.cc")
 list(SORT sources)
 set(faults 0)
 foreach(source IN LISTS sources)
-  string(REGEX REPLACE "^src/([^/]*)/.*$" "\\1" layer "${source}")
+  string(REGEX REPLACE "^${TREE}/([^/]*)/.*$" "\\1" layer "${source}")
   list(FIND kLayers "${layer}" rank)
   if(rank EQUAL -1 OR layer STREQUAL source)
-    message(NOTICE "${source}: lies in no layer of src/")
+    message(NOTICE "${source}: lies in no layer of ${TREE}/")
     math(EXPR faults "${faults} + 1")
     continue()
   endif()
@@ -51,8 +70,11 @@ foreach(source IN LISTS sources)
       set(included "${CMAKE_MATCH_1}")
     endif()
     list(FIND kLayers "${included}" includedRank)
-    if(includedRank EQUAL -1)
-      message(NOTICE "${source}:${number}: includes \"${header}\", which lies in no layer of src/")
+    list(FIND kBelow "${included}" belowRank)
+    if(includedRank EQUAL -1 AND NOT belowRank EQUAL -1)
+      continue()
+    elseif(includedRank EQUAL -1)
+      message(NOTICE "${source}:${number}: includes \"${header}\", which lies in no layer of ${TREE}/")
       math(EXPR faults "${faults} + 1")
     elseif(includedRank GREATER rank)
       message(NOTICE "${source}:${number}: ${layer} includes \"${header}\", a layer above it")
@@ -70,4 +92,4 @@ if(faults GREATER 0)
   endif()
   message(FATAL_ERROR "${faults} ${places} the layers (${order})")
 endif()
-message(STATUS "The ${count} files of src/ include only their layers and those below")
+message(STATUS "The ${count} files of ${TREE}/ include only their layers and those below")

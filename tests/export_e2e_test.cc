@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "json_text.h"
+#include "text/json_text.h"
 #include "support/test_support.h"
 
 namespace {

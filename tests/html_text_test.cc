@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "html_charts.h"
+#include "page/html_charts.h"
 
 namespace {
 

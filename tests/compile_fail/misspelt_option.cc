@@ -1,7 +1,7 @@
 // Must not compile: an option that the command's table does not hold.
 #include <iterator>
 
-#include "options.h"
+#include "command/options.h"
 
 constexpr OptionSpec kOptions[] = {
     {"--force", nullptr, "replace an existing OUT"},

@@ -1,7 +1,7 @@
 // Must compile: the same reading with the name that the table holds.
 #include <iterator>
 
-#include "options.h"
+#include "command/options.h"
 
 constexpr OptionSpec kOptions[] = {
     {"--force", nullptr, "replace an existing OUT"},

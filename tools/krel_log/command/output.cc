@@ -1,0 +1,145 @@
+#include "command/output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "report/temp_file.h"
+
+namespace {
+
+void report(const OutputFile& out, const char* what, const std::string& path, int error) {
+  std::fprintf(stderr, "krel-log %s: %s %s: %s\n", out.command.c_str(), what, path.c_str(),
+               std::strerror(error));
+}
+
+// What a file that is not a regular file is, for the refusal.
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+bool refuse(const OutputFile& out, const std::string& reason) {
+  std::fprintf(stderr, "krel-log %s: will not write %s: %s\n", out.command.c_str(),
+               out.path.c_str(), reason.c_str());
+  return false;
+}
+
+// Decides whether OUT may be replaced and where the file goes. Only looks
+// at OUT (lstat, stat), never opens it: a FIFO is not waited on.
+bool checkTarget(const OutputRules& rules, OutputFile* out) {
+  struct stat link;
+  if (lstat(out->path.c_str(), &link) != 0) return true;  // new, or creation will say why not
+  struct stat info = link;
+  const bool isLink = S_ISLNK(link.st_mode);
+  if (isLink && stat(out->path.c_str(), &info) != 0) {
+    return refuse(*out, "it is a symbolic link to nothing");
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return refuse(*out, std::string(isLink ? "it is a symbolic link to " : "it is ") +
+                            kindOf(info.st_mode));
+  }
+  for (const char* input : rules.inputs) {
+    struct stat in;
+    if (std::strcmp(input, "-") != 0 && stat(input, &in) == 0 && in.st_dev == info.st_dev &&
+        in.st_ino == info.st_ino) {
+      return refuse(*out, std::string("it is the input ") + input);
+    }
+  }
+  if (!rules.force) return refuse(*out, "it exists (--force replaces it)");
+  // A link stays a link: the file it points to is replaced.
+  if (isLink) {
+    char* resolved = realpath(out->path.c_str(), nullptr);
+    if (resolved == nullptr) return refuse(*out, "its link cannot be followed");
+    out->target = resolved;
+    std::free(resolved);
+  }
+  out->mode = static_cast<int>(info.st_mode & 0777);
+  return true;
+}
+
+}  // namespace
+
+bool openOutput(const char* command, const char* path, const OutputRules& rules,
+                OutputFile* out) {
+  out->command = command;
+  out->path = path;
+  if (std::strcmp(path, "-") == 0) {
+    out->stream = stdout;
+    return true;
+  }
+  out->target = path;
+  // A new file gets the usual mode of a new file, a replaced one keeps its own.
+  mode_t mask = umask(0);
+  umask(mask);
+  out->mode = static_cast<int>(0666 & ~mask);
+  if (!checkTarget(rules, out)) return false;
+  const int fd = createTempFile(out->target + ".XXXXXX", &out->temp);
+  if (fd < 0) {
+    report(*out, "cannot create", out->path, errno);
+    return false;
+  }
+  out->stream = fdopen(fd, "wb");
+  if (out->stream == nullptr) {
+    const int error = errno;
+    close(fd);
+    finishTempFile(out->temp, nullptr);
+    out->temp.clear();
+    report(*out, "cannot create", out->path, error);
+    return false;
+  }
+  return true;
+}
+
+bool commitOutput(OutputFile* out) {
+  if (out->temp.empty()) {
+    bool ok = std::fflush(out->stream) == 0 && !std::ferror(out->stream);
+    out->stream = nullptr;
+    if (!ok) {
+      std::fprintf(stderr, "krel-log %s: cannot write the standard output\n",
+                   out->command.c_str());
+    }
+    return ok;
+  }
+  bool ok = std::fflush(out->stream) == 0 && !std::ferror(out->stream);
+  int error = errno;
+  int fd = fileno(out->stream);
+  // mkstemp gives 0600; the file gets the mode chosen at open.
+  if (ok && (fchmod(fd, static_cast<mode_t>(out->mode)) != 0 || fsync(fd) != 0)) {
+    ok = false;
+    error = errno;
+  }
+  if (std::fclose(out->stream) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  out->stream = nullptr;
+  // Renamed, or removed when anything failed.
+  if (!finishTempFile(out->temp, ok ? out->target.c_str() : nullptr) && ok) {
+    ok = false;
+    error = errno;
+  }
+  out->temp.clear();
+  if (!ok) {
+    report(*out, "cannot write", out->path, error);
+  } else {
+    syncFolderOf(out->target);  // the file is whole in place either way
+  }
+  return ok;
+}
+
+void discardOutput(OutputFile* out) {
+  if (out->stream != nullptr && !out->temp.empty()) std::fclose(out->stream);
+  out->stream = nullptr;
+  if (out->temp.empty()) return;
+  finishTempFile(out->temp, nullptr);
+  out->temp.clear();
+}

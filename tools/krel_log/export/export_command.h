@@ -1,0 +1,7 @@
+// export [OPTIONS] CONFIG: the figures of Krel's run as JSON, CSV or
+// OpenMetrics (see command/options.h for how a command joins the tool).
+#pragma once
+
+#include "command/options.h"
+
+extern const CommandSpec kExportCommand;

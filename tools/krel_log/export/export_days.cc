@@ -1,0 +1,88 @@
+#include "export/export_days.h"
+
+#include <string_view>
+
+#include "report/figures.h"
+#include "time/system_time.h"
+
+namespace {
+
+void appendNumber(std::string& out, uint64_t value) { out += std::to_string(value); }
+
+}  // namespace
+
+std::string generatedAtText(RunState& run) {
+  char text[32];
+  formatLocalMoment(run, currentMoment(), text, sizeof text);
+  return text;
+}
+
+std::string daysJson(RunState& run) {
+  const int32_t days = figureDayCount(run);
+  if (days == 0) return "[]";
+  std::string out = "[";
+  for (int32_t d = 0; d < days; ++d) {
+    const DayBounds bounds = dayBounds(run, d);
+    out += d == 0 ? "\n    {" : ",\n    {";
+    out += "\"date\": \"";
+    out += bounds.date;
+    out += "\", \"start\": \"";
+    out += bounds.start;
+    out += "\", \"end\": \"";
+    out += bounds.end;
+    out += "\"";
+    for (int i = 0; i < kDayFigures; ++i) {
+      out += ", \"";
+      out += dayFigureKey(i);
+      out += "\": ";
+      appendNumber(out, dayFigure(run, d, i));
+    }
+    out += "}";
+  }
+  out += "\n  ]";
+  return out;
+}
+
+std::string csvPeriodColumns(RunState& run) {
+  const PeriodFigures period = periodFigures(run);
+  return std::string(",") + period.start + "," + period.end;
+}
+
+std::string daysCsv(RunState& run, bool totals) {
+  std::string out = "date,start,end";
+  for (int i = 0; i < kDayFigures; ++i) {
+    out += ",";
+    out += dayFigureKey(i);
+  }
+  out += kCsvPeriodHeader;
+  out += "\r\n";
+  const std::string period = csvPeriodColumns(run);
+  uint64_t sums[kDayFigures] = {};
+  const int32_t days = figureDayCount(run);
+  for (int32_t d = 0; d < days; ++d) {
+    const DayBounds bounds = dayBounds(run, d);
+    out += bounds.date;
+    out += ",";
+    out += bounds.start;
+    out += ",";
+    out += bounds.end;
+    for (int i = 0; i < kDayFigures; ++i) {
+      out += ",";
+      const uint64_t value = dayFigure(run, d, i);
+      appendNumber(out, value);
+      sums[i] += value;
+    }
+    out += period;
+    out += "\r\n";
+  }
+  if (totals) {
+    out += "*,,";
+    for (const uint64_t sum : sums) {
+      out += ",";
+      appendNumber(out, sum);
+    }
+    out += period;
+    out += "\r\n";
+  }
+  return out;
+}

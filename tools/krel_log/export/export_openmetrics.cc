@@ -1,0 +1,197 @@
+// krel-log export --openmetrics: the period's figures as gauges of the
+// OpenMetrics text format, for node_exporter's textfile collector and any
+// scraper of that format.
+#include <cstring>
+#include <string>
+
+#include "export/export_days.h"
+#include "report/figures.h"
+#include "time/system_time.h"
+
+namespace {
+
+// Gathers the text and hands it to the stream in large writes; the
+// stream's error state tells commitOutput whether all of it arrived.
+struct Text {
+  FILE* stream;
+  std::string buffer;
+  void flushIfFull() {
+    if (buffer.size() >= 64 * 1024) flush();
+  }
+  void flush() {
+    if (!buffer.empty()) std::fwrite(buffer.data(), 1, buffer.size(), stream);
+    buffer.clear();
+  }
+};
+
+// The metadata of a family: # TYPE, # UNIT (when it has one), # HELP.
+void family(Text& out, const char* name, const char* unit, const char* help) {
+  out.buffer += "# TYPE ";
+  out.buffer += name;
+  out.buffer += " gauge\n";
+  if (unit != nullptr) {
+    out.buffer += "# UNIT ";
+    out.buffer += name;
+    out.buffer += " ";
+    out.buffer += unit;
+    out.buffer += "\n";
+  }
+  out.buffer += "# HELP ";
+  out.buffer += name;
+  out.buffer += " ";
+  out.buffer += help;
+  out.buffer += "\n";
+}
+
+// One sample: NAME{LABELS} VALUE; `labels` without braces, "" for none.
+void sample(Text& out, const char* name, const std::string& labels, uint64_t value) {
+  out.buffer += name;
+  if (!labels.empty()) {
+    out.buffer += "{";
+    out.buffer += labels;
+    out.buffer += "}";
+  }
+  out.buffer += " ";
+  out.buffer += std::to_string(value);
+  out.buffer += "\n";
+  out.flushIfFull();
+}
+
+int totalIndex(const char* key) {
+  for (int i = 0; i < kTotalFigures; ++i) {
+    if (std::strcmp(totalFigureKey(i), key) == 0) return i;
+  }
+  return -1;
+}
+int nodeIndex(const char* key) {
+  for (int i = 0; i < kNodeFigures; ++i) {
+    if (std::strcmp(nodeFigureKey(i), key) == 0) return i;
+  }
+  return -1;
+}
+
+// A figure under a label set: its key among the totals' and the nodes'.
+struct Labelled {
+  const char* labels;
+  const char* key;
+};
+
+constexpr Labelled kSessions[] = {{"session=\"incoming\"", "ins"},
+                                  {"session=\"outgoing\"", "outs"}};
+constexpr Labelled kElapsed[] = {{"session=\"incoming\"", "in_elapsed"},
+                                 {"session=\"outgoing\"", "out_elapsed"}};
+constexpr Labelled kSessionTraffic[] = {
+    {"session=\"incoming\",kind=\"mail\"", "in_mail"},
+    {"session=\"incoming\",kind=\"echo\"", "in_echo"},
+    {"session=\"incoming\",kind=\"files\"", "in_files"},
+    {"session=\"outgoing\",kind=\"mail\"", "out_mail"},
+    {"session=\"outgoing\",kind=\"echo\"", "out_echo"},
+    {"session=\"outgoing\",kind=\"files\"", "out_files"}};
+constexpr Labelled kTraffic[] = {
+    {"kind=\"mail\",direction=\"received\"", "recv_mail"},
+    {"kind=\"echo\",direction=\"received\"", "recv_echo"},
+    {"kind=\"files\",direction=\"received\"", "recv_files"},
+    {"kind=\"mail\",direction=\"sent\"", "sent_mail"},
+    {"kind=\"echo\",direction=\"sent\"", "sent_echo"},
+    {"kind=\"files\",direction=\"sent\"", "sent_files"}};
+
+struct LabelledFamily {
+  const char* name;
+  const char* unit;
+  const char* help;
+  const Labelled* figures;
+  size_t count;
+};
+
+constexpr LabelledFamily kTotalFamilies[] = {
+    {"krel_sessions", nullptr, "Mail sessions in the period, by who called.", kSessions, 2},
+    {"krel_session_elapsed_seconds", "seconds",
+     "Time on line of the mail sessions in the period, by who called.", kElapsed, 2},
+    {"krel_session_traffic_bytes", "bytes",
+     "Traffic of the mail sessions in the period, both ways, by who called and kind.",
+     kSessionTraffic, 6},
+    {"krel_traffic_bytes", "bytes",
+     "Traffic in the period by kind and direction, received from or sent to the nodes.",
+     kTraffic, 6},
+};
+
+constexpr LabelledFamily kNodeFamilies[] = {
+    {"krel_node_sessions", nullptr, "Mail sessions of the node in the period, by who called.",
+     kSessions, 2},
+    {"krel_node_session_elapsed_seconds", "seconds",
+     "Time on line of the node's mail sessions in the period, by who called.", kElapsed, 2},
+    {"krel_node_session_traffic_bytes", "bytes",
+     "Traffic of the node's mail sessions in the period, both ways, by who called and kind.",
+     kSessionTraffic, 6},
+    {"krel_node_traffic_bytes", "bytes",
+     "Traffic with the node in the period by kind and direction.", kTraffic, 6},
+};
+
+struct Plain {
+  const char* name;
+  const char* unit;
+  const char* help;
+  const char* key;
+};
+
+constexpr Plain kPlainTotals[] = {
+    {"krel_dials", nullptr, "Numbers dialled in the period.", "dials"},
+    {"krel_answers", nullptr, "Calls answered in the period.", "answers"},
+    {"krel_busy_seconds", "seconds",
+     "Time the line was taken in the period (every event but external programs).",
+     "busy_seconds"},
+    {"krel_online_seconds", "seconds", "Time of mail sessions in the period.", "online_seconds"},
+    {"krel_links", nullptr, "Nodes with a mail session in the period.", "links"},
+};
+
+std::string nodeLabels(const NodeStats& node) {
+  return "zone=\"" + std::to_string(node.zone) + "\",net=\"" + std::to_string(node.net) +
+         "\",node=\"" + std::to_string(node.node) + "\",point=\"" + std::to_string(node.point) +
+         "\"";
+}
+
+}  // namespace
+
+void writeOpenMetrics(FILE* stream, RunState& run, bool perNode) {
+  Text out{stream, {}};
+  family(out, "krel_report_generated_timestamp_seconds", "seconds",
+         "When krel-log made these figures, in seconds since 1970-01-01 00:00 UTC.");
+  sample(out, "krel_report_generated_timestamp_seconds", "", currentMoment());
+  family(out, "krel_period_start_timestamp_seconds", "seconds",
+         "First moment of the period, in seconds since 1970-01-01 00:00 UTC.");
+  sample(out, "krel_period_start_timestamp_seconds", "", run.periodStart);
+  family(out, "krel_period_end_timestamp_seconds", "seconds",
+         "Last moment of the period (inclusive), in seconds since 1970-01-01 00:00 UTC.");
+  sample(out, "krel_period_end_timestamp_seconds", "", run.periodEnd);
+  family(out, "krel_period_day_divisor", nullptr,
+         "Days of the period that held events, by which the report divides its percentages.");
+  sample(out, "krel_period_day_divisor", "", static_cast<uint64_t>(periodFigures(run).days));
+  for (const Plain& plain : kPlainTotals) {
+    family(out, plain.name, plain.unit, plain.help);
+    sample(out, plain.name, "", totalFigure(run, totalIndex(plain.key)));
+  }
+  for (const LabelledFamily& f : kTotalFamilies) {
+    family(out, f.name, f.unit, f.help);
+    for (size_t i = 0; i < f.count; ++i) {
+      sample(out, f.name, f.figures[i].labels, totalFigure(run, totalIndex(f.figures[i].key)));
+    }
+  }
+  if (perNode) {
+    const int32_t nodes = figureNodeCount(run);
+    for (const LabelledFamily& f : kNodeFamilies) {
+      family(out, f.name, f.unit, f.help);
+      int indices[6];
+      for (size_t i = 0; i < f.count; ++i) indices[i] = nodeIndex(f.figures[i].key);
+      for (int32_t n = 0; n < nodes; ++n) {
+        const NodeStats& node = run.nodeTable[static_cast<size_t>(n)];
+        const std::string address = nodeLabels(node);
+        for (size_t i = 0; i < f.count; ++i) {
+          sample(out, f.name, address + "," + f.figures[i].labels,
+                 nodeFigure(run, node, indices[i]));
+        }
+      }
+    }
+  }
+  out.buffer += "# EOF\n";
+  out.flush();
+}

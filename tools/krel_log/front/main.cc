@@ -1,0 +1,24 @@
+// krel-log: tools for the mailer's event log, one command each.
+#include <iterator>
+
+#include "export/export_command.h"
+#include "logs/log_commands.h"
+#include "page/html_command.h"
+
+namespace {
+
+// In the order of the help.
+const CommandSpec* const kCommands[] = {
+    &kDumpCommand,
+    &kComposeCommand,
+    &kSynthCommand,
+    &kRepairCommand,
+    &kExportCommand,
+    &kHtmlCommand,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return runTool(kCommands, std::size(kCommands), argc, argv);
+}

@@ -1,0 +1,290 @@
+// krel-log synth [OPTIONS] OUT: a synthetic log of a busy station.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "logs/log_commands.h"
+#include "log/log_format.h"
+#include "command/output.h"
+#include "time/system_time.h"
+
+namespace {
+
+struct SynthOptions {
+  uint64_t records = 100000;
+  uint32_t nodes = 50;
+  uint32_t days = 7;
+  uint64_t end = 0;
+  bool endNow = true;  // --end now (or not given): the clock's time
+  uint64_t seed = 1;
+  const char* out = nullptr;
+};
+
+// xorshift64*: fast and good enough for traffic figures.
+struct Random {
+  uint64_t state;
+  uint64_t next() {
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    return state * 2685821657736338717ull;
+  }
+  uint32_t below(uint32_t bound) {
+    return bound == 0 ? 0 : static_cast<uint32_t>((next() >> 32) % bound);
+  }
+};
+
+// Distinct address number i of the station's links: nets of up to 100 nodes
+// spread over four zones, with a share of points.
+void addressOf(uint32_t i, uint16_t out[4]) {
+  uint32_t net = i / 100;
+  out[0] = static_cast<uint16_t>(1 + net % 4);
+  out[1] = static_cast<uint16_t>(100 + net);
+  out[2] = static_cast<uint16_t>(1 + i % 100);
+  out[3] = static_cast<uint16_t>(i % 7 == 3 ? 1 + i % 13 : 0);
+}
+
+constexpr OptionSpec kSynthOptions[] = {
+    {"--records", "N", "number of records (default 100000)"},
+    {"--nodes", "N", "distinct remote nodes, 1 to 16382 (default 50)"},
+    {"--days", "N", "length of the span in days, 1 to 49000 (default 7)"},
+    {"--end", "EPOCH|now", "end of the span, seconds since 1970 UTC (default now)"},
+    {"--seed", "N", "seed of the pseudo-random figures (default 1)"},
+    {"--force", nullptr, "replace an existing OUT (a regular file)"},
+};
+
+// Reads the options into `options`; returns false after a usage error.
+bool readOptions(const Invocation& call, SynthOptions* options) {
+  constexpr size_t kEnd = optionIndex(kSynthOptions, "--end");
+  uint64_t nodes = options->nodes;
+  uint64_t days = options->days;
+  const char* end = optionText(call, kEnd, "now");
+  options->endNow = std::strcmp(end, "now") == 0;
+  if (!options->endNow && !optionNumber(call, kEnd, 0, UINT32_MAX, &options->end)) {
+    return false;
+  }
+  if (!optionNumber(call, optionIndex(kSynthOptions, "--records"), 0, UINT64_MAX,
+                    &options->records) ||
+      !optionNumber(call, optionIndex(kSynthOptions, "--nodes"), 1, 16382, &nodes) ||
+      !optionNumber(call, optionIndex(kSynthOptions, "--days"), 1, 49000, &days) ||
+      !optionNumber(call, optionIndex(kSynthOptions, "--seed"), 0, UINT64_MAX, &options->seed)) {
+    return false;
+  }
+  options->nodes = static_cast<uint32_t>(nodes);
+  options->days = static_cast<uint32_t>(days);
+  options->out = call.operands[0];
+  return true;
+}
+
+// Appends one record to the buffer.
+struct Writer {
+  std::vector<uint8_t> buffer;
+  size_t used = 0;
+  FILE* file = nullptr;
+  bool failed = false;
+
+  uint8_t* reserve(size_t size) {
+    if (used + size > buffer.size()) flush();
+    uint8_t* p = buffer.data() + used;
+    used += size;
+    return p;
+  }
+  void flush() {
+    if (used != 0 && std::fwrite(buffer.data(), 1, used, file) != used) failed = true;
+    used = 0;
+  }
+};
+
+void writeDuration(Writer& w, uint32_t time, uint8_t type, uint32_t duration) {
+  uint8_t* p = w.reserve(kHeaderSize + kDurationSize);
+  writeU32(p, time);
+  p[4] = type;
+  writeU32(p + kHeaderSize, duration);
+}
+
+void writeSession(Writer& w, Random& rng, const SynthOptions& o, uint32_t time,
+                  uint8_t type, uint32_t duration) {
+  using namespace session_payload;
+  uint8_t* p = w.reserve(kHeaderSize + kSessionSize);
+  std::memset(p, 0, kHeaderSize + kSessionSize);
+  writeU32(p, time);
+  p[4] = type;
+  uint8_t* s = p + kHeaderSize;
+  // Busy links are few: square the draw so low numbers come up more often.
+  uint32_t draw = rng.below(o.nodes);
+  uint32_t index = static_cast<uint32_t>(static_cast<uint64_t>(draw) * draw / o.nodes);
+  if (rng.below(4) == 0) index = draw;  // and every link shows up now and then
+  uint16_t address[4];
+  addressOf(index, address);
+  writeU16(s + kZone, address[0]);
+  writeU16(s + kNet, address[1]);
+  writeU16(s + kNode, address[2]);
+  writeU16(s + kPoint, address[3]);
+  writeU32(s + kDuration, duration);
+  bool hub = index < 3;
+  // Bytes: a little netmail, more echomail (most for the hubs), files now
+  // and then.
+  uint32_t scale = hub ? 1500000 : 150000;
+  writeU32(s + kSentMail, rng.below(scale / 30));
+  writeU32(s + kRecvMail, rng.below(scale / 30));
+  writeU32(s + kSentEcho, rng.below(scale));
+  writeU32(s + kRecvEcho, rng.below(scale));
+  writeU32(s + kSentFiles, rng.below(8) == 0 ? rng.below(scale * 4) : 0);
+  writeU32(s + kRecvFiles, rng.below(6) == 0 ? rng.below(scale * 4) : 0);
+}
+
+// The station's one line: every event that holds it (an answered call and
+// the session it leads to, a dial, a session, a terminal, BBS or external
+// period) starts after the one before it has ended, and a pause of a few
+// seconds (the modem hanging up) follows each. Where the records are too
+// dense for events of their natural lengths, lengths and pauses shrink in
+// proportion, so that the events fill about half of the span and never run
+// past its end.
+struct Event {
+  uint32_t start;
+  uint32_t duration;
+};
+
+struct Line {
+  uint64_t free;   // when the line is free again, in 1/65536 seconds
+  uint64_t last;   // time of the last record written, in seconds
+  uint64_t end;    // end of the span, in seconds
+  uint64_t step;   // the records' mean distance, in 1/65536 seconds
+  bool owesPause = false;  // the last event is to be followed by a pause
+
+  // Mean natural length of the events per record, in seconds.
+  static constexpr uint64_t kMeanBusy = 150;
+
+  // `natural` seconds scaled down to the records' density.
+  uint64_t scaled(uint64_t natural, uint64_t unit) const {
+    const uint64_t room = step / 2;
+    const uint64_t full = kMeanBusy << 16;
+    return room >= full ? natural * unit : natural * unit * room / full;
+  }
+  // An event of `natural` seconds that starts at `clock` (1/65536 seconds)
+  // or, when the line is still taken then, as soon as it is free. Without
+  // `pause`, the next event follows at once (an answered call's session).
+  Event take(uint64_t clock, uint32_t natural, bool pause = true) {
+    uint64_t at = clock > free ? clock : free;
+    uint64_t t = at >> 16;
+    if (t < last) t = last;
+    if (t > end) t = end;
+    uint64_t duration = scaled(natural, 1);
+    if (duration == 0 && natural != 0 && t < end) duration = 1;
+    if (duration > end - t) duration = end - t;
+    free = (t + duration) << 16;
+    last = t;
+    owesPause = pause;
+    return {static_cast<uint32_t>(t), static_cast<uint32_t>(duration)};
+  }
+  // A mark, which does not hold the line, at `clock` or after the last
+  // record.
+  uint32_t mark(uint64_t clock) {
+    uint64_t t = clock >> 16;
+    if (t < last) t = last;
+    if (t > end) t = end;
+    last = t;
+    return static_cast<uint32_t>(t);
+  }
+  // The pause after an event, unless its follower comes at once.
+  void pause(Random& rng) {
+    if (!owesPause) return;
+    free += scaled(5 + rng.below(55), 1 << 16);
+    owesPause = false;
+  }
+};
+
+
+int synthCommand(const Invocation& call) {
+  SynthOptions o;
+  if (!readOptions(call, &o)) return 2;
+  uint64_t end = o.endNow ? uint64_t{currentMoment()} : o.end;
+  uint64_t span = static_cast<uint64_t>(o.days) * 86400;
+  uint64_t start = end > span ? end - span : 0;
+  span = end - start;
+
+  Writer w;
+  w.buffer.resize(1 << 20);
+  OutputFile out;
+  OutputRules rules;
+  rules.force = optionGiven(call, optionIndex(kSynthOptions, "--force"));
+  if (!openOutput("synth", o.out, rules, &out)) return 1;
+  w.file = out.stream;
+  Random rng{o.seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull};
+  // Records are spread evenly over the span, with a little jitter, and keep
+  // increasing as a mailer writes them. Times are kept in 1/65536 seconds
+  // so that many records may share a second.
+  uint64_t step = o.records == 0 ? 0 : (span << 16) / o.records;
+  uint64_t clock = start << 16;
+  Line line{start << 16, start, end, step};
+  for (uint64_t n = 0; n < o.records; ++n) {
+    clock += step == 0 ? 0 : step / 2 + (rng.next() % (step + 1));
+    uint32_t roll = rng.below(1000);
+    if (roll < 380) {
+      Event e = line.take(clock, 20 + rng.below(280));
+      writeSession(w, rng, o, e.start, event::Incoming, e.duration);
+    } else if (roll < 700) {
+      Event e = line.take(clock, 20 + rng.below(280));
+      writeSession(w, rng, o, e.start, event::Outgoing, e.duration);
+    } else if (roll < 820) {
+      // Most answered calls turn into an incoming session right away.
+      bool session = rng.below(10) < 8 && n + 1 < o.records;
+      Event answer = line.take(clock, 5 + rng.below(40), !session);
+      writeDuration(w, answer.start, event::Answer, answer.duration);
+      if (session) {
+        ++n;
+        clock += step;  // the session takes the next record's place in time
+        Event e = line.take(0, 20 + rng.below(280));
+        writeSession(w, rng, o, e.start, event::Incoming, e.duration);
+      }
+    } else if (roll < 940) {
+      Event e = line.take(clock, 10 + rng.below(50));
+      writeDuration(w, e.start, event::Dial, e.duration);
+    } else if (roll < 955) {
+      Event e = line.take(clock, 60 + rng.below(600));
+      writeDuration(w, e.start, event::Terminal, e.duration);
+    } else if (roll < 970) {
+      Event e = line.take(clock, 120 + rng.below(900));
+      writeDuration(w, e.start, event::BBS, e.duration);
+    } else if (roll < 985) {
+      Event e = line.take(clock, 30 + rng.below(1200));
+      writeDuration(w, e.start, event::External, e.duration);
+    } else if (roll < 993) {
+      uint8_t* p = w.reserve(kHeaderSize);
+      writeU32(p, line.mark(clock));
+      p[4] = event::Mark;
+    } else {
+      uint8_t* p = w.reserve(kHeaderSize + kByteMarkSize);
+      writeU32(p, line.mark(clock));
+      p[4] = event::ByteMark;
+      p[5] = static_cast<uint8_t>(rng.below(256));
+    }
+    line.pause(rng);
+  }
+  w.flush();
+  // A failed write leaves the stream's error set: commit reports it and
+  // removes the temporary file.
+  return commitOutput(&out) && !w.failed ? 0 : 1;
+}
+
+}  // namespace
+
+const CommandSpec kSynthCommand = {
+    "synth",
+    "[OPTIONS] OUT",
+    1,
+    1,
+    "write a synthetic log of a busy station to OUT",
+    "Writes a synthetic log of a busy station to OUT (OUT - is standard output):\n"
+    "sessions, answered calls, dials, terminal, BBS and external periods and\n"
+    "marks, in increasing time order over the span. The same options with a\n"
+    "fixed --end give the same log. OUT is written beside it first and renamed\n"
+    "into place when it is whole.\n",
+    kSynthOptions,
+    std::size(kSynthOptions),
+    synthCommand,
+};

@@ -1,0 +1,164 @@
+// The page's section of the period day by day: sessions, traffic and time
+// on line of each work window (report/figures.h, dayFigure) as three rows
+// of bars over the dates, and the same figures as a table.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "page/html_charts.h"
+#include "page/html_sections.h"
+#include "report/figures.h"
+
+namespace {
+
+int dayIndex(const char* key) {
+  for (int i = 0; i < kDayFigures; ++i) {
+    if (std::strcmp(dayFigureKey(i), key) == 0) return i;
+  }
+  return -1;
+}
+
+uint64_t daySum(const RunState& run, int day, std::initializer_list<const char*> keys) {
+  uint64_t sum = 0;
+  for (const char* key : keys) {
+    const int index = dayIndex(key);
+    if (index >= 0) sum += dayFigure(run, day, index);
+  }
+  return sum;
+}
+
+struct PageDay {
+  DayBounds bounds;
+  uint64_t values[3];  // sessions, traffic, seconds on line
+};
+
+constexpr const char* kMeasures[3] = {"Sessions", "Traffic", "Time on line"};
+constexpr Format kFormats[3] = {Format::kInt, Format::kSize, Format::kTime};
+
+// Chart geometry in the units of its viewBox.
+constexpr int kWidth = 760;
+constexpr int kLeft = 150;
+constexpr int kPlot = 602;
+constexpr int kBand = 60;    // the height of each measure's row
+constexpr int kBarTop = 8;   // room above a row's bars
+constexpr int kAxis = 20;    // the dates under the rows
+
+void appendCoordinate(std::string& out, double value) {
+  appendInt(out, static_cast<int64_t>(value * 10 + 0.5) / 10);
+  const int64_t tenth = static_cast<int64_t>(value * 10 + 0.5) % 10;
+  if (tenth != 0) {
+    out += '.';
+    out += static_cast<char>('0' + tenth);
+  }
+}
+
+}  // namespace
+
+void appendDays(std::string& out, RunState& run) {
+  const int32_t days = figureDayCount(run);
+  out += "<section id=\"days\"><h2>Day by day</h2>";
+  if (days == 0) {
+    out += "<p>The period has no work window.</p></section>";
+    return;
+  }
+  std::vector<PageDay> rows(static_cast<size_t>(days));
+  uint64_t highest[3] = {0, 0, 0};
+  for (int32_t d = 0; d < days; ++d) {
+    PageDay& row = rows[static_cast<size_t>(d)];
+    row.bounds = dayBounds(run, d);
+    row.values[0] = daySum(run, d, {"ins", "outs"});
+    row.values[1] = daySum(run, d, {"recv_mail", "recv_echo", "recv_files", "sent_mail",
+                                    "sent_echo", "sent_files"});
+    row.values[2] = daySum(run, d, {"in_elapsed", "out_elapsed"});
+    for (int m = 0; m < 3; ++m) highest[m] = std::max(highest[m], row.values[m]);
+  }
+  out += "<p>Each work window of the period, from the day it begins on: its sessions, "
+         "traffic (received and sent) and time on line, each row of bars to the scale of "
+         "its highest day, which it names.</p>";
+  const int height = 3 * kBand + kAxis;
+  out += "<svg id=\"days-chart\" class=\"chart days\" viewBox=\"0 0 ";
+  appendInt(out, kWidth);
+  out += ' ';
+  appendInt(out, height);
+  out += "\" role=\"img\"><title>"
+         "Sessions, traffic and time on line of each day of the period; the table of the "
+         "figures by day holds the same</title>";
+  const double step = static_cast<double>(kPlot) / days;
+  for (int m = 0; m < 3; ++m) {
+    const int base = kBand * (m + 1);
+    out += "<g class=\"label measure\"><text x=\"0\" y=\"";
+    appendInt(out, base - kBand / 2);
+    out += "\">";
+    out += kMeasures[m];
+    out += "</text><text x=\"0\" y=\"";
+    appendInt(out, base - kBand / 2 + 16);
+    out += "\">top ";
+    appendFigure(out, static_cast<int64_t>(highest[m]), kFormats[m]);
+    out += "</text></g><path class=\"grid\" d=\"M";
+    appendInt(out, kLeft);
+    out += ' ';
+    appendInt(out, base);
+    out += 'h';
+    appendInt(out, kPlot);
+    out += "\"/><g class=\"day-bars d";
+    appendInt(out, m);
+    out += "\">";
+    for (int32_t d = 0; d < days; ++d) {
+      const PageDay& row = rows[static_cast<size_t>(d)];
+      const double barHeight =
+          highest[m] == 0 ? 0
+                          : static_cast<double>(kBand - kBarTop) *
+                                static_cast<double>(row.values[m]) / static_cast<double>(highest[m]);
+      out += "<rect x=\"";
+      appendCoordinate(out, kLeft + step * d + step * 0.15);
+      out += "\" y=\"";
+      appendCoordinate(out, base - barHeight);
+      out += "\" width=\"";
+      appendCoordinate(out, step * 0.7);
+      out += "\" height=\"";
+      appendCoordinate(out, barHeight);
+      out += "\"><title>";
+      out += row.bounds.date;
+      out += ": ";
+      appendFigure(out, static_cast<int64_t>(row.values[m]), kFormats[m]);
+      out += ' ';
+      out += m == 0 ? "sessions" : m == 1 ? "of traffic" : "on line";
+      out += "</title></rect>";
+    }
+    out += "</g>";
+  }
+  // The dates, as many as fit: every k-th, "12-19".
+  const int every = std::max(1, (days + 11) / 12);
+  out += "<g class=\"label hours\">";
+  for (int32_t d = 0; d < days; d += every) {
+    out += "<text x=\"";
+    appendCoordinate(out, kLeft + step * (d + 0.5));
+    out += "\" y=\"";
+    appendInt(out, 3 * kBand + 15);
+    out += "\">";
+    out += std::string(rows[static_cast<size_t>(d)].bounds.date).substr(5);
+    out += "</text>";
+  }
+  out += "</g></svg>";
+
+  out += "<details><summary>The figures by day</summary><div class=\"scroll\" role=\"region\" "
+         "tabindex=\"0\" aria-label=\"The figures by day\"><table class=\"slots\" id=\"day-table\">"
+         "<thead><tr><th scope=\"col\">Day</th><th scope=\"col\">Sessions</th>"
+         "<th scope=\"col\">Traffic</th><th scope=\"col\">On line</th></tr></thead><tbody>";
+  for (const PageDay& row : rows) {
+    out += "<tr><th scope=\"row\"><time datetime=\"";
+    out += row.bounds.start;
+    out += "\">";
+    out += row.bounds.date;
+    out += "</time></th>";
+    for (int m = 0; m < 3; ++m) {
+      out += "<td>";
+      appendFigure(out, static_cast<int64_t>(row.values[m]), kFormats[m]);
+      out += "</td>";
+    }
+    out += "</tr>";
+  }
+  out += "</tbody></table></div></details></section>";
+}

@@ -1,0 +1,152 @@
+#include "page/html_page.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "page/html_charts.h"
+#include "page/html_sections.h"
+#include "page/html_style.h"
+#include "report/figures.h"
+#include "run/output_buffer.h"
+
+namespace {
+
+// A moment as ISO 8601 local time with its offset (formatLocalMoment),
+// shown as "2026-12-16 00:00" in a <time> element.
+struct LocalStamp {
+  std::string iso;
+  std::string_view date() const { return std::string_view(iso).substr(0, 10); }
+  std::string_view time() const { return std::string_view(iso).substr(11, 5); }
+  std::string_view offset() const { return std::string_view(iso).substr(19); }
+};
+
+LocalStamp stampOf(const char* iso) { return LocalStamp{iso}; }
+
+void appendTimeElement(std::string& out, const LocalStamp& s) {
+  out += "<time datetime=\"";
+  out += s.iso;
+  out += "\">";
+  out += s.date();
+  out += ' ';
+  out += s.time();
+  out += "</time> (UTC";
+  out += s.offset();
+  out += ')';
+}
+
+void appendHeader(std::string& out, RunState& run, const HtmlPage& page) {
+  const PeriodFigures period = periodFigures(run);
+  const WindowFigures window = windowFigures(run);
+  char made[32];
+  formatLocalMoment(run, page.madeAt, made, sizeof made);
+  out += "<header><h1>";
+  appendHtmlText(out, page.title);
+  out += "</h1><dl class=\"facts\"><dt>Period</dt><dd>";
+  appendTimeElement(out, stampOf(period.start));
+  out += " to ";
+  appendTimeElement(out, stampOf(period.end));
+  out += "</dd><dt>Days counted</dt><dd>";
+  appendInt(out, period.days);
+  out += " <small class=\"def\">spans of 24 hours with events, each opened by the first "
+         "event after the last one; the time of day's shares are averaged over them</small>";
+  out += "</dd><dt>Work window</dt><dd>";
+  if (window.wholeDay) {
+    out += "the whole day";
+  } else {
+    out += window.start;
+    out += " to ";
+    out += window.end;
+  }
+  out += ", ";
+  appendInt(out, window.slotsPerHour);
+  out += " slots an hour</dd><dt>Made</dt><dd>";
+  appendTimeElement(out, stampOf(made));
+  out += " by ";
+  appendHtmlText(out, page.generator);
+  out += "</dd></dl>";
+  if (!page.messages.empty()) {
+    out += "<p class=\"alert\"><a href=\"#messages\">";
+    out += page.messages.size() == 1 ? "The run printed a message" : "The run printed messages";
+    out += "</a>: the figures may be incomplete.</p>";
+  }
+  out += "</header>";
+}
+
+void appendMessages(std::string& out, const HtmlPage& page) {
+  if (page.messages.empty()) return;
+  out += "<section id=\"messages\" class=\"note\" role=\"note\"><h2>Messages of the run</h2><ul>";
+  for (const std::string& message : page.messages) {
+    out += "<li>";
+    appendHtmlText(out, message, TextBytes::kCp437);
+    out += "</li>";
+  }
+  if (page.messagesNotKept != 0) {
+    out += "<li>(";
+    appendInt(out, static_cast<int64_t>(page.messagesNotKept));
+    out += " more messages, as on standard error)</li>";
+  }
+  out += "</ul></section>";
+}
+
+}  // namespace
+
+void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
+  PageWriter writer;
+  writer.file.stream = out;
+  std::string& text = writer.piece;
+  text.reserve(1 << 16);
+  text += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+          "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">"
+          "<meta name=\"generator\" content=\"";
+  appendHtmlText(text, page.generator);
+  text += "\"><title>";
+  appendHtmlText(text, page.title);
+  text += "</title>\n<style>\n";
+  text += kPageStyle;
+  // The time lines' hour grid.
+  const int hours = dayAxisOf(run).hours();
+  text += ".tl{--hour:";
+  appendInt(text, 100000 / hours / 1000);
+  text += '.';
+  const int thousandths = 100000 / hours % 1000;
+  text += static_cast<char>('0' + thousandths / 100);
+  text += static_cast<char>('0' + thousandths / 10 % 10);
+  text += static_cast<char>('0' + thousandths % 10);
+  text += "%}\n";
+  text += page.printAll ? "</style></head>\n<body class=\"print-all\">" : "</style></head>\n<body>";
+  appendPatterns(text);
+  appendHeader(text, run, page);
+  text += "<nav aria-label=\"Sections\"><ul><li><a href=\"#totals\">Summary</a></li>"
+          "<li><a href=\"#top-nodes\">Busiest nodes</a></li>"
+          "<li><a href=\"#activity\">Time of day</a></li>"
+          "<li><a href=\"#days\">Day by day</a></li>"
+          "<li><a href=\"#nodes\">All nodes</a></li>";
+  if (!page.messages.empty()) text += "<li><a href=\"#messages\">Messages</a></li>";
+  // The time lines' first slot and slots an hour, for the script that
+  // names their cells.
+  const DayAxis axis = dayAxisOf(run);
+  text += "</ul></nav><main data-first-slot=\"";
+  appendInt(text, axis.slotOf[0]);
+  text += "\" data-slots-per-hour=\"";
+  appendInt(text, axis.slotsPerHour);
+  text += "\"><section id=\"totals\"><h2>Summary</h2>";
+  appendGlobalFigures(text, run);
+  appendNodeTotals(text, run);
+  text += "</section>";
+  const std::vector<int32_t> busiest = busiestNodes(run);
+  appendTopNodes(text, run, busiest);
+  appendActivity(text, run);
+  appendDays(text, run);
+  appendNodes(writer, run, busiest);
+  appendMessages(text, page);
+  text += "</main><footer>Made by ";
+  appendHtmlText(text, page.generator);
+  text += " from the station's event log.</footer>\n<script>\n";
+  text += kPageScript;
+  text += "</script></body></html>\n";
+  writer.passPiece();
+  flushOutput(writer.file);
+}

@@ -1,0 +1,78 @@
+// The sections of the statistics page (html_page.h) and the figure text
+// they share. Each section appends its HTML to a string; the node table,
+// which grows with the nodes, hands its rows to the page's output as it
+// goes. Every figure comes from report/figures.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "text/html_text.h"
+#include "run/run_state.h"
+#include "run/output_buffer.h"
+
+// The page's text, composed in `piece` and handed to the output buffer
+// (run/output_buffer.h) a row of the node table at a time and once at
+// the end, so that the piece stays small however many nodes there are.
+struct PageWriter {
+  OutputBuffer file;
+  std::string piece;
+
+  void passPiece() {
+    writeOutput(file, piece);
+    piece.clear();
+  }
+};
+
+// A figure in the report's formats: a number, a duration (timeText, with
+// its zero hour), a size (appendSizeWithUnit) or a percentage ("25%").
+enum class Format { kInt, kTime, kSize, kPercent };
+
+void appendFigure(std::string& out, int64_t value, Format format);
+// A size as the page writes it: the report's digits (sizeText) with a
+// unit, "420 B", "1.7 kB", "15 MB", decimal as the report's; from 10^9
+// bytes on, gigabytes, with a tenth below 100 GB ("15.5 GB", "231 GB").
+void appendSizeWithUnit(std::string& out, uint64_t bytes);
+
+// "Calls, sessions and traffic": the global figures in the example
+// template's rows, each cell with its exact value in data-value.
+void appendGlobalFigures(std::string& out, const RunState& run);
+
+// "Nodes by zone": the totals of the points, of each zone and of all, as
+// the example template's TotalGraph lines give them.
+void appendNodeTotals(std::string& out, const RunState& run);
+
+// The busiest nodes: at most kBusiestNodes indices of run.nodeTable, by
+// traffic (received and sent, nodeLineFigures) from the most, nodes of
+// equal traffic in report order.
+constexpr int32_t kBusiestNodes = 50;
+std::vector<int32_t> busiestNodes(const RunState& run);
+
+// The slots of a node's time line with a CRASH mark (timelineMark).
+int32_t crashMarkCount(const NodeStats& node, int slots);
+
+// "Busiest nodes" (id="top-nodes"): the nodes of `busiest` with their
+// traffic, its share of all and a bar of it, sessions, time on line and
+// CRASH marks, each address a link to its row in the full list.
+void appendTopNodes(std::string& out, const RunState& run, const std::vector<int32_t>& busiest);
+
+// The hatch patterns that the busy chart's series refer to, once at the
+// top of the body.
+void appendPatterns(std::string& out);
+
+// "Line activity by time of day": the busy chart, the bad answers and the
+// same figures as a table by slot.
+void appendActivity(std::string& out, const RunState& run);
+
+// "Day by day" (id="days"): the sessions, traffic and time on line of each
+// day's window (figureDayCount, dayFigure) as a chart (id="days-chart")
+// with the dates under it, and the same as a table (id="day-table").
+void appendDays(std::string& out, RunState& run);
+
+// "All nodes" (id="nodes"): every node in report order with its time line,
+// in tables of 256 rows that the browser lays out as they come into view,
+// with the filter box that the page's script shows; the rows of the nodes
+// in `busiest` carry the ids that appendTopNodes links to ("n-" and the
+// index). Print leaves the list out unless the body has class print-all.
+void appendNodes(PageWriter& writer, const RunState& run, const std::vector<int32_t>& busiest);

@@ -19,7 +19,7 @@ inline LocalDateTime onDate(const LocalDateTime& date, const TimeOfDay& time) {
 }
 
 inline int64_t secondsOf(const TimeOfDay& time) {
-  return time.hour * int64_t{3600} + time.minute * 60 + time.second;
+  return time.hour * int64_t{3600} + time.minute * int64_t{60} + time.second;
 }
 
 // The moments of the window's start and end on the local day of `time`. On

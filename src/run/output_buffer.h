@@ -22,7 +22,7 @@
 #include <memory>
 #include <string_view>
 
-constexpr size_t kOutputBlockSize = 64 * 1024;
+constexpr size_t kOutputBlockSize = size_t{64} * 1024;
 
 struct OutputBuffer {
   FILE* stream = nullptr;

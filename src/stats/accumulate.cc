@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdio>
 
 #include "run/messages.h"
@@ -178,6 +179,8 @@ inline void forEachPiece(RunState& run, const EventSlot& place, Moment start, ui
     book(place.slot, place.half, duration);
     return;
   }
+  // A place without a slot is one that the slot geometry splits.
+  assert(place.geometry != nullptr);
   splitPieces(run, *place.geometry, start, duration, book);
 }
 

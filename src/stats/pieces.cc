@@ -234,6 +234,7 @@ RangeEnd readInPieces(RunState& run, int fd, uint64_t size, int pieces,
   const size_t buffer = std::max(tuning.bufferSize > 0 ? tuning.bufferSize : kPieceBuffer,
                                  kLongestRecord);
   std::vector<std::unique_ptr<Piece>> all;
+  all.reserve(static_cast<size_t>(pieces));
   for (int k = 0; k < pieces; ++k) all.push_back(std::make_unique<Piece>());
   for (int k = 0; k < pieces; ++k) {
     Piece& piece = *all[static_cast<size_t>(k)];

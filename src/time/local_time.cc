@@ -134,7 +134,7 @@ bool offsetOf(int64_t t, int64_t* offset) {
 }
 
 // No change sets the clock back by more than this.
-constexpr int64_t kLongestSetBack = 3 * 3600;
+constexpr int64_t kLongestSetBack = int64_t{3} * 3600;
 
 // True when a moment from `end` on shows a wall time before that of `end`,
 // whose offset is `offset`: a change soon after a midnight that sets the
@@ -250,7 +250,7 @@ int64_t momentOfSplitDay(const LocalClock& clock, int64_t wall) {
 // joins the span when it shares its offset and adjoins it, and replaces it
 // otherwise; a day with a change is remembered as such.
 void loadDay(LocalClock& clock, int64_t t, const LocalDateTime& l) {
-  int64_t start = t - (int64_t{l.hour} * 3600 + l.minute * 60 + l.second);
+  int64_t start = t - (int64_t{l.hour} * 3600 + int64_t{l.minute} * 60 + l.second);
   int64_t offset = wallSeconds(l) - t;
   LocalDateTime first, next;
   bool plain = localOf(start, &first) && localOf(start + kDay, &next) &&
@@ -342,7 +342,7 @@ int64_t wallSeconds(const LocalDateTime& l) {
 
 [[gnu::noinline]] Moment fromLocalTime(LocalClock& clock, const LocalDateTime& local) {
   if (inRange(local)) {
-    const int64_t ofDay = int64_t{local.hour} * 3600 + local.minute * 60 + local.second;
+    const int64_t ofDay = int64_t{local.hour} * 3600 + int64_t{local.minute} * 60 + local.second;
     if (clock.dayStart != LocalClock::kNoDay && clock.year == local.year &&
         clock.month == local.month && clock.day == local.day) {
       return clampMoment(clock.dayStart + ofDay);

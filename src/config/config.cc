@@ -118,7 +118,7 @@ int parseWorkTime(RunState& run, char* line, size_t keywordLength) {
   if (run.workWindow.wholeDay != notGiven) return reportDuplicate(split);
   const char* value = split.value;
   size_t length = std::strlen(value);
-  if (keywordMatches(value, "CM", 2) == 0) {
+  if (keywordMatches(value, "CM")) {
     run.workWindow.wholeDay = 1;
     run.workWindow.start = TimeOfDay{0, 0, 0};
     run.workWindow.end = TimeOfDay{23, 59, 59};
@@ -224,7 +224,7 @@ bool given(const RunState& run, const Keyword& keyword) {
 int interpretConfigLine(RunState& run, char* line) {
   for (const Keyword& keyword : kKeywords) {
     size_t length = std::strlen(keyword.name);
-    if (keywordMatches(line, keyword.name, length) != 0) continue;
+    if (!keywordMatches(line, keyword.name)) continue;
     switch (keyword.kind) {
       case Kind::Number:
         return setNumberSetting(run.settings.*keyword.number, line, length);

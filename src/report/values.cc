@@ -176,7 +176,7 @@ const ValueKeyword* findValueKeyword(std::string_view operand) {
   // A shorter operand cannot begin with the keyword; the length check also
   // keeps the comparison inside the operand.
   if (operand.size() >= candidate.name.size() &&
-      keywordMatches(operand.data(), candidate.name.data(), candidate.name.size()) == 0) {
+      keywordMatches(operand.data(), candidate.name)) {
     return &candidate;
   }
   return nullptr;
@@ -395,11 +395,11 @@ int readValueTag(const char* expression, const char* modifier, const char* argum
   if (result != 0) return result;
   value.tokens.push_back({ValueToken::kEnd});
   value.argument = argument;
-  if (modifier == nullptr || *modifier == '\0' || keywordMatches(modifier, "Int", 3) == 0) {
+  if (modifier == nullptr || *modifier == '\0' || keywordMatches(modifier, "Int")) {
     value.format = formatInt;
-  } else if (keywordMatches(modifier, "Time", 4) == 0) {
+  } else if (keywordMatches(modifier, "Time")) {
     value.format = formatTime;
-  } else if (keywordMatches(modifier, "Size", 4) == 0) {
+  } else if (keywordMatches(modifier, "Size")) {
     value.format = formatSize;
   } else {
     if (report) printMessage("Unknown type modifier '%s'", modifier);

@@ -192,7 +192,7 @@ TEST(Figures, AddressesAndWindow) {
   EXPECT_EQ(formatNodeAddress(widest, text, sizeof text), 31);
   EXPECT_STREQ(text, "-2147483648:-2147483648/-214748");
   RunState run;
-  run.workWindow.wholeDay = 0;
+  run.workWindow.span = WindowSpan::kHours;
   run.workWindow.start = {8, 0, 0};
   run.workWindow.end = {17, 30, 0};
   run.timeGrid.slotsPerHour = 5;

@@ -41,7 +41,8 @@ class GraphReport : public testing::Test {
   }
 
   void setWindow(int startHour, int startMinute, int gridHours, int slotsPerHour) {
-    run.workWindow.wholeDay = gridHours == 24 && startHour == 0 ? 1 : 0;
+    run.workWindow.span =
+      gridHours == 24 && startHour == 0 ? WindowSpan::kWholeDay : WindowSpan::kHours;
     run.workWindow.start.hour = static_cast<uint8_t>(startHour);
     run.workWindow.start.minute = static_cast<uint8_t>(startMinute);
     run.timeGrid.gridHours = gridHours;

@@ -211,7 +211,7 @@ struct Outcome {
 
 void prepareRun(RunState& run) {
   allocateRunState(run);
-  run.workWindow.wholeDay = 1;
+  run.workWindow.span = WindowSpan::kWholeDay;
   run.workWindow.start = {0, 0, 0};
   run.workWindow.end = {0, 0, 0};
   run.badLine = newBlankLine();

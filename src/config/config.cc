@@ -81,7 +81,7 @@ TimeOfDay letterTime(char letter, int32_t tzHours) {
 }
 
 int setLetterWindow(RunState& run, char first, char second) {
-  run.workWindow.wholeDay = 0;
+  run.workWindow.span = WindowSpan::kHours;
   run.workWindow.start = letterTime(first, run.settings.tzHours);
   run.workWindow.end = letterTime(second, run.settings.tzHours);
   updateTimeGrid(run);
@@ -106,7 +106,7 @@ int setClockWindow(RunState& run, const char* value) {
   if (start.hour > 23 || end.hour > 23 || start.minute > 59 || end.minute > 59) {
     return reportInvalid(value);
   }
-  run.workWindow.wholeDay = 0;
+  run.workWindow.span = WindowSpan::kHours;
   run.workWindow.start = start;
   run.workWindow.end = end;
   updateTimeGrid(run);
@@ -115,11 +115,11 @@ int setClockWindow(RunState& run, const char* value) {
 
 int parseWorkTime(RunState& run, char* line, size_t keywordLength) {
   KeywordLine split = splitKeywordLine(line, keywordLength);
-  if (run.workWindow.wholeDay != notGiven) return reportDuplicate(split);
+  if (run.workWindow.span != WindowSpan::kNotGiven) return reportDuplicate(split);
   const char* value = split.value;
   size_t length = std::strlen(value);
   if (keywordMatches(value, "CM")) {
-    run.workWindow.wholeDay = 1;
+    run.workWindow.span = WindowSpan::kWholeDay;
     run.workWindow.start = TimeOfDay{0, 0, 0};
     run.workWindow.end = TimeOfDay{23, 59, 59};
     run.timeGrid.gridHours = 24;
@@ -214,7 +214,7 @@ bool given(const RunState& run, const Keyword& keyword) {
   switch (keyword.kind) {
     case Kind::Number: return run.settings.*keyword.number != notGiven;
     case Kind::Text: return (run.settings.*keyword.text).has_value();
-    case Kind::WorkTime: return run.workWindow.wholeDay != notGiven;
+    case Kind::WorkTime: return run.workWindow.span != WindowSpan::kNotGiven;
   }
   return false;
 }

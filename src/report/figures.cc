@@ -166,7 +166,7 @@ PeriodFigures periodFigures(RunState& run) {
 
 WindowFigures windowFigures(const RunState& run) {
   WindowFigures window;
-  window.wholeDay = run.workWindow.wholeDay == 1;
+  window.wholeDay = run.workWindow.span == WindowSpan::kWholeDay;
   formatClock(run.workWindow.start, window.start, sizeof window.start);
   formatClock(run.workWindow.end, window.end, sizeof window.end);
   window.slotsPerHour = run.timeGrid.slotsPerHour;

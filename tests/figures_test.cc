@@ -179,18 +179,19 @@ TEST(Figures, PeriodBoundsCarryTheirOwnOffset) {
 
 TEST(Figures, AddressesAndWindow) {
   NodeStats node;
-  node.zone = 2, node.net = 5020, node.node = 10, node.point = 0;
+  node.key = addressKey({2, 5020, 10, 0});
   char text[32];
   EXPECT_EQ(formatNodeAddress(node, text, sizeof text), 11);
   EXPECT_STREQ(text, "2:5020/10.0");
   // The widest address, whole in a buffer of its size and cut in a smaller one.
   NodeStats widest;
-  widest.zone = widest.net = widest.node = widest.point = INT32_MIN;
+  widest.key = addressKey({UINT16_MAX, UINT16_MAX, UINT16_MAX, UINT16_MAX});
   char whole[kAddressTextSize + 1];
-  EXPECT_EQ(formatNodeAddress(widest, whole, sizeof whole), 47);
-  EXPECT_STREQ(whole, "-2147483648:-2147483648/-2147483648.-2147483648");
-  EXPECT_EQ(formatNodeAddress(widest, text, sizeof text), 31);
-  EXPECT_STREQ(text, "-2147483648:-2147483648/-214748");
+  EXPECT_EQ(formatNodeAddress(widest, whole, sizeof whole), 23);
+  EXPECT_STREQ(whole, "65535:65535/65535.65535");
+  char cut[16];
+  EXPECT_EQ(formatNodeAddress(widest, cut, sizeof cut), 15);
+  EXPECT_STREQ(cut, "65535:65535/655");
   RunState run;
   run.workWindow.span = WindowSpan::kHours;
   run.workWindow.start = {8, 0, 0};

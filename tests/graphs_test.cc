@@ -51,11 +51,8 @@ class GraphReport : public testing::Test {
 
   NodeStats& addNode(int zone, int net, int node, int point) {
     NodeStats record;
-    record.placed = 1;
-    record.zone = zone;
-    record.net = net;
-    record.node = node;
-    record.point = point;
+    record.key = addressKey({static_cast<uint16_t>(zone), static_cast<uint16_t>(net),
+                             static_cast<uint16_t>(node), static_cast<uint16_t>(point)});
     record.line = newBlankLine();
     run.nodeTable.push_back(std::move(record));
     run.nodeCount = static_cast<int32_t>(run.nodeTable.size());

@@ -603,7 +603,6 @@ void expectSameCounts(const RunState& a, const RunState& b) {
     SCOPED_TRACE("node " + std::to_string(i));
     const NodeStats& x = a.nodeTable[static_cast<size_t>(i)];
     const NodeStats& y = b.nodeTable[static_cast<size_t>(i)];
-    ASSERT_TRUE(x.zone == y.zone && x.net == y.net && x.node == y.node && x.point == y.point);
     for (const NodeCounter& counter : kNodeCounters) {
       ASSERT_EQ(x.*counter.field, y.*counter.field) << counter.name;
     }

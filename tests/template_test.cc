@@ -218,9 +218,7 @@ void prepareRun(RunState& run) {
   const int32_t nets[] = {5020, 5030};
   for (int i = 0; i < 2; ++i) {
     NodeStats& node = run.nodeTable[i];
-    node.zone = 2;
-    node.net = nets[i];
-    node.node = 10 + i;
+    node.key = addressKey({2, static_cast<uint16_t>(nets[i]), static_cast<uint16_t>(10 + i), 0});
     node.line = newBlankLine();
     (*node.line)[i * 4] = kFullBlock;
     node.ins = 3 + i;

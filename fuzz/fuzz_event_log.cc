@@ -19,6 +19,7 @@
 #include "stats/event_log.h"
 #include "stats/node_index.h"
 #include "stats/postprocess.h"
+#include "support/template_lines.h"
 
 namespace {
 

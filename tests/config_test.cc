@@ -169,6 +169,7 @@ TEST(NumberValueTest, ValuesOfDigitsAndMinusSigns) {
       {"007", 7},       {"-0", 0},       {"-99", -99},
       {"2147483647", INT32_MAX},         {"-2147483648", INT32_MIN},
       {"000000000000000000042", 42},     {"12-99999999999", 12},
+      {"-1-2", -1},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.value);
@@ -191,19 +192,6 @@ TEST(NumberValueTest, OtherCharactersAndOutOfRangeValuesAreInvalid) {
     EXPECT_EQ(result.out, "\nERROR: Invalid value '" + value + "' at line 2\n");
     EXPECT_EQ(result.run->settings.crashSeconds, notGiven);
   }
-}
-
-TEST(NumberValueTest, NumberValueHelperFlagsRange) {
-  bool inRange = false;
-  EXPECT_EQ(numberValue("-2147483648", &inRange), INT32_MIN);
-  EXPECT_TRUE(inRange);
-  numberValue("2147483648", &inRange);
-  EXPECT_FALSE(inRange);
-  EXPECT_EQ(numberValue("", &inRange), 0);
-  EXPECT_TRUE(inRange);
-  EXPECT_TRUE(isNumberText(""));
-  EXPECT_TRUE(isNumberText("-1-2"));
-  EXPECT_FALSE(isNumberText("1 2"));
 }
 
 TEST(NumberValueTest, EachNumberKeywordFillsItsField) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "report/figure_keys.h"
 #include "report/figures.h"
 #include "report/patterns.h"
 #include "report/values.h"
@@ -30,7 +31,10 @@ TEST(Figures, KeysAndKeywordsAreTheNamedOnesInTheirOrder) {
   ASSERT_EQ(totals.size(), size_t{kTotalFigures});
   for (int i = 0; i < kTotalFigures; ++i) {
     EXPECT_EQ(totalFigureKey(i), totals[i].first) << i;
-    EXPECT_EQ(totalFigureKeyword(i), totals[i].second) << i;
+    // The value keyword whose figure totalFigure gives.
+    EXPECT_EQ(valueKeywordAt(figureKeys().totals[static_cast<size_t>(i)].keyword).name,
+              totals[i].second)
+        << i;
   }
   const std::vector<std::string> nodes = {
       "ins",       "outs",      "in_mail",   "in_echo",   "in_files",   "out_mail",

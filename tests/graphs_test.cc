@@ -14,6 +14,7 @@
 #include "report/template_line.h"
 #include "report/values.h"
 #include "run/run_state.h"
+#include "support/template_lines.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // expanded into a report held in memory.
 #include <gtest/gtest.h>
 
+#include "support/template_lines.h"
 #include "support/test_support.h"
 
 #include <cstdio>

@@ -12,6 +12,7 @@
 #include "report/template.h"
 #include "report/template_line.h"
 #include "run/run_state.h"
+#include "support/template_lines.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "report/template_line.h"
 
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "run/messages.h"
@@ -188,12 +187,6 @@ int expandRest(RunState& run, const LineRest& rest) {
     }
   }
   return 0;
-}
-
-int expandLine(RunState& run, const char* line) {
-  auto compiled = std::make_unique<CompiledLine>();
-  compileLine(line, *compiled);
-  return expandRest(run, LineRest{compiled.get(), 0});
 }
 
 void endTemplateLine(RunState& run, const char* text, size_t length) {

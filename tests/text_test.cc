@@ -18,18 +18,18 @@ TEST(KeywordMatchesTest, ComparesOverTheKeywordLengthIgnoringCase) {
   const std::vector<MatchCase> cases = {
       {"LOGFILE x", "LOGFILE", true},
       {"logFile", "LOGFILE", true},
-      {"LOGFILEX", "LOGFILE", true},       // more letters after the keyword still match
-      {"LOGFIL", "LOGFILE", false},         // shorter text: its terminator differs
+      {"LOGFILEX", "LOGFILE", true},     // more letters after the keyword still match
+      {"LOGFIL", "LOGFILE", false},      // shorter text: its terminator differs
       {"", "CM", false},
       {"C", "CM", false},
       {"cm", "CM", true},
       {"cM8", "CM", true},
       {"LOGFILF", "LOGFILE", false},
-      {"NodeCycle", "nodecycle", true},    // either side may be in lower case
-      {"{", "[", false},                    // only a-z are upper-cased
+      {"NodeCycle", "nodecycle", true},  // either side may be in lower case
+      {"{", "[", false},                 // only a-z are upper-cased
       {"`", "@", false},
       {"~", "^", false},
-      {"\xE0", "\xC0", false},              // bytes above 127 stay as they are
+      {"\xE0", "\xC0", false},           // bytes above 127 stay as they are
       {"\xE0x", "\xE0X", true},
       {"1a", "1A", true},
   };

@@ -83,9 +83,10 @@ constexpr bool counterKeywordsFit() {
 }
 static_assert(counterKeywordsFit(), "kLongestKeyword holds every counter's keyword");
 
-// Tested in this order; no keyword begins with another one. The sums of
-// the run, the Total keyword of each counter, the two counts, the Node
-// keyword of each counter.
+// The sums of the run, the Total keyword of each counter, the two counts,
+// the Node keyword of each counter: the order of the figures (figure_keys.h).
+// No keyword begins with another one; an operand's keyword is looked up in
+// them sorted (kSortedKeywords).
 constexpr size_t kValueKeywordCount = 4 + kNodeCounterCount + 2 + kNodeCounterCount;
 constexpr std::array<ValueKeyword, kValueKeywordCount> makeValueKeywords() {
   std::array<ValueKeyword, kValueKeywordCount> table{};

@@ -14,7 +14,7 @@ namespace {
 void checkAccepted(const RunState& run) {
   const WorkWindow& window = run.workWindow;
   const TimeGrid& grid = run.timeGrid;
-  fuzzCheck(window.wholeDay == 0 || window.wholeDay == 1, "wholeDay 0 or 1");
+  fuzzCheck(window.span != WindowSpan::kNotGiven, "a window or the whole day");
   fuzzCheck(window.start.hour <= 23 && window.end.hour <= 23, "hours 0..23");
   fuzzCheck(window.start.minute <= 59 && window.end.minute <= 59, "minutes 0..59");
   fuzzCheck(grid.gridHours >= 1 && grid.gridHours <= 25, "gridHours 1..25");

@@ -19,6 +19,7 @@
 #include "stats/event_log.h"
 #include "stats/node_index.h"
 #include "stats/postprocess.h"
+#include "support/template_lines.h"
 
 namespace {
 
@@ -57,18 +58,16 @@ void checkAccumulated(const RunState& run) {
 void checkSorted(const RunState& run) {
   for (int32_t i = 0; i < run.nodeCount; ++i) {
     const NodeStats& record = run.nodeTable[i];
-    fuzzCheck(record.placed == 1, "sorted records are placed");
-    NodeAddress address{static_cast<uint16_t>(record.zone), static_cast<uint16_t>(record.net),
-                        static_cast<uint16_t>(record.node), static_cast<uint16_t>(record.point)};
-    fuzzCheck(nodeIndexFindKey(run.nodeIndex, run.nodeTable, addressKey(address)) == i,
+    const NodeAddress address = nodeAddress(record);
+    fuzzCheck(nodeIndexFindKey(run.nodeIndex, run.nodeTable, record.key) == i,
               "the index finds every sorted record");
     if (i == 0) continue;
-    const NodeStats& before = run.nodeTable[i - 1];
+    const NodeAddress before = nodeAddress(run.nodeTable[i - 1]);
     const bool ascending =
-        before.zone != record.zone ? before.zone < record.zone
-        : before.net != record.net ? before.net < record.net
-        : before.node != record.node ? before.node < record.node
-                                     : before.point < record.point;
+        before.zone != address.zone ? before.zone < address.zone
+        : before.net != address.net ? before.net < address.net
+        : before.node != address.node ? before.node < address.node
+                                      : before.point < address.point;
     fuzzCheck(ascending, "addresses strictly ascending");
   }
 }

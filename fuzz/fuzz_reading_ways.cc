@@ -77,8 +77,7 @@ void readWay(Reading& reading, const ReadTuning& way, uint8_t choice, const std:
 }
 
 bool sameNode(const NodeStats& a, const NodeStats& b) {
-  bool same = a.zone == b.zone && a.net == b.net && a.node == b.node && a.point == b.point &&
-              a.key == b.key && a.lastEnd == b.lastEnd && a.line && b.line && *a.line == *b.line;
+  bool same = a.key == b.key && a.lastEnd == b.lastEnd && a.line && b.line && *a.line == *b.line;
   for (const NodeCounter& counter : kNodeCounters) same = same && a.*counter.field == b.*counter.field;
   return same;
 }

@@ -42,48 +42,49 @@ const char* const kRequired =
 
 struct WorkTimeCase {
   std::string lines;  // lines before and including WORKTIME
-  int wholeDay;
+  WindowSpan span;
   int startHour, startMinute, startSecond;
   int endHour, endMinute, endSecond;
   int gridHours, slotsPerHour;
 };
 
 TEST(WorkTimeTest, ValidFormsSetWindowAndGrid) {
+  constexpr WindowSpan kWholeDay = WindowSpan::kWholeDay, kHours = WindowSpan::kHours;
   const std::vector<WorkTimeCase> cases = {
-      {"WORKTIME CM\n", 1, 0, 0, 0, 23, 59, 59, 24, 2},
-      {"WORKTIME cm\n", 1, 0, 0, 0, 23, 59, 59, 24, 2},
-      {"WORKTIME cM08:00-17:00 and more\n", 1, 0, 0, 0, 23, 59, 59, 24, 2},
-      {"TZ 5\nWORKTIME Cmax\n", 1, 0, 0, 0, 23, 59, 59, 24, 2},
-      {"TZ 0\nWORKTIME AX\n", 0, 0, 0, 0, 23, 0, 0, 23, 2},
-      {"TZ 0\nWORKTIME ax\n", 0, 0, 30, 0, 23, 30, 0, 24, 2},
-      {"TZ -3\nWORKTIME AX\n", 0, 3, 0, 0, 2, 0, 0, 23, 2},
-      {"TZ 0\nWORKTIME TAX\n", 0, 0, 0, 0, 23, 0, 0, 23, 2},
-      {"TZ 0\nWORKTIME tBq\n", 0, 1, 0, 0, 16, 30, 0, 16, 3},
-      {"TZ 2\nWORKTIME iR\n", 0, 6, 30, 0, 15, 0, 0, 9, 6},
-      {"TZ 24\nWORKTIME AX\n", 0, 0, 0, 0, 23, 0, 0, 23, 2},
-      {"TZ -24\nWORKTIME AX\n", 0, 0, 0, 0, 23, 0, 0, 23, 2},
+      {"WORKTIME CM\n", kWholeDay, 0, 0, 0, 23, 59, 59, 24, 2},
+      {"WORKTIME cm\n", kWholeDay, 0, 0, 0, 23, 59, 59, 24, 2},
+      {"WORKTIME cM08:00-17:00 and more\n", kWholeDay, 0, 0, 0, 23, 59, 59, 24, 2},
+      {"TZ 5\nWORKTIME Cmax\n", kWholeDay, 0, 0, 0, 23, 59, 59, 24, 2},
+      {"TZ 0\nWORKTIME AX\n", kHours, 0, 0, 0, 23, 0, 0, 23, 2},
+      {"TZ 0\nWORKTIME ax\n", kHours, 0, 30, 0, 23, 30, 0, 24, 2},
+      {"TZ -3\nWORKTIME AX\n", kHours, 3, 0, 0, 2, 0, 0, 23, 2},
+      {"TZ 0\nWORKTIME TAX\n", kHours, 0, 0, 0, 23, 0, 0, 23, 2},
+      {"TZ 0\nWORKTIME tBq\n", kHours, 1, 0, 0, 16, 30, 0, 16, 3},
+      {"TZ 2\nWORKTIME iR\n", kHours, 6, 30, 0, 15, 0, 0, 9, 6},
+      {"TZ 24\nWORKTIME AX\n", kHours, 0, 0, 0, 23, 0, 0, 23, 2},
+      {"TZ -24\nWORKTIME AX\n", kHours, 0, 0, 0, 23, 0, 0, 23, 2},
       // Without TZ before it, the letters are not shifted.
-      {"WORKTIME AX\n", 0, 0, 0, 0, 23, 0, 0, 23, 2},
-      {"WORKTIME AX\nTZ 5\n", 0, 0, 0, 0, 23, 0, 0, 23, 2},
-      {"TZ -99\nWORKTIME AX\n", 0, 0, 0, 0, 23, 0, 0, 23, 2},
+      {"WORKTIME AX\n", kHours, 0, 0, 0, 23, 0, 0, 23, 2},
+      {"WORKTIME AX\nTZ 5\n", kHours, 0, 0, 0, 23, 0, 0, 23, 2},
+      {"TZ -99\nWORKTIME AX\n", kHours, 0, 0, 0, 23, 0, 0, 23, 2},
       // Offsets beyond a day are reduced modulo 24.
-      {"TZ 100\nWORKTIME AX\n", 0, 20, 0, 0, 19, 0, 0, 23, 2},
-      {"TZ 2147483647\nWORKTIME AX\n", 0, 17, 0, 0, 16, 0, 0, 23, 2},
-      {"TZ -2147483648\nWORKTIME AX\n", 0, 8, 0, 0, 7, 0, 0, 23, 2},
-      {"WORKTIME 08:00-17:30\n", 0, 8, 0, 0, 17, 30, 0, 10, 5},
-      {"WORKTIME 22:00-06:00\n", 0, 22, 0, 0, 6, 0, 0, 8, 6},
-      {"WORKTIME 10:00-10:30\n", 0, 10, 0, 0, 10, 30, 0, 25, 2},
-      {"WORKTIME 10:00-10:00\n", 0, 10, 0, 0, 10, 0, 0, 24, 2},
-      {"WORKTIME 00:00-23:59\n", 0, 0, 0, 0, 23, 59, 0, 24, 2},
-      {"WORKTIME 09:15-12:45\n", 0, 9, 15, 0, 12, 45, 0, 4, 6},
-      {"WORKTIME 08:00-20:00\n", 0, 8, 0, 0, 20, 0, 0, 12, 4},
-      {"WORKTIME 08:00-22:00\n", 0, 8, 0, 0, 22, 0, 0, 14, 4},
-      {"WORKTIME 05:00-20:00\n", 0, 5, 0, 0, 20, 0, 0, 15, 3},
-      {"WORKTIME 05:00-23:30\n", 0, 5, 0, 0, 23, 30, 0, 19, 3},
-      {"WORKTIME 04:00-23:30\n", 0, 4, 0, 0, 23, 30, 0, 20, 2},
-      {"WORKTIME 12:00-13:00\n", 0, 12, 0, 0, 13, 0, 0, 1, 6},
-      {"WORKTIME=08:00-17:30\n", 0, 8, 0, 0, 17, 30, 0, 10, 5},
-      {"WORKTIME\t 08:00-17:30 \t\n", 0, 8, 0, 0, 17, 30, 0, 10, 5},
+      {"TZ 100\nWORKTIME AX\n", kHours, 20, 0, 0, 19, 0, 0, 23, 2},
+      {"TZ 2147483647\nWORKTIME AX\n", kHours, 17, 0, 0, 16, 0, 0, 23, 2},
+      {"TZ -2147483648\nWORKTIME AX\n", kHours, 8, 0, 0, 7, 0, 0, 23, 2},
+      {"WORKTIME 08:00-17:30\n", kHours, 8, 0, 0, 17, 30, 0, 10, 5},
+      {"WORKTIME 22:00-06:00\n", kHours, 22, 0, 0, 6, 0, 0, 8, 6},
+      {"WORKTIME 10:00-10:30\n", kHours, 10, 0, 0, 10, 30, 0, 25, 2},
+      {"WORKTIME 10:00-10:00\n", kHours, 10, 0, 0, 10, 0, 0, 24, 2},
+      {"WORKTIME 00:00-23:59\n", kHours, 0, 0, 0, 23, 59, 0, 24, 2},
+      {"WORKTIME 09:15-12:45\n", kHours, 9, 15, 0, 12, 45, 0, 4, 6},
+      {"WORKTIME 08:00-20:00\n", kHours, 8, 0, 0, 20, 0, 0, 12, 4},
+      {"WORKTIME 08:00-22:00\n", kHours, 8, 0, 0, 22, 0, 0, 14, 4},
+      {"WORKTIME 05:00-20:00\n", kHours, 5, 0, 0, 20, 0, 0, 15, 3},
+      {"WORKTIME 05:00-23:30\n", kHours, 5, 0, 0, 23, 30, 0, 19, 3},
+      {"WORKTIME 04:00-23:30\n", kHours, 4, 0, 0, 23, 30, 0, 20, 2},
+      {"WORKTIME 12:00-13:00\n", kHours, 12, 0, 0, 13, 0, 0, 1, 6},
+      {"WORKTIME=08:00-17:30\n", kHours, 8, 0, 0, 17, 30, 0, 10, 5},
+      {"WORKTIME\t 08:00-17:30 \t\n", kHours, 8, 0, 0, 17, 30, 0, 10, 5},
   };
   for (const WorkTimeCase& c : cases) {
     SCOPED_TRACE(c.lines);
@@ -91,7 +92,7 @@ TEST(WorkTimeTest, ValidFormsSetWindowAndGrid) {
     ASSERT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     const WorkWindow& window = result.run->workWindow;
-    EXPECT_EQ(window.wholeDay, c.wholeDay);
+    EXPECT_EQ(window.span, c.span);
     EXPECT_EQ(window.start.hour, c.startHour);
     EXPECT_EQ(window.start.minute, c.startMinute);
     EXPECT_EQ(window.start.second, c.startSecond);
@@ -139,7 +140,7 @@ TEST(WorkTimeTest, InvalidValuesAreReportedAndLeaveTheWindowUnset) {
     ConfigResult result = readConfigText("; work window\n" + c.line + "\n");
     EXPECT_EQ(result.status, -1);
     EXPECT_EQ(result.out, "\nERROR: Invalid value '" + c.shown + "' at line 2\n");
-    EXPECT_EQ(result.run->workWindow.wholeDay, notGiven);
+    EXPECT_EQ(result.run->workWindow.span, WindowSpan::kNotGiven);
   }
 }
 
@@ -148,7 +149,7 @@ TEST(WorkTimeTest, SecondLineIsDuplicateEvenAfterAnInvalidFirstForm) {
   EXPECT_EQ(twice.status, -1);
   EXPECT_EQ(twice.out, "\nERROR: Duplicate keyword 'WorkTime' at line 2\n");
   // The first window stays in place.
-  EXPECT_EQ(twice.run->workWindow.wholeDay, 1);
+  EXPECT_EQ(twice.run->workWindow.span, WindowSpan::kWholeDay);
 
   // The duplicate test comes before the value is looked at.
   ConfigResult bad = readConfigText("WORKTIME AX\nworktime nonsense\n");
@@ -168,6 +169,7 @@ TEST(NumberValueTest, ValuesOfDigitsAndMinusSigns) {
       {"007", 7},       {"-0", 0},       {"-99", -99},
       {"2147483647", INT32_MAX},         {"-2147483648", INT32_MIN},
       {"000000000000000000042", 42},     {"12-99999999999", 12},
+      {"-1-2", -1},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.value);
@@ -190,19 +192,6 @@ TEST(NumberValueTest, OtherCharactersAndOutOfRangeValuesAreInvalid) {
     EXPECT_EQ(result.out, "\nERROR: Invalid value '" + value + "' at line 2\n");
     EXPECT_EQ(result.run->settings.crashSeconds, notGiven);
   }
-}
-
-TEST(NumberValueTest, NumberValueHelperFlagsRange) {
-  bool inRange = false;
-  EXPECT_EQ(numberValue("-2147483648", &inRange), INT32_MIN);
-  EXPECT_TRUE(inRange);
-  numberValue("2147483648", &inRange);
-  EXPECT_FALSE(inRange);
-  EXPECT_EQ(numberValue("", &inRange), 0);
-  EXPECT_TRUE(inRange);
-  EXPECT_TRUE(isNumberText(""));
-  EXPECT_TRUE(isNumberText("-1-2"));
-  EXPECT_FALSE(isNumberText("1 2"));
 }
 
 TEST(NumberValueTest, EachNumberKeywordFillsItsField) {

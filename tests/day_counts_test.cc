@@ -114,9 +114,9 @@ const struct {
 };
 
 const WorkWindow kWindows[] = {
-    {1, {0, 0, 0}, {23, 59, 59}},    // CM
-    {0, {22, 0, 0}, {6, 0, 0}},      // across midnight
-    {0, {8, 0, 0}, {20, 0, 0}},
+    {WindowSpan::kWholeDay, {0, 0, 0}, {23, 59, 59}},  // CM
+    {WindowSpan::kHours, {22, 0, 0}, {6, 0, 0}},       // across midnight
+    {WindowSpan::kHours, {8, 0, 0}, {20, 0, 0}},
 };
 
 void expectDaysAlike(const std::string& path, const char* zone) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "report/figure_keys.h"
 #include "report/figures.h"
 #include "report/patterns.h"
 #include "report/values.h"
@@ -30,7 +31,10 @@ TEST(Figures, KeysAndKeywordsAreTheNamedOnesInTheirOrder) {
   ASSERT_EQ(totals.size(), size_t{kTotalFigures});
   for (int i = 0; i < kTotalFigures; ++i) {
     EXPECT_EQ(totalFigureKey(i), totals[i].first) << i;
-    EXPECT_EQ(totalFigureKeyword(i), totals[i].second) << i;
+    // The value keyword whose figure totalFigure gives.
+    EXPECT_EQ(valueKeywordAt(figureKeys().totals[static_cast<size_t>(i)].keyword).name,
+              totals[i].second)
+        << i;
   }
   const std::vector<std::string> nodes = {
       "ins",       "outs",      "in_mail",   "in_echo",   "in_files",   "out_mail",
@@ -179,20 +183,21 @@ TEST(Figures, PeriodBoundsCarryTheirOwnOffset) {
 
 TEST(Figures, AddressesAndWindow) {
   NodeStats node;
-  node.zone = 2, node.net = 5020, node.node = 10, node.point = 0;
+  node.key = addressKey({2, 5020, 10, 0});
   char text[32];
   EXPECT_EQ(formatNodeAddress(node, text, sizeof text), 11);
   EXPECT_STREQ(text, "2:5020/10.0");
   // The widest address, whole in a buffer of its size and cut in a smaller one.
   NodeStats widest;
-  widest.zone = widest.net = widest.node = widest.point = INT32_MIN;
+  widest.key = addressKey({UINT16_MAX, UINT16_MAX, UINT16_MAX, UINT16_MAX});
   char whole[kAddressTextSize + 1];
-  EXPECT_EQ(formatNodeAddress(widest, whole, sizeof whole), 47);
-  EXPECT_STREQ(whole, "-2147483648:-2147483648/-2147483648.-2147483648");
-  EXPECT_EQ(formatNodeAddress(widest, text, sizeof text), 31);
-  EXPECT_STREQ(text, "-2147483648:-2147483648/-214748");
+  EXPECT_EQ(formatNodeAddress(widest, whole, sizeof whole), 23);
+  EXPECT_STREQ(whole, "65535:65535/65535.65535");
+  char cut[16];
+  EXPECT_EQ(formatNodeAddress(widest, cut, sizeof cut), 15);
+  EXPECT_STREQ(cut, "65535:65535/655");
   RunState run;
-  run.workWindow.wholeDay = 0;
+  run.workWindow.span = WindowSpan::kHours;
   run.workWindow.start = {8, 0, 0};
   run.workWindow.end = {17, 30, 0};
   run.timeGrid.slotsPerHour = 5;

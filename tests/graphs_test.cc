@@ -14,6 +14,7 @@
 #include "report/template_line.h"
 #include "report/values.h"
 #include "run/run_state.h"
+#include "support/template_lines.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ class GraphReport : public testing::Test {
   }
 
   void setWindow(int startHour, int startMinute, int gridHours, int slotsPerHour) {
-    run.workWindow.wholeDay = gridHours == 24 && startHour == 0 ? 1 : 0;
+    run.workWindow.span =
+      gridHours == 24 && startHour == 0 ? WindowSpan::kWholeDay : WindowSpan::kHours;
     run.workWindow.start.hour = static_cast<uint8_t>(startHour);
     run.workWindow.start.minute = static_cast<uint8_t>(startMinute);
     run.timeGrid.gridHours = gridHours;
@@ -50,11 +52,8 @@ class GraphReport : public testing::Test {
 
   NodeStats& addNode(int zone, int net, int node, int point) {
     NodeStats record;
-    record.placed = 1;
-    record.zone = zone;
-    record.net = net;
-    record.node = node;
-    record.point = point;
+    record.key = addressKey({static_cast<uint16_t>(zone), static_cast<uint16_t>(net),
+                             static_cast<uint16_t>(node), static_cast<uint16_t>(point)});
     record.line = newBlankLine();
     run.nodeTable.push_back(std::move(record));
     run.nodeCount = static_cast<int32_t>(run.nodeTable.size());

@@ -2,6 +2,7 @@
 // expanded into a report held in memory.
 #include <gtest/gtest.h>
 
+#include "support/template_lines.h"
 #include "support/test_support.h"
 
 #include <cstdio>
@@ -33,11 +34,8 @@ struct Address {
 
 NodeStats makeNode(const Address& a, int ins) {
   NodeStats record;
-  record.placed = 1;
-  record.zone = a.zone;
-  record.net = a.net;
-  record.node = a.node;
-  record.point = a.point;
+  record.key = addressKey({static_cast<uint16_t>(a.zone), static_cast<uint16_t>(a.net),
+                           static_cast<uint16_t>(a.node), static_cast<uint16_t>(a.point)});
   record.line = newBlankLine();
   record.ins = ins;
   return record;
@@ -96,8 +94,9 @@ class LoopReport : public testing::Test {
 };
 
 std::string addressOf(const NodeStats& record) {
-  return std::to_string(record.zone) + ":" + std::to_string(record.net) + "/" +
-         std::to_string(record.node) + "." + std::to_string(record.point);
+  const NodeAddress a = nodeAddress(record);
+  return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node) +
+         "." + std::to_string(a.point);
 }
 
 // Addresses of the records that `pattern` matches, in table order.
@@ -365,7 +364,7 @@ TEST_F(LoopReport, NodeLinesReadOnceMatchLinesExpandedAfresh) {
     testing::internal::CaptureStdout();
     int expected = 0;
     for (const NodeStats& record : run.nodeTable) {
-      if (record.zone != 2) continue;
+      if (nodeAddress(record).zone != 2) continue;
       writeAddressCell(run, record);
       run.currentNode = &record;
       char copy[kTemplateLineSize] = "";

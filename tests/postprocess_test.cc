@@ -32,8 +32,9 @@ NodeStats& addNode(RunState& run, uint16_t zone, uint16_t net, uint16_t node, ui
 }
 
 std::string addressText(const NodeStats& r) {
-  return std::to_string(r.zone) + ":" + std::to_string(r.net) + "/" + std::to_string(r.node) +
-         "." + std::to_string(r.point);
+  const NodeAddress a = nodeAddress(r);
+  return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node) +
+         "." + std::to_string(a.point);
 }
 
 // Sets all sixteen counters of a record to base, base + 1, ... base + 15.
@@ -128,7 +129,6 @@ TEST(PostProcessTest, SortsByAddressNumerically) {
     SCOPED_TRACE(i);
     const NodeStats& r = run->nodeTable[i];
     EXPECT_EQ(addressText(r), order[i]);
-    EXPECT_EQ(r.placed, 1);
     const int32_t base = static_cast<int32_t>(100 * (from[i] + 1));
     EXPECT_EQ(r.sentMail, base);
     EXPECT_EQ(r.outs, base + 15);
@@ -138,13 +138,11 @@ TEST(PostProcessTest, SortsByAddressNumerically) {
       EXPECT_EQ((*r.line)[cell], static_cast<size_t>(cell) == from[i] ? kRightHalf : kBlank);
     }
     // The index follows the records to their new places.
-    const NodeAddress address{static_cast<uint16_t>(r.zone), static_cast<uint16_t>(r.net),
-                              static_cast<uint16_t>(r.node), static_cast<uint16_t>(r.point)};
+    const NodeAddress address = nodeAddress(r);
     EXPECT_EQ(nodeIndexFindKey(run->nodeIndex, run->nodeTable, addressKey(address)), i);
     EXPECT_EQ(findOrAddNode(*run, address), i);
   }
   EXPECT_EQ(run->nodeCount, 7);
-  EXPECT_EQ(run->nodeTable[7].placed, 0);
   EXPECT_EQ(run->nodeTable[7].line, nullptr);
 }
 
@@ -176,7 +174,6 @@ TEST(PostProcessTest, SortsAFullTableLikeTheFieldByFieldOrder) {
     ASSERT_TRUE(recordHolds(r, expected[i])) << i;
     const NodeAddress& first = seen[static_cast<size_t>(r.ins)];
     ASSERT_TRUE(recordHolds(r, first)) << i;
-    ASSERT_EQ(r.placed, 1);
   }
 }
 
@@ -201,11 +198,7 @@ TEST(PostProcessTest, TotalsSumEveryCounter) {
   // Exact; the report reads the low 32 bits, as 32-bit additions leave them.
   EXPECT_EQ(t.ins, 4294968324u);
   EXPECT_EQ(reportValue(t.ins), 1028);
-  EXPECT_EQ(t.placed, 0);
-  EXPECT_EQ(t.zone, 0);
-  EXPECT_EQ(t.net, 0);
-  EXPECT_EQ(t.node, 0);
-  EXPECT_EQ(t.point, 0);
+  EXPECT_EQ(t.key, 0u);
   EXPECT_EQ(t.lastEnd, 0u);
   EXPECT_EQ(t.line, nullptr);
 }
@@ -258,7 +251,7 @@ TEST(PostProcessTest, MergeCellRules) {
 
 TEST(PostProcessTest, MergeSequenceAndAbsentLines) {
   NodeStats dest;
-  dest.zone = 5;
+  dest.key = addressKey({5, 0, 0, 0});
   dest.lastEnd = 9;
   dest.line = newBlankLine();
   NodeStats left, right, blank;
@@ -269,7 +262,7 @@ TEST(PostProcessTest, MergeSequenceAndAbsentLines) {
   (*right.line)[0] = kRightHalf;
   (*left.line)[1] = kLeftHalf;
   fillCounters(left, 10);
-  left.zone = 2;
+  left.key = addressKey({2, 0, 0, 0});
   left.lastEnd = 1234;
 
   mergeNodeStats(left, dest);
@@ -289,10 +282,9 @@ TEST(PostProcessTest, MergeSequenceAndAbsentLines) {
   std::vector<uint64_t> want;
   for (uint64_t i = 0; i < 16; ++i) want.push_back(10 + i + 1 + i);
   EXPECT_EQ(counters(dest), want);
-  // Address, lastEnd and placed of the destination are its own.
-  EXPECT_EQ(dest.zone, 5);
+  // Address and lastEnd of the destination are its own.
+  EXPECT_EQ(nodeAddress(dest).zone, 5);
   EXPECT_EQ(dest.lastEnd, 9u);
-  EXPECT_EQ(dest.placed, 0);
 
   // A destination without a line takes the counters and stays lineless.
   NodeStats totals;

@@ -49,7 +49,7 @@ TEST(RecordReader, VisitsEveryWholeRecordAtItsPlaceAndKeepsTheCut) {
       RecordReader reader;
       openRecordReader(reader, fd, capacity);
       std::vector<Visit> visits;
-      const ReadEnd end = readRecords(reader, [&](const LogRecord& record, const uint8_t* at,
+      const ReadEnd end = readAndVisit(reader, [&](const LogRecord& record, const uint8_t* at,
                                                   uint64_t offset) {
         EXPECT_EQ(std::memcmp(at, log.data() + offset, recordSize(record.type)), 0);
         visits.push_back({offset, record.type});
@@ -85,7 +85,7 @@ TEST(RecordReader, AVisitStopsTheReadingAndAReadErrorEndsIt) {
   RecordReader reader;
   openRecordReader(reader, fd, 100);
   int visited = 0;
-  EXPECT_EQ(readRecords(reader, [&](const LogRecord&, const uint8_t*, uint64_t) { return ++visited < 5; }),
+  EXPECT_EQ(readAndVisit(reader, [&](const LogRecord&, const uint8_t*, uint64_t) { return ++visited < 5; }),
             ReadEnd::kStopped);
   EXPECT_EQ(visited, 5);
   close(fd);
@@ -93,7 +93,7 @@ TEST(RecordReader, AVisitStopsTheReadingAndAReadErrorEndsIt) {
   fd = open(dir.path().c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   openRecordReader(reader, fd, 100);
-  EXPECT_EQ(readRecords(reader, [&](const LogRecord&, const uint8_t*, uint64_t) { return true; }),
+  EXPECT_EQ(readAndVisit(reader, [&](const LogRecord&, const uint8_t*, uint64_t) { return true; }),
             ReadEnd::kReadError);
   close(fd);
 }

@@ -133,7 +133,7 @@ Booked expectedPieces(const std::vector<Moment>& boundaries, int64_t start, int6
 }
 
 void setWindow(RunState& run, const Window& w) {
-  run.workWindow.wholeDay = w.wholeDay ? 1 : 0;
+  run.workWindow.span = w.wholeDay ? WindowSpan::kWholeDay : WindowSpan::kHours;
   run.workWindow.start = {static_cast<uint8_t>(w.startHour), 0, 0};
   run.workWindow.end = {static_cast<uint8_t>(w.endHour), static_cast<uint8_t>(w.wholeDay ? 59 : 0),
                         static_cast<uint8_t>(w.wholeDay ? 59 : 0)};

@@ -220,11 +220,7 @@ TEST_F(AccumulateTest, CountsSessionsIntoGlobalAndNodeCounters) {
   EXPECT_EQ(run->dayCount, 1);
   ASSERT_EQ(run->nodeCount, 1);
   const NodeStats& r = run->nodeTable[0];
-  EXPECT_EQ(r.zone, 2);
-  EXPECT_EQ(r.net, 5020);
-  EXPECT_EQ(r.node, 10);
-  EXPECT_EQ(r.point, 0);
-  EXPECT_EQ(r.placed, 0);
+  EXPECT_EQ(r.key, addressKey({2, 5020, 10, 0}));
   EXPECT_EQ(r.sentMail, 11);
   EXPECT_EQ(r.recvMail, 22);
   EXPECT_EQ(r.sentEcho, 33);
@@ -476,10 +472,7 @@ TEST_F(AccumulateTest, NodesKeepInsertionOrder) {
   ASSERT_EQ(run->nodeCount, 5);
   for (size_t i = 0; i < nodes.size(); ++i) {
     const NodeStats& r = run->nodeTable[i];
-    EXPECT_EQ(r.zone, nodes[i].zone);
-    EXPECT_EQ(r.net, nodes[i].net);
-    EXPECT_EQ(r.node, nodes[i].node);
-    EXPECT_EQ(r.point, nodes[i].point);
+    EXPECT_EQ(r.key, addressKey({nodes[i].zone, nodes[i].net, nodes[i].node, nodes[i].point}));
     EXPECT_EQ(r.ins, 1);
     EXPECT_EQ(r.outs, 1);
     EXPECT_EQ(findOrAddNode(*run, addressOf(nodes[i])), static_cast<int32_t>(i));
@@ -582,15 +575,13 @@ TEST_F(AccumulateTest, IndexedLookupMatchesLinearScan) {
     const NodeStats& a = indexed->nodeTable[i];
     const NodeStats& b = linear->nodeTable[i];
     SCOPED_TRACE(i);
-    ASSERT_TRUE(a.zone == b.zone && a.net == b.net && a.node == b.node && a.point == b.point);
+    ASSERT_EQ(a.key, b.key);
     for (const NodeCounter& counter : kNodeCounters) {
       ASSERT_EQ(a.*counter.field, b.*counter.field) << counter.name;
     }
     ASSERT_EQ(a.lastEnd, b.lastEnd);
     ASSERT_EQ(*a.line, *b.line);
-    const NodeAddress address{static_cast<uint16_t>(a.zone), static_cast<uint16_t>(a.net),
-                              static_cast<uint16_t>(a.node), static_cast<uint16_t>(a.point)};
-    ASSERT_EQ(nodeIndexFindKey(indexed->nodeIndex, indexed->nodeTable, addressKey(address)), i);
+    ASSERT_EQ(nodeIndexFindKey(indexed->nodeIndex, indexed->nodeTable, a.key), i);
   }
   EXPECT_EQ(indexed->busySlotSeconds, linear->busySlotSeconds);
   ASSERT_NE(indexed->badLine, nullptr);

@@ -25,7 +25,7 @@ struct Record {
   uint32_t duration;  // 0 for the marks
 };
 
-std::vector<Record> readRecords(const std::string& log) {
+std::vector<Record> recordsOf(const std::string& log) {
   std::vector<Record> records;
   const auto* p = reinterpret_cast<const uint8_t*>(log.data());
   size_t at = 0;
@@ -69,7 +69,7 @@ TEST(Synth, EventsFollowEachOtherOnTheOneLine) {
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.records) + " records over " + c.days + " days, seed " + c.seed);
-    const std::vector<Record> records = readRecords(synth(dir, c.records, c.days, c.seed));
+    const std::vector<Record> records = recordsOf(synth(dir, c.records, c.days, c.seed));
     ASSERT_EQ(records.size(), std::stoul(c.records));
     const uint64_t start = kEnd - std::stoul(c.days) * 86400ull;
     uint64_t lineFree = start;  // when the last event that held the line ended

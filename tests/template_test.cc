@@ -12,6 +12,7 @@
 #include "report/template.h"
 #include "report/template_line.h"
 #include "run/run_state.h"
+#include "support/template_lines.h"
 #include "support/test_support.h"
 
 namespace {
@@ -211,16 +212,14 @@ struct Outcome {
 
 void prepareRun(RunState& run) {
   allocateRunState(run);
-  run.workWindow.wholeDay = 1;
+  run.workWindow.span = WindowSpan::kWholeDay;
   run.workWindow.start = {0, 0, 0};
   run.workWindow.end = {0, 0, 0};
   run.badLine = newBlankLine();
   const int32_t nets[] = {5020, 5030};
   for (int i = 0; i < 2; ++i) {
     NodeStats& node = run.nodeTable[i];
-    node.zone = 2;
-    node.net = nets[i];
-    node.node = 10 + i;
+    node.key = addressKey({2, static_cast<uint16_t>(nets[i]), static_cast<uint16_t>(10 + i), 0});
     node.line = newBlankLine();
     (*node.line)[i * 4] = kFullBlock;
     node.ins = 3 + i;

@@ -1,6 +1,7 @@
 #include "config/text.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,40 +11,39 @@ namespace {
 struct MatchCase {
   std::string text;
   const char* keyword;
-  int expected;
+  bool matches;
 };
 
 TEST(KeywordMatchesTest, ComparesOverTheKeywordLengthIgnoringCase) {
   const std::vector<MatchCase> cases = {
-      {"LOGFILE x", "LOGFILE", 0},
-      {"logFile", "LOGFILE", 0},
-      {"LOGFILEX", "LOGFILE", 0},       // more letters after the keyword still match
-      {"LOGFIL", "LOGFILE", 1},         // shorter text: its terminator differs
-      {"", "CM", 1},
-      {"C", "CM", 1},
-      {"cm", "CM", 0},
-      {"cM8", "CM", 0},
-      {"LOGFILF", "LOGFILE", 1},
-      {"NodeCycle", "nodecycle", 0},    // either side may be in lower case
-      {"{", "[", 1},                    // only a-z are upper-cased
-      {"`", "@", 1},
-      {"~", "^", 1},
-      {"\xE0", "\xC0", 1},              // bytes above 127 stay as they are
-      {"\xE0x", "\xE0X", 0},
-      {"1a", "1A", 0},
+      {"LOGFILE x", "LOGFILE", true},
+      {"logFile", "LOGFILE", true},
+      {"LOGFILEX", "LOGFILE", true},     // more letters after the keyword still match
+      {"LOGFIL", "LOGFILE", false},      // shorter text: its terminator differs
+      {"", "CM", false},
+      {"C", "CM", false},
+      {"cm", "CM", true},
+      {"cM8", "CM", true},
+      {"LOGFILF", "LOGFILE", false},
+      {"NodeCycle", "nodecycle", true},  // either side may be in lower case
+      {"{", "[", false},                 // only a-z are upper-cased
+      {"`", "@", false},
+      {"~", "^", false},
+      {"\xE0", "\xC0", false},           // bytes above 127 stay as they are
+      {"\xE0x", "\xE0X", true},
+      {"1a", "1A", true},
   };
   for (const MatchCase& c : cases) {
-    EXPECT_EQ(keywordMatches(c.text.c_str(), c.keyword, std::string(c.keyword).size()),
-              c.expected)
+    EXPECT_EQ(keywordMatches(c.text.c_str(), c.keyword), c.matches)
         << "text '" << c.text << "' keyword '" << c.keyword << "'";
   }
 }
 
-TEST(KeywordMatchesTest, LengthLimitsTheComparison) {
-  EXPECT_EQ(keywordMatches("TZX", "TZA", 2), 0);
-  EXPECT_EQ(keywordMatches("anything", "other", 0), 0);
-  // Both texts end inside the length: equal, and nothing beyond is read.
-  EXPECT_EQ(keywordMatches("ab", "AB", 10), 0);
+TEST(KeywordMatchesTest, TheKeywordsLengthLimitsTheComparison) {
+  EXPECT_TRUE(keywordMatches("TZX", std::string_view("TZA", 2)));
+  EXPECT_TRUE(keywordMatches("anything", std::string_view()));
+  // Both texts end inside the keyword: equal, and nothing beyond is read.
+  EXPECT_TRUE(keywordMatches("ab", std::string_view("AB\0xyzabcd", 10)));
 }
 
 struct TrimCase {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/help.h"
 #include "app/statfile_check.h"
 #include "config/config.h"
 #include "report/template.h"
@@ -37,19 +38,6 @@ RunResult countRun(RunState& run, EmptyRun empty) {
 
 namespace {
 
-constexpr char kHelp[] =
-    "Usage: krel CONFIG_FILE\n"
-    "Writes the statistics report of a mail station from its event log, as the\n"
-    "configuration file CONFIG_FILE says: LOGFILE, STATFILE, TEMPLATE, STARTDAY,\n"
-    "ENDDAY and WORKTIME, and optionally CRASH and TZ.\n"
-    "\n"
-    "  --help     print this help and exit\n"
-    "  --version  print the version and exit\n"
-    "(only as the one argument, and only when no file of that name exists)\n"
-    "\n"
-    "Messages go to standard output. Exit status: 255 when the configuration could\n"
-    "not be used, or reading it or the template failed; 0 otherwise. See krel(1).\n";
-
 // True when the one argument is `option` and names no file: a file called
 // --help is still a configuration.
 bool isOption(int argc, char** argv, const char* option) {
@@ -62,7 +50,7 @@ bool isOption(int argc, char** argv, const char* option) {
 int runKrel(int argc, char** argv) {
   // As GNU tools do: the help or the version alone, without the banner.
   if (isOption(argc, argv, "--help")) {
-    std::fputs(kHelp, stdout);
+    std::fputs(kKrelHelp, stdout);
     return std::fflush(stdout) == 0 ? 0 : kStopStatus;
   }
   if (isOption(argc, argv, "--version")) {

@@ -16,6 +16,59 @@ constexpr size_t kMaxKeywordLength = 8;
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWindowLetter(char c) { return upperAscii(c) >= 'A' && upperAscii(c) <= 'X'; }
 
+// Removes the first ';' and everything after it.
+void cutComment(char* line) {
+  char* comment = std::strchr(line, ';');
+  if (comment != nullptr) *comment = '\0';
+}
+
+// True when the text holds only the characters 0-9 and '-' (empty too).
+bool isNumberText(const char* text) {
+  for (; *text != '\0'; ++text) {
+    if (!isDigit(*text) && *text != '-') return false;
+  }
+  return true;
+}
+
+// Reads an optional minus and digits up to the first non-digit; no digits
+// gives 0. Values outside the signed 32-bit range set *inRange false.
+int32_t numberValue(const char* text, bool* inRange) {
+  bool ignored;
+  if (inRange == nullptr) inRange = &ignored;
+  *inRange = true;
+  bool negative = *text == '-';
+  if (negative) ++text;
+  // The magnitude of INT32_MIN; anything beyond it is out of range anyway.
+  constexpr int64_t kLimit = int64_t{1} << 31;
+  int64_t magnitude = 0;
+  for (; isDigit(*text); ++text) {
+    magnitude = magnitude * 10 + (*text - '0');
+    if (magnitude > kLimit) break;
+  }
+  if (magnitude > (negative ? kLimit : kLimit - 1)) {
+    *inRange = false;
+    return 0;
+  }
+  return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+// Ends a text at its first blank (a tab does not end it).
+void firstWord(char* text) {
+  char* blank = std::strchr(text, ' ');
+  if (blank != nullptr) *blank = '\0';
+}
+
+// Sets gridHours and slotsPerHour from the window.
+void updateTimeGrid(RunState& run) {
+  const WorkWindow& window = run.workWindow;
+  int32_t gridHours = int32_t{window.end.hour} - int32_t{window.start.hour};
+  if (gridHours <= 0) gridHours += 24;
+  if (window.end.minute != 0) gridHours += 1;
+  int32_t slots = gridHours > 0 ? 58 / gridHours : 6;
+  run.timeGrid.gridHours = gridHours;
+  run.timeGrid.slotsPerHour = slots > 6 ? 6 : slots;
+}
+
 // A keyword line split at the keyword's length: the keyword as written in
 // the file, and the cleaned value after the one separator character.
 struct KeywordLine {
@@ -81,7 +134,7 @@ TimeOfDay letterTime(char letter, int32_t tzHours) {
 }
 
 int setLetterWindow(RunState& run, char first, char second) {
-  run.workWindow.wholeDay = 0;
+  run.workWindow.span = WindowSpan::kHours;
   run.workWindow.start = letterTime(first, run.settings.tzHours);
   run.workWindow.end = letterTime(second, run.settings.tzHours);
   updateTimeGrid(run);
@@ -106,7 +159,7 @@ int setClockWindow(RunState& run, const char* value) {
   if (start.hour > 23 || end.hour > 23 || start.minute > 59 || end.minute > 59) {
     return reportInvalid(value);
   }
-  run.workWindow.wholeDay = 0;
+  run.workWindow.span = WindowSpan::kHours;
   run.workWindow.start = start;
   run.workWindow.end = end;
   updateTimeGrid(run);
@@ -115,11 +168,11 @@ int setClockWindow(RunState& run, const char* value) {
 
 int parseWorkTime(RunState& run, char* line, size_t keywordLength) {
   KeywordLine split = splitKeywordLine(line, keywordLength);
-  if (run.workWindow.wholeDay != notGiven) return reportDuplicate(split);
+  if (run.workWindow.span != WindowSpan::kNotGiven) return reportDuplicate(split);
   const char* value = split.value;
   size_t length = std::strlen(value);
-  if (keywordMatches(value, "CM", 2) == 0) {
-    run.workWindow.wholeDay = 1;
+  if (keywordMatches(value, "CM")) {
+    run.workWindow.span = WindowSpan::kWholeDay;
     run.workWindow.start = TimeOfDay{0, 0, 0};
     run.workWindow.end = TimeOfDay{23, 59, 59};
     run.timeGrid.gridHours = 24;
@@ -135,57 +188,6 @@ int parseWorkTime(RunState& run, char* line, size_t keywordLength) {
   }
   return setClockWindow(run, value);
 }
-
-}  // namespace
-
-void cutComment(char* line) {
-  char* comment = std::strchr(line, ';');
-  if (comment != nullptr) *comment = '\0';
-}
-
-bool isNumberText(const char* text) {
-  for (; *text != '\0'; ++text) {
-    if (!isDigit(*text) && *text != '-') return false;
-  }
-  return true;
-}
-
-int32_t numberValue(const char* text, bool* inRange) {
-  bool ignored;
-  if (inRange == nullptr) inRange = &ignored;
-  *inRange = true;
-  bool negative = *text == '-';
-  if (negative) ++text;
-  // The magnitude of INT32_MIN; anything beyond it is out of range anyway.
-  constexpr int64_t kLimit = int64_t{1} << 31;
-  int64_t magnitude = 0;
-  for (; isDigit(*text); ++text) {
-    magnitude = magnitude * 10 + (*text - '0');
-    if (magnitude > kLimit) break;
-  }
-  if (magnitude > (negative ? kLimit : kLimit - 1)) {
-    *inRange = false;
-    return 0;
-  }
-  return static_cast<int32_t>(negative ? -magnitude : magnitude);
-}
-
-void firstWord(char* text) {
-  char* blank = std::strchr(text, ' ');
-  if (blank != nullptr) *blank = '\0';
-}
-
-void updateTimeGrid(RunState& run) {
-  const WorkWindow& window = run.workWindow;
-  int32_t gridHours = int32_t{window.end.hour} - int32_t{window.start.hour};
-  if (gridHours <= 0) gridHours += 24;
-  if (window.end.minute != 0) gridHours += 1;
-  int32_t slots = gridHours > 0 ? 58 / gridHours : 6;
-  run.timeGrid.gridHours = gridHours;
-  run.timeGrid.slotsPerHour = slots > 6 ? 6 : slots;
-}
-
-namespace {
 
 // The keywords, each with the setting it gives and whether the run needs
 // it. Tested in this order, and the needed ones checked in it; no keyword
@@ -214,7 +216,7 @@ bool given(const RunState& run, const Keyword& keyword) {
   switch (keyword.kind) {
     case Kind::Number: return run.settings.*keyword.number != notGiven;
     case Kind::Text: return (run.settings.*keyword.text).has_value();
-    case Kind::WorkTime: return run.workWindow.wholeDay != notGiven;
+    case Kind::WorkTime: return run.workWindow.span != WindowSpan::kNotGiven;
   }
   return false;
 }
@@ -224,7 +226,7 @@ bool given(const RunState& run, const Keyword& keyword) {
 int interpretConfigLine(RunState& run, char* line) {
   for (const Keyword& keyword : kKeywords) {
     size_t length = std::strlen(keyword.name);
-    if (keywordMatches(line, keyword.name, length) != 0) continue;
+    if (!keywordMatches(line, keyword.name)) continue;
     switch (keyword.kind) {
       case Kind::Number:
         return setNumberSetting(run.settings.*keyword.number, line, length);

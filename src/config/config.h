@@ -16,19 +16,3 @@ int checkRequiredKeywords(const RunState& run);
 // Interprets one cleaned line. Returns 0 or -1 after printing a message that
 // ends without a line end.
 int interpretConfigLine(RunState& run, char* line);
-
-// Removes the first ';' and everything after it.
-void cutComment(char* line);
-
-// True when the text holds only the characters 0-9 and '-' (empty too).
-bool isNumberText(const char* text);
-
-// Reads an optional minus and digits up to the first non-digit; no digits
-// gives 0. Values outside the signed 32-bit range set *inRange false.
-int32_t numberValue(const char* text, bool* inRange);
-
-// Ends a text at its first blank (a tab does not end it).
-void firstWord(char* text);
-
-// Sets gridHours and slotsPerHour from the window.
-void updateTimeGrid(RunState& run);

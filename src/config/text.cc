@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-int keywordMatches(const char* text, const char* keyword, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (upperAscii(text[i]) != upperAscii(keyword[i])) return 1;
+bool keywordMatches(const char* text, std::string_view keyword) {
+  for (size_t i = 0; i < keyword.size(); ++i) {
+    if (upperAscii(text[i]) != upperAscii(keyword[i])) return false;
     // Both end here: nothing lies beyond to compare.
-    if (text[i] == '\0') return 0;
+    if (text[i] == '\0') return true;
   }
-  return 0;
+  return true;
 }
 
 void trimLeft(char* text) {

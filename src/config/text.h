@@ -2,15 +2,16 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 // The letter upper-cased when it is one of a-z.
 inline char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Compares the first `length` characters of `text` and `keyword`, each
-// upper-cased first (only a-z change). Returns 0 when all are equal, 1 at
-// the first difference. A text shorter than `length` never matches, since
-// its terminator differs from the keyword's character.
-int keywordMatches(const char* text, const char* keyword, size_t length);
+// True when `text` begins with `keyword`, each character upper-cased first
+// (only a-z change). A text shorter than the keyword never matches, since
+// its terminator differs from the keyword's character; nothing of `text`
+// after its terminator is read.
+bool keywordMatches(const char* text, std::string_view keyword);
 
 // Removes leading blanks and tabs in place. CR and LF are kept.
 void trimLeft(char* text);

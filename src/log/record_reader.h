@@ -51,7 +51,7 @@ long readMore(RecordReader& reader);
 // record it did not walk begins (nullptr stops the reading: kStopped),
 // and keeps the bytes from there on at the front.
 template <typename Walk>
-ReadEnd readBlocks(RecordReader& reader, Walk walk) {
+ReadEnd readAndWalk(RecordReader& reader, Walk walk) {
   for (;;) {
     const long got = readMore(reader);
     if (got < 0) return ReadEnd::kReadError;
@@ -66,14 +66,14 @@ ReadEnd readBlocks(RecordReader& reader, Walk walk) {
   }
 }
 
-// readBlocks with walkRecords: calls `visit(record, at, offset)` for each
+// readAndWalk with walkRecords: calls `visit(record, at, offset)` for each
 // whole record, `at` its first byte and `offset` that byte's place in the
 // file; a visit that returns false stops the reading (kStopped). At the
 // end the bytes after the last whole record are kept.
 template <typename Visit>
-ReadEnd readRecords(RecordReader& reader, Visit visit) {
+ReadEnd readAndVisit(RecordReader& reader, Visit visit) {
   bool stopped = false;
-  return readBlocks(reader, [&](const uint8_t* p, const uint8_t* limit) -> const uint8_t* {
+  return readAndWalk(reader, [&](const uint8_t* p, const uint8_t* limit) -> const uint8_t* {
     const uint8_t* const buffer = p;
     const uint8_t* rest = walkRecords(p, limit, [&](const LogRecord& record, const uint8_t* at) {
       stopped = !visit(record, at, reader.front + static_cast<uint64_t>(at - buffer));
@@ -106,7 +106,7 @@ RangeEnd walkRange(int fd, uint64_t from, uint64_t stop, uint64_t size, size_t c
   if (from >= stop) return end;
   RecordReader reader;
   openPositionalReader(reader, fd, capacity, from, size);
-  const ReadEnd how = readBlocks(reader, [&](const uint8_t* p, const uint8_t* limit) {
+  const ReadEnd how = readAndWalk(reader, [&](const uint8_t* p, const uint8_t* limit) {
     // reader.front < stop: the walk has not reached it yet.
     const uint64_t toStop = stop - reader.front;
     const uint8_t* stopAt =

@@ -77,7 +77,9 @@ inline bool clipToWindow(RunState& run, Moment& time, uint32_t& duration) {
 // `duration` clipped.
 inline bool selectEventInline(RunState& run, Moment& time, uint32_t& duration) {
   if (time < run.lookbackStart) return false;
-  if (run.workWindow.wholeDay != 1 && !clipToWindow(run, time, duration)) return false;
+  if (run.workWindow.span != WindowSpan::kWholeDay && !clipToWindow(run, time, duration)) {
+    return false;
+  }
   return run.periodStart <= time && time <= run.periodEnd;
 }
 

@@ -78,9 +78,6 @@ void formatLocalMoment(RunState& run, Moment moment, char* out, size_t size) {
 }
 
 const char* totalFigureKey(int index) { return totalAt(index).key.data(); }
-const char* totalFigureKeyword(int index) {
-  return valueKeywordAt(totalAt(index).keyword).name.data();
-}
 uint64_t totalFigure(const RunState& run, int index) {
   return valueKeywordExact(run, totalAt(index).keyword, nullptr);
 }
@@ -89,9 +86,6 @@ int32_t totalReportFigure(const RunState& run, int index) {
 }
 
 const char* nodeFigureKey(int index) { return nodeAt(index).key.data(); }
-const char* nodeFigureKeyword(int index) {
-  return valueKeywordAt(nodeAt(index).keyword).name.data();
-}
 uint64_t nodeFigure(const RunState& run, const NodeStats& node, int index) {
   return valueKeywordExact(run, nodeAt(index).keyword, &node);
 }
@@ -166,7 +160,7 @@ PeriodFigures periodFigures(RunState& run) {
 
 WindowFigures windowFigures(const RunState& run) {
   WindowFigures window;
-  window.wholeDay = run.workWindow.wholeDay == 1;
+  window.wholeDay = run.workWindow.span == WindowSpan::kWholeDay;
   formatClock(run.workWindow.start, window.start, sizeof window.start);
   formatClock(run.workWindow.end, window.end, sizeof window.end);
   window.slotsPerHour = run.timeGrid.slotsPerHour;

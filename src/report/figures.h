@@ -32,7 +32,6 @@
 // "ins", "outs", "links".
 constexpr int kTotalFigures = 21;
 const char* totalFigureKey(int index);      // index < kTotalFigures
-const char* totalFigureKeyword(int index);  // "TotalDials"
 uint64_t totalFigure(const RunState& run, int index);        // exact
 int32_t totalReportFigure(const RunState& run, int index);  // as a value tag reads it
 
@@ -40,7 +39,6 @@ int32_t totalReportFigure(const RunState& run, int index);  // as a value tag re
 // "outs"), then the traffic in table order ("in_mail" ... "out_elapsed").
 constexpr int kNodeFigures = 16;
 const char* nodeFigureKey(int index);      // index < kNodeFigures
-const char* nodeFigureKeyword(int index);  // "NodeIns"
 uint64_t nodeFigure(const RunState& run, const NodeStats& node, int index);  // exact
 int32_t nodeReportFigure(const RunState& run, const NodeStats& node, int index);
 // The Total keyword of the same counter (TotalIns for "ins"), exact: the

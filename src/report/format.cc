@@ -105,7 +105,7 @@ size_t timeText(uint64_t seconds, bool zeroHour, char* out) {
 
 int formatTime(RunState& run, int32_t value, const char* argument) {
   char text[kTimeTextSize];
-  const bool zeroHour = argument != nullptr && keywordMatches(argument, "ZeroHour", 8) == 0;
+  const bool zeroHour = argument != nullptr && keywordMatches(argument, "ZeroHour");
   reportWrite(run, text, timeTextOf(static_cast<uint32_t>(value), zeroHour, text));
   return 0;
 }

@@ -74,17 +74,19 @@ bool parseAddressPattern(const char* text, AddressPattern* pattern) {
 }
 
 bool matchAddressPattern(const AddressPattern& pattern, const NodeStats& record) {
-  return partMatches(pattern.zone, record.zone) &&
-         partMatches(pattern.net, record.net) &&
-         partMatches(pattern.node, record.node) &&
-         partMatches(pattern.point, record.point);
+  const NodeAddress address = nodeAddress(record);
+  return partMatches(pattern.zone, address.zone) &&
+         partMatches(pattern.net, address.net) &&
+         partMatches(pattern.node, address.node) &&
+         partMatches(pattern.point, address.point);
 }
 
 size_t addressText(const NodeStats& record, char* out) {
-  // Four 32-bit numbers with their separators need at most 47 characters;
-  // without printf, as it is written once per node.
+  // Four 16-bit numbers with their separators fill kAddressTextSize - 1
+  // characters at most; without printf, as it is written once per node.
   char* end = out;
-  const int32_t parts[] = {record.zone, record.net, record.node, record.point};
+  const NodeAddress address = nodeAddress(record);
+  const uint16_t parts[] = {address.zone, address.net, address.node, address.point};
   for (int i = 0; i < 4; ++i) {
     if (i > 0) *end++ = ":/."[i - 1];
     end = std::to_chars(end, out + kAddressTextSize, parts[i]).ptr;

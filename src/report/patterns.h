@@ -29,9 +29,9 @@ bool parseAddressPattern(const char* text, AddressPattern* pattern);
 bool matchAddressPattern(const AddressPattern& pattern, const NodeStats& record);
 
 // The address "zone:net/node.point" of a node ("2:5020/10.0"), each part
-// a signed 32-bit number, the one form of an address in every output.
-// Returns its length; `out` holds kAddressTextSize bytes (no NUL is put).
-constexpr size_t kAddressTextSize = 48;
+// a 16-bit number, the one form of an address in every output. Returns
+// its length; `out` holds kAddressTextSize bytes (no NUL is put).
+constexpr size_t kAddressTextSize = 24;
 size_t addressText(const NodeStats& record, char* out);
 
 // Writes the address and a blank ("%d:%d/%d.%d ") left-aligned in 16

@@ -1,7 +1,7 @@
 #include "report/template_line.h"
 
 #include <cstring>
-#include <memory>
+#include <string_view>
 
 #include "run/messages.h"
 #include "config/text.h"
@@ -62,28 +62,27 @@ int handleEndTime(RunState& run, const LineRest&, const char*, const char*) {
 }
 
 struct TagKeyword {
-  const char* name;
-  size_t length;
+  std::string_view name;
   TagHandler handler;
   bool takesRest;
 };
 
 // Tried in this order; a name selects the first keyword it begins with.
 constexpr TagKeyword kTagKeywords[] = {
-    {"Scale", 5, handleScale, false},
-    {"TimeLine", 8, handleTimeLine, false},
-    {"Line", 4, handleLine, false},
-    {"BusyGraph", 9, handleBusyGraph, false},
-    {"NodeGraph", 9, handleNodeGraph, false},
-    {"BadGraph", 8, handleBadGraph, false},
-    {"TotalGraph", 10, handleTotalGraph, false},
-    {"NodeCycle", 9, handleNodeCycle, true},
-    {"IfNodes", 7, handleIfNodes, true},
-    {"IfCycleNodes", 12, handleIfCycleNodes, true},
-    {"StartDate", 9, handleStartDate, false},
-    {"StartTime", 9, handleStartTime, false},
-    {"EndDate", 7, handleEndDate, false},
-    {"EndTime", 7, handleEndTime, false},
+    {"Scale", handleScale, false},
+    {"TimeLine", handleTimeLine, false},
+    {"Line", handleLine, false},
+    {"BusyGraph", handleBusyGraph, false},
+    {"NodeGraph", handleNodeGraph, false},
+    {"BadGraph", handleBadGraph, false},
+    {"TotalGraph", handleTotalGraph, false},
+    {"NodeCycle", handleNodeCycle, true},
+    {"IfNodes", handleIfNodes, true},
+    {"IfCycleNodes", handleIfCycleNodes, true},
+    {"StartDate", handleStartDate, false},
+    {"StartTime", handleStartTime, false},
+    {"EndDate", handleEndDate, false},
+    {"EndTime", handleEndTime, false},
 };
 
 // The keyword that a tag name selects, or null for a value.
@@ -93,7 +92,7 @@ const TagKeyword* tagKeywordFor(const char* name) {
   const char initial = upperAscii(name[0]);
   for (const TagKeyword& keyword : kTagKeywords) {
     if (upperAscii(keyword.name[0]) != initial) continue;
-    if (keywordMatches(name, keyword.name, keyword.length) == 0) return &keyword;
+    if (keywordMatches(name, keyword.name)) return &keyword;
   }
   return nullptr;
 }
@@ -188,12 +187,6 @@ int expandRest(RunState& run, const LineRest& rest) {
     }
   }
   return 0;
-}
-
-int expandLine(RunState& run, const char* line) {
-  auto compiled = std::make_unique<CompiledLine>();
-  compileLine(line, *compiled);
-  return expandRest(run, LineRest{compiled.get(), 0});
 }
 
 void endTemplateLine(RunState& run, const char* text, size_t length) {

@@ -65,9 +65,6 @@ void compileLine(const char* text, CompiledLine& line);
 // No matched brace in template" for a '#' that nothing closes).
 int expandRest(RunState& run, const LineRest& rest);
 
-// compileLine and expandRest of the whole line.
-int expandLine(RunState& run, const char* line);
-
 // The last text of a template line and its line end, unless a tag took
 // the rest of the line over (suppressNewline, which is cleared).
 void endTemplateLine(RunState& run, const char* text, size_t length);

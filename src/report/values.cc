@@ -83,9 +83,10 @@ constexpr bool counterKeywordsFit() {
 }
 static_assert(counterKeywordsFit(), "kLongestKeyword holds every counter's keyword");
 
-// Tested in this order; no keyword begins with another one. The sums of
-// the run, the Total keyword of each counter, the two counts, the Node
-// keyword of each counter.
+// The sums of the run, the Total keyword of each counter, the two counts,
+// the Node keyword of each counter: the order of the figures (figure_keys.h).
+// No keyword begins with another one; an operand's keyword is looked up in
+// them sorted (kSortedKeywords).
 constexpr size_t kValueKeywordCount = 4 + kNodeCounterCount + 2 + kNodeCounterCount;
 constexpr std::array<ValueKeyword, kValueKeywordCount> makeValueKeywords() {
   std::array<ValueKeyword, kValueKeywordCount> table{};
@@ -176,7 +177,7 @@ const ValueKeyword* findValueKeyword(std::string_view operand) {
   // A shorter operand cannot begin with the keyword; the length check also
   // keeps the comparison inside the operand.
   if (operand.size() >= candidate.name.size() &&
-      keywordMatches(operand.data(), candidate.name.data(), candidate.name.size()) == 0) {
+      keywordMatches(operand.data(), candidate.name)) {
     return &candidate;
   }
   return nullptr;
@@ -395,11 +396,11 @@ int readValueTag(const char* expression, const char* modifier, const char* argum
   if (result != 0) return result;
   value.tokens.push_back({ValueToken::kEnd});
   value.argument = argument;
-  if (modifier == nullptr || *modifier == '\0' || keywordMatches(modifier, "Int", 3) == 0) {
+  if (modifier == nullptr || *modifier == '\0' || keywordMatches(modifier, "Int")) {
     value.format = formatInt;
-  } else if (keywordMatches(modifier, "Time", 4) == 0) {
+  } else if (keywordMatches(modifier, "Time")) {
     value.format = formatTime;
-  } else if (keywordMatches(modifier, "Size", 4) == 0) {
+  } else if (keywordMatches(modifier, "Size")) {
     value.format = formatSize;
   } else {
     if (report) printMessage("Unknown type modifier '%s'", modifier);

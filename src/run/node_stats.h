@@ -56,15 +56,14 @@ inline NodeAddress addressOfKey(uint64_t key) {
 // touches most of a record at each session, the index's key, the line,
 // lookups and lastEnd first, then the traffic. The counters of the two
 // directions alternate (inMail, outMail, ...), so that a session adds to
-// every other one and the compiler keeps those adds scalar. The address
-// fields are read after the log.
+// every other one and the compiler keeps those adds scalar. The node's
+// address is its key (nodeAddress).
 struct alignas(64) NodeStats {
   uint64_t key = 0;  // addressKey of the address, in a record that holds a node
   std::unique_ptr<LineCells> line;  // absent in a record that holds no node
   uint64_t lookups = 0;  // lookups of the node by its sessions' steps (countSession)
   Moment lastEnd = 0;    // end of the node's last incoming session (CRASH)
   Moment firstIncoming = 0;  // start of its first incoming session, with CRASH
-  uint8_t placed = 0;
   // The sixteen counters, exact: sums of 32-bit amounts over at most 2^32
   // sessions each fit 64 bits. The report reads them as value tags do, the
   // low 32 bits as a signed number (reportValue); export and html print
@@ -75,9 +74,11 @@ struct alignas(64) NodeStats {
   uint64_t inFiles = 0, outFiles = 0;
   uint64_t inElapsed = 0, outElapsed = 0;
   uint64_t ins = 0, outs = 0;
-  int32_t zone = 0, net = 0, node = 0, point = 0;
 };
 static_assert(sizeof(NodeStats) == 192 || sizeof(void*) != 8, "three cache lines a record");
+
+// The address of the node a record holds (0:0/0.0 for one that holds none).
+inline NodeAddress nodeAddress(const NodeStats& record) { return addressOfKey(record.key); }
 
 // The sixteen counters, each once, in the order of their value keywords
 // (TotalInMail ... TotalOuts, NodeInMail ... NodeOuts): the name that

@@ -25,8 +25,11 @@ struct TimeOfDay {
   uint8_t second = 99;
 };
 
+// What WORKTIME gave: nothing yet, a window of hours, or the whole day (CM).
+enum class WindowSpan : uint8_t { kNotGiven, kHours, kWholeDay };
+
 struct WorkWindow {
-  int32_t wholeDay = notGiven;  // 1 whole day, 0 a window, notGiven unread
+  WindowSpan span = WindowSpan::kNotGiven;
   TimeOfDay start;
   TimeOfDay end;  // may be earlier than start: the window crosses midnight
 };

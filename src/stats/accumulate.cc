@@ -352,9 +352,9 @@ int32_t findNodeLinear(const RunState& run, const NodeAddress& address) {
 
 namespace {
 
-// Appends the address's record; -1 when the table is full.
-[[gnu::noinline]] int32_t addNode(RunState& run, const NodeAddress& address, uint64_t key,
-                                  bool indexed) {
+// Appends the record of the address whose addressKey is `key`; -1 when
+// the table is full.
+[[gnu::noinline]] int32_t addNode(RunState& run, uint64_t key, bool indexed) {
   if (run.nodeCount >= kNodeLimit) return kNoNode;
   const int32_t position = run.nodeCount;
   // A table reserved rather than sized grows into its reserve.
@@ -364,10 +364,6 @@ namespace {
   }
   NodeStats& record = run.nodeTable[position];
   record.line = newBlankLine();
-  record.zone = address.zone;
-  record.net = address.net;
-  record.node = address.node;
-  record.point = address.point;
   record.key = key;
   run.nodeCount = position + 1;
   if (indexed) nodeIndexInsert(run.nodeIndex, key, position);
@@ -381,7 +377,7 @@ int32_t findOrAddNode(RunState& run, const NodeAddress& address) {
   const uint64_t key = addressKey(address);
   const int32_t found = indexed ? nodeIndexFindKey(run.nodeIndex, run.nodeTable, key)
                                 : findNodeLinear(run, address);
-  return found != kNoNode ? found : addNode(run, address, key, indexed);
+  return found != kNoNode ? found : addNode(run, key, indexed);
 }
 
 uint8_t badShade(uint64_t answers) {

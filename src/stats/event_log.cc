@@ -57,7 +57,7 @@ int readAlone(RunState& run, int fd, uint64_t from, size_t bufferSize) {
   int waits = 0;
   for (;;) {
     const uint64_t before = readOffset(reader);
-    const ReadEnd end = readBlocks(reader, [&](const uint8_t* p, const uint8_t* limit) {
+    const ReadEnd end = readAndWalk(reader, [&](const uint8_t* p, const uint8_t* limit) {
       return countRecords(run, p, limit, limit);
     });
     if (end != ReadEnd::kEndOfFile) return -1;
@@ -67,13 +67,13 @@ int readAlone(RunState& run, int fd, uint64_t from, size_t bufferSize) {
   }
 }
 
-// Reads the log from its start to its end: first, in pieces where the
+// Counts the log from its start to its end: first, in pieces where the
 // plan takes them, the bytes the file holds now; then alone whatever
 // follows (what the mailer appends meanwhile, and a record cut at the
 // end). Returns 0, or -1 (not yet reported) for a damaged log or a read
 // error.
-int readRecords(RunState& run, int fd, const struct stat& info, const ReadTuning& tuning,
-                size_t bufferSize) {
+int countWholeLog(RunState& run, int fd, const struct stat& info, const ReadTuning& tuning,
+                     size_t bufferSize) {
   const int pieces = planPieces(info, tuning);
   uint64_t from = 0;
   if (pieces > 1) {
@@ -131,7 +131,7 @@ int readEventLogAt(RunState& run, Moment now, const ReadTuning& tuning) {
           : kBlockSize;
   const size_t tunedBuffer =
       tuning.bufferSize > 0 ? std::max(tuning.bufferSize, kLongestRecord) : bufferSize;
-  const int status = readRecords(run, fd, info, tuning, tunedBuffer);
+  const int status = countWholeLog(run, fd, info, tuning, tunedBuffer);
   close(fd);
   if (status != 0) printMessage("\nERROR: Log file have invalid format\n");
   return status;

@@ -30,6 +30,5 @@ void nodeIndexRebuild(NodeIndex& index, const std::vector<NodeStats>& table, int
 
 // True when the record holds exactly this address.
 inline bool recordHolds(const NodeStats& record, const NodeAddress& address) {
-  return record.zone == address.zone && record.net == address.net &&
-         record.node == address.node && record.point == address.point;
+  return record.key == addressKey(address);
 }

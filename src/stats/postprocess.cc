@@ -22,22 +22,20 @@ int32_t percentOfSlot(int32_t seconds, int32_t slotsPerHour, int32_t days) {
   return divideTruncating(scaled, days) / 36;
 }
 
-// A record's place in the sort: its address as two numbers that order as
-// the signed fields do (zone, net, node, point), then its position, so
-// that the order is the same on every machine even for equal addresses.
+// A record's place in the sort: its address as one number that orders as
+// zone, net, node, point do, then its position, so that the order is the
+// same on every machine even for equal addresses.
 struct SortKey {
-  uint64_t high, low;
+  uint64_t address;
   uint32_t position;
 };
 
-uint64_t signedOrder(int32_t first, int32_t second) {
-  constexpr uint32_t kSign = 0x80000000u;
-  return uint64_t{static_cast<uint32_t>(first) ^ kSign} << 32 | (static_cast<uint32_t>(second) ^ kSign);
+uint64_t addressOrder(const NodeAddress& a) {
+  return uint64_t{a.zone} << 48 | uint64_t{a.net} << 32 | uint64_t{a.node} << 16 | a.point;
 }
 
 bool keyBefore(const SortKey& a, const SortKey& b) {
-  if (a.high != b.high) return a.high < b.high;
-  if (a.low != b.low) return a.low < b.low;
+  if (a.address != b.address) return a.address < b.address;
   return a.position < b.position;
 }
 
@@ -73,9 +71,7 @@ void sortNodeTable(RunState& run) {
   std::vector<SortKey> keys(static_cast<size_t>(used));
   for (int32_t i = 0; i < used; ++i) {
     const NodeStats& record = run.nodeTable[static_cast<size_t>(i)];
-    keys[static_cast<size_t>(i)] = {signedOrder(record.zone, record.net),
-                                    signedOrder(record.node, record.point),
-                                    static_cast<uint32_t>(i)};
+    keys[static_cast<size_t>(i)] = {addressOrder(nodeAddress(record)), static_cast<uint32_t>(i)};
   }
   std::sort(keys.begin(), keys.end(), keyBefore);
   // Place i takes record keys[i].position; `done` marks the places filled.
@@ -93,7 +89,6 @@ void sortNodeTable(RunState& run) {
     }
     run.nodeTable[place] = std::move(held);
   }
-  for (int32_t i = 0; i < used; ++i) run.nodeTable[i].placed = 1;
   // The records moved; the index must point at their new places.
   if (nodeIndexUsable(run.nodeIndex)) nodeIndexRebuild(run.nodeIndex, run.nodeTable, used);
 }

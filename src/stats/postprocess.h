@@ -9,7 +9,8 @@
 // (dayCount 0) it does nothing.
 void busyToPercent(RunState& run);
 
-// Sorts records 0..nodeCount-1 by zone, net, node, point; sets placed.
+// Sorts records 0..nodeCount-1 by zone, net, node, point, and records of
+// equal addresses by their places before; rebuilds the index.
 void sortNodeTable(RunState& run);
 
 // Merges every node into Totals: each counter is the exact sum over the

@@ -187,17 +187,11 @@ check_axe week
 check_axe week dark
 
 # check_nodes NAME: the sort buttons and the filter box of the list of all
-# nodes, a probe clicking and typing in a copy of the page; a sort must be
-# drawn within 200 ms. The suite runs tests side by side, so on a machine
-# of fewer than eight processors the browser shares them with more of the
-# other tests: there the budget grows as the processors are fewer (800 ms
-# on two, where the sort took 365 ms beside the other tests; the sort it
-# replaced took 560 to 750 ms on an idle machine of fifteen).
-sort_budget=$(( 200 * 8 / $(nproc 2>/dev/null || echo 2) ))
-[ "$sort_budget" -ge 200 ] || sort_budget=200
+# nodes, a probe clicking and typing in a copy of the page. How long a
+# sort takes is bench/page_sort's to measure, on a machine at rest.
 check_nodes() {
   local name=$1
-  with_probe "$work/$name.html" nodes_probe.js "$work/$name-nodes.html" "var sortBudgetMs = $sort_budget;"
+  with_probe "$work/$name.html" nodes_probe.js "$work/$name-nodes.html"
   browse "$name-nodes" --window-size=1400,900 --dump-dom "file://$work/$name-nodes.html" >/dev/null
   grep -q ':CONSOLE.*"nodes ok' "$work/$name-nodes.log" ||
     fail "$name's list of nodes: $(grep ':CONSOLE' "$work/$name-nodes.log" || echo 'no answer from the probe')"

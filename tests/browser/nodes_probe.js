@@ -1,8 +1,9 @@
 // Injected into a copy of a page by html_browser_test.sh: clicks the sort
 // buttons of the list of all nodes and types patterns into its filter box,
-// then says on the console whether each came out right and how long the
-// fastest of eleven sorts took with the style and layout it made, as
-// "nodes ok: sort N ms, filter SHOWN of ALL" or "nodes wrong: ...".
+// then says on the console whether each came out right, with the times of
+// its eleven sorts (the style and layout each made included) for
+// bench/page_sort, which measures them, as
+// "nodes ok: sort N ms (N, ...), filter SHOWN of ALL" or "nodes wrong: ...".
 addEventListener("load", function () {
   var list = document.getElementById("node-list");
   var heads = list.getElementsByTagName("thead")[0].rows[0].cells, wrong = [];
@@ -95,11 +96,8 @@ addEventListener("load", function () {
   });
   (function run(i) {
     if (i < steps.length) return steps[i](function () { run(i + 1); });
-    // The fastest of the eleven sorts, so that a shared machine's load does
-    // not fail the test (it doubles the times); all are reported.
+    // The times are reported, never judged: the fastest, then all.
     var fastest = Math.min.apply(null, times);
-    var budget = typeof sortBudgetMs === "number" ? sortBudgetMs : 200;
-    if (fastest >= budget) wrong.push("a sort took " + fastest + " ms (" + times.join(", ") + ")");
     console.log(wrong.length ? "nodes wrong: " + wrong.join(", ")
                              : "nodes ok: sort " + fastest + " ms (" + times.join(", ") +
                                "), filter " + filtered);

@@ -31,7 +31,9 @@
 // standard output and exit 0; a usage error prints
 // "krel-log CMD: what\nTry 'krel-log CMD --help' for more information.\n"
 // on standard error and exits 2. Other failures exit 1 with a message on
-// standard error that begins "krel-log CMD: " and names the file.
+// standard error: "krel-log CMD: " and what failed, naming the file; a
+// wrong line of compose's text as "krel-log: TEXT:LINE: what"; and for
+// export and html, krel's own message of the run that failed.
 #pragma once
 
 #include <cstddef>

@@ -111,14 +111,15 @@ void writeJsonNode(Writer& out, const RunState& run, const NodeStats& node) {
   const int length = formatNodeAddress(node, address, sizeof address);
   out.put("    {\"address\": \"");
   out.put(std::string_view(address, static_cast<size_t>(length)));
+  const NodeAddress parts = nodeAddress(node);
   out.put("\", \"zone\": ");
-  out.number(node.zone);
+  out.number(parts.zone);
   out.put(", \"net\": ");
-  out.number(node.net);
+  out.number(parts.net);
   out.put(", \"node\": ");
-  out.number(node.node);
+  out.number(parts.node);
   out.put(", \"point\": ");
-  out.number(node.point);
+  out.number(parts.point);
   const auto& prefixes = nodeFigurePrefixes();
   for (int i = 0; i < kNodeFigures; ++i) {
     out.put(prefixes[static_cast<size_t>(i)]);
@@ -275,7 +276,8 @@ void writeCsv(Writer& out, RunState& run, bool totals) {
     char address[32];
     const int length = formatNodeAddress(node, address, sizeof address);
     csvField(out, std::string_view(address, static_cast<size_t>(length)));
-    for (const int32_t part : {node.zone, node.net, node.node, node.point}) {
+    const NodeAddress parts = nodeAddress(node);
+    for (const uint16_t part : {parts.zone, parts.net, parts.node, parts.point}) {
       out.put(",");
       out.number(part);
     }

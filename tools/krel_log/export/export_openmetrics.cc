@@ -145,8 +145,9 @@ constexpr Plain kPlainTotals[] = {
 };
 
 std::string nodeLabels(const NodeStats& node) {
-  return "zone=\"" + std::to_string(node.zone) + "\",net=\"" + std::to_string(node.net) +
-         "\",node=\"" + std::to_string(node.node) + "\",point=\"" + std::to_string(node.point) +
+  const NodeAddress a = nodeAddress(node);
+  return "zone=\"" + std::to_string(a.zone) + "\",net=\"" + std::to_string(a.net) +
+         "\",node=\"" + std::to_string(a.node) + "\",point=\"" + std::to_string(a.point) +
          "\"";
 }
 

@@ -48,7 +48,7 @@ int dumpCommand(const Invocation& call) {
   LogShape shape;
   bool ok = true;
   const ReadEnd end =
-      readRecords(reader, [&](const LogRecord& record, const uint8_t*, uint64_t offset) {
+      readAndVisit(reader, [&](const LogRecord& record, const uint8_t*, uint64_t offset) {
         noteRecord(shape, offset, record);
         ok = put(formatRecord(clock, record));
         return ok;

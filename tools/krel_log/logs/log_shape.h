@@ -12,11 +12,9 @@
 //   - what follows the last whole record is shorter than one record (the
 //     walk guarantees it; checked all the same).
 //
-// Measured: logs of a mailer (the week fixture, synth output from 1 to
-// 100,000 records) have no unnamed code and no such step; text, README,
-// gzip, PDF, random bytes and executables have 60 % to 100 % unnamed
-// codes and 79 % to 99 % such steps. A log with a few records of a newer
-// mailer's own codes stays well inside.
+// The measurements behind the quarters, of mailers' logs and of files of
+// other kinds, are in docs/krel-log.md. A log with a few records of a
+// newer mailer's own codes stays well inside.
 #pragma once
 
 #include <cstddef>

@@ -39,7 +39,7 @@ int fail(const char* what, const std::string& path) {
 bool findLogEnd(int fd, LogEnd* end, LogShape* shape) {
   RecordReader reader;
   openRecordReader(reader, fd, kBlockSize);
-  const ReadEnd read = readRecords(reader, [&](const LogRecord& record, const uint8_t*, uint64_t offset) {
+  const ReadEnd read = readAndVisit(reader, [&](const LogRecord& record, const uint8_t*, uint64_t offset) {
     noteRecord(*shape, offset, record);
     return true;
   });

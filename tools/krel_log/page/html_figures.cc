@@ -4,7 +4,7 @@
 
 #include "page/html_sections.h"
 #include "report/figures.h"
-#include "report/values.h"  // timeText, sizeText
+#include "report/format.h"  // timeText, sizeText
 
 void appendFigure(std::string& out, int64_t value, Format format) {
   char text[kTimeTextSize > kSizeTextSize ? kTimeTextSize : kSizeTextSize];

@@ -127,8 +127,8 @@ void appendNodeTotals(std::string& out, const RunState& run) {
   out += "<tbody>";
   appendTotalRow(out, run, "*:*/*.!", "Points");
   for (int32_t i = 0; i < nodes; ++i) {
-    const int32_t zone = run.nodeTable[i].zone;
-    if (i > 0 && run.nodeTable[i - 1].zone == zone) continue;
+    const int32_t zone = nodeAddress(run.nodeTable[i]).zone;
+    if (i > 0 && nodeAddress(run.nodeTable[i - 1]).zone == zone) continue;
     std::string pattern = std::to_string(zone) + ":*/*.*";
     appendTotalRow(out, run, pattern.c_str(), "Zone " + std::to_string(zone));
   }

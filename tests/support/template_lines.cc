@@ -1,0 +1,11 @@
+#include "support/template_lines.h"
+
+#include <memory>
+
+#include "report/template_line.h"
+
+int expandLine(RunState& run, const char* line) {
+  auto compiled = std::make_unique<CompiledLine>();
+  compileLine(line, *compiled);
+  return expandRest(run, LineRest{compiled.get(), 0});
+}

@@ -193,7 +193,7 @@ const CommandSpec kCatCommand = {
     "[OPTIONS] [LOG...]",
     0,
     SIZE_MAX,
-    "write LOGs (gzip, xz, zstd too) as one log, for krel's LOGFILE /dev/stdin",
+    "write the LOGs (also gzip, xz or zstd) as one log for krel",
     "Writes the LOGs, in the order given, as one log on standard output, or into\n"
     "FILE with --output, for krel with 'LOGFILE /dev/stdin' and for export and\n"
     "html. A LOG may be gzip, xz or zstd data, told by its first bytes; bzip2 is\n"

@@ -33,7 +33,9 @@ unsigned long rotationOf(std::string_view name, std::string_view base) {
 bool listRotatedSet(const std::string& base, std::vector<std::string>* paths, std::string* error) {
   const size_t slash = base.rfind('/');
   const std::string prefix = slash == std::string::npos ? "" : base.substr(0, slash + 1);
-  const std::string folder = prefix.empty() ? "." : prefix;
+  // The folder as the user would name it: "logs", not "logs/"; "/" stays.
+  const std::string folder =
+      prefix.empty() ? "." : prefix.size() == 1 ? prefix : prefix.substr(0, prefix.size() - 1);
   const std::string name = base.substr(prefix.size());
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) {

@@ -86,20 +86,24 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "durations, traffic sizes, character graphs over the hours of the day\n"
     "and one line per node. Its companion krel-log looks into such logs\n"
     "and mends them (dump, repair), writes them from text or synthesises\n"
-    "them (compose, synth), and writes a run's figures as JSON or CSV\n"
-    "(export) or as one self-contained web page with charts (html).")
+    "them (compose, synth), joins a rotated set, gzip, xz and zstd files\n"
+    "too, into one log for krel (cat), and writes a run's figures as JSON\n"
+    "or CSV (export) or as one self-contained web page with charts (html).")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KREL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # A fixed line: dpkg-shlibdeps is not everywhere. tests/install/package_test.sh
 # checks that the binaries need no newer symbol versions than these give.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12)")
+# krel-log cat unpacks rotated logs with zlib, liblzma and libzstd; krel
+# needs none of them.
+set(KREL_PACKING_DEPENDS "zlib1g (>= 1:1.2.3.3), liblzma5 (>= 5.1.1alpha+20120614), libzstd1 (>= 1.5.2)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12), ${KREL_PACKING_DEPENDS}")
 # Built with clang++ -stdlib=libc++ (cmake/toolchain-libcxx.cmake), the
 # binaries need LLVM's C++ library of the compiler's version instead.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "-stdlib=libc\\+\\+")
   string(REGEX MATCH "^[0-9]+" KREL_LLVM_MAJOR "${CMAKE_CXX_COMPILER_VERSION}")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6 (>= 2.34), libc++1-${KREL_LLVM_MAJOR}, libc++abi1-${KREL_LLVM_MAJOR}, libunwind-${KREL_LLVM_MAJOR}, libgcc-s1")
+      "libc6 (>= 2.34), libc++1-${KREL_LLVM_MAJOR}, libc++abi1-${KREL_LLVM_MAJOR}, libunwind-${KREL_LLVM_MAJOR}, libgcc-s1, ${KREL_PACKING_DEPENDS}")
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The architecture is the target's, not the build machine's: a cross build

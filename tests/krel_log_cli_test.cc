@@ -37,6 +37,7 @@ const char* const kToolHelp =
     "  compose [OPTIONS] TEXT OUT   write the log that the text form TEXT describes to OUT\n"
     "  synth [OPTIONS] OUT          write a synthetic log of a busy station to OUT\n"
     "  repair LOG                   mend a log whose last record is cut (stop the mailer first)\n"
+    "  cat [OPTIONS] [LOG...]       write the LOGs (also gzip, xz or zstd) as one log for krel\n"
     "  export [OPTIONS] CONFIG      write the figures of Krel's run as JSON, CSV or OpenMetrics\n"
     "  html [OPTIONS] CONFIG        write the figures of Krel's run as one web page\n"
     "\n"
@@ -132,7 +133,7 @@ TEST(KrelLogCli, EachCommandsHelpListsItsOptions) {
             "  --seed N             seed of the pseudo-random figures (default 1)\n"
             "  --force              replace an existing OUT (a regular file)\n"
             "  -h, --help           print this help and exit\n");
-  for (const char* command : {"dump", "compose", "synth", "repair"}) {
+  for (const char* command : {"dump", "compose", "synth", "repair", "cat"}) {
     SCOPED_TRACE(command);
     CommandResult help = krelLog({"help", command});
     EXPECT_EQ(help.status, 0);

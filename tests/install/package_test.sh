@@ -6,7 +6,8 @@
 # set; the binaries need no symbol versions newer than its Depends line
 # promises; and dpkg -i installs it into an empty root and removes it
 # again. The package is named and labelled with the architecture of its
-# binaries, and its description names every command of krel-log.
+# binaries, and its description names every command of krel-log; krel-log
+# alone needs the unpacking libraries, which Depends names.
 # Arguments: CPACK BUILD_DIR SANITIZE ARCHITECTURE SOURCE_DIR (SANITIZE is
 # 1 in a sanitizer build, whose binaries also need the sanitizer runtimes;
 # ARCHITECTURE is Debian's name of the target's, empty when unknown).
@@ -40,7 +41,7 @@ fi
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\.[^@\>]+\>$ ]] ||
   fail "Maintainer is not 'Name <user@host.domain>': $(field Maintainer)"
 [ -n "$(field Description)" ] || fail "no Description"
-for command in dump repair export html synth compose; do
+for command in dump repair cat export html synth compose; do
   [[ $(field Description) =~ [^a-z]$command[^a-z] ]] ||
     fail "the Description does not name krel-log $command: $(field Description)"
 done
@@ -61,6 +62,11 @@ for binary in "$tmp/root/usr/bin/krel" "$tmp/root/usr/bin/krel-log"; do
       # LLVM's C++ library (a build with libc++).
       libc++.so.1 | libc++abi.so.1 | libunwind.so.1)
         [[ $depends == *"libc++1-"* ]] || fail "$binary needs $library, which the Depends line does not name" ;;
+      # The unpackers of krel-log cat; krel itself needs only the C and C++ libraries.
+      libz.so.1 | liblzma.so.5 | libzstd.so.1)
+        [ "$(basename "$binary")" = krel-log ] || fail "$binary needs $library"
+        package=$(case $library in libz.*) echo zlib1g ;; liblzma.*) echo liblzma5 ;; *) echo libzstd1 ;; esac)
+        [[ $depends == *"$package (>= "* ]] || fail "$binary needs $library, which the Depends line does not name" ;;
       libasan.so.* | libubsan.so.*) [ "$sanitize" = 1 ] || fail "$binary needs $library" ;;
       *) fail "$binary needs $library, which the Depends line does not name" ;;
     esac

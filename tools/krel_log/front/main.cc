@@ -13,6 +13,7 @@ const CommandSpec* const kCommands[] = {
     &kComposeCommand,
     &kSynthCommand,
     &kRepairCommand,
+    &kCatCommand,
     &kExportCommand,
     &kHtmlCommand,
 };

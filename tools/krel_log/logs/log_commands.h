@@ -14,3 +14,7 @@ extern const CommandSpec kSynthCommand;
 // the log after its last whole record; refuses a whole log and an existing
 // LOG.cut.
 extern const CommandSpec kRepairCommand;
+// cat [--rotated BASE] [--output FILE] LOG...: the logs, plain or gzip, xz
+// or zstd data, as one log; refuses, writing nothing, a set with a file that
+// is not a log or a cut record before the end.
+extern const CommandSpec kCatCommand;

@@ -39,6 +39,8 @@ void noteHeader(LogShape& shape, uint64_t offset, const RecordHeader& header) {
   ++shape.considered;
 }
 
+}  // namespace
+
 std::string utcText(uint32_t moment) {
   const std::time_t t = cTimeOf(moment);
   std::tm parts;
@@ -46,8 +48,6 @@ std::string utcText(uint32_t moment) {
   if (gmtime_r(&t, &parts) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
   return text;
 }
-
-}  // namespace
 
 void noteRecord(LogShape& shape, uint64_t offset, const LogRecord& record) {
   noteHeader(shape, offset, RecordHeader{record.start, record.type});

@@ -52,3 +52,6 @@ enum class LogVerdict {
 // Judges the shape; for NotLog and NoWholeRecord `reason` gets the words
 // for "FILE does not look like an event log (reason)".
 LogVerdict judgeLog(const LogShape& shape, std::string* reason);
+
+// A moment as "YYYY-MM-DD HH:MM:SS" of UTC, for messages that name one.
+std::string utcText(uint32_t moment);

@@ -41,29 +41,29 @@ FILE* nullReport() {
 }
 
 // What accumulation guarantees whatever the log held.
-void checkAccumulated(const RunState& run) {
-  fuzzCheck(run.nodeCount >= 0 && run.nodeCount <= kNodeLimit, "nodeCount within the limit");
-  const int slots = 24 * run.timeGrid.slotsPerHour;
-  for (const BusySeries& series : run.busySlotSeconds) {
+void checkAccumulated(const FuzzRun& run) {
+  fuzzCheck(run.counts.nodeCount >= 0 && run.counts.nodeCount <= kNodeLimit, "nodeCount within the limit");
+  const int slots = 24 * run.settings.timeGrid.slotsPerHour;
+  for (const BusySeries& series : run.counts.busySlotSeconds) {
     for (int i = slots; i < kLineCells; ++i) fuzzCheck(series[i] == 0, "no time past the day");
   }
-  for (int32_t i = 0; i < run.nodeCount; ++i) {
-    const NodeStats& record = run.nodeTable[i];
+  for (int32_t i = 0; i < run.counts.nodeCount; ++i) {
+    const NodeStats& record = run.counts.nodeTable[i];
     fuzzCheck(record.line != nullptr, "every node has a line");
     for (int c = slots; c < kLineCells; ++c) fuzzCheck((*record.line)[c] == kBlank, "no mark past the day");
   }
 }
 
-void checkSorted(const RunState& run) {
-  for (int32_t i = 0; i < run.nodeCount; ++i) {
-    const NodeStats& record = run.nodeTable[i];
+void checkSorted(const FuzzRun& run) {
+  for (int32_t i = 0; i < run.counts.nodeCount; ++i) {
+    const NodeStats& record = run.counts.nodeTable[i];
     fuzzCheck(record.placed == 1, "sorted records are placed");
     NodeAddress address{static_cast<uint16_t>(record.zone), static_cast<uint16_t>(record.net),
                         static_cast<uint16_t>(record.node), static_cast<uint16_t>(record.point)};
-    fuzzCheck(nodeIndexFindKey(run.nodeIndex, run.nodeTable, addressKey(address)) == i,
+    fuzzCheck(nodeIndexFindKey(run.counts.nodeIndex, run.counts.nodeTable, addressKey(address)) == i,
               "the index finds every sorted record");
     if (i == 0) continue;
-    const NodeStats& before = run.nodeTable[i - 1];
+    const NodeStats& before = run.counts.nodeTable[i - 1];
     const bool ascending =
         before.zone != record.zone ? before.zone < record.zone
         : before.net != record.net ? before.net < record.net
@@ -73,16 +73,16 @@ void checkSorted(const RunState& run) {
   }
 }
 
-void drawReport(RunState& run) {
-  run.report.stream = nullReport();
+void drawReport(FuzzRun& run) {
+  run.report.out.stream = nullReport();
   char line[kTemplateLineSize];
   for (const char* text : kTemplateLines) {
     std::snprintf(line, sizeof line, "%s", text);
-    fuzzCheck(expandLine(run, line) == 0, text);
+    fuzzCheck(expandLine(run.report, line) == 0, text);
   }
-  std::fflush(run.report.stream);
-  run.report.stream = nullptr;
-  run.report.failed = false;
+  std::fflush(run.report.out.stream);
+  run.report.out.stream = nullptr;
+  run.report.out.failed = false;
 }
 
 }  // namespace
@@ -94,16 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t choice = data[0];
   const std::string& path = input.write(data + 1, size - 1);
 
-  auto run = std::make_unique<RunState>();
+  auto run = std::make_unique<FuzzRun>();
   configureLogRun(*run, choice, path);
   static SpareTables spare;
   spare.allocate(*run);
-  const int status = readEventLogAt(*run, fuzzNowOf(choice), {.pieces = 1});
+  const int status = readEventLogAt(run->settings, run->clock, run->counts, run->messages, fuzzNowOf(choice), {.pieces = 1});
   checkAccumulated(*run);
-  if (status == 0 && run->nodeCount != 0 && run->dayCount != 0) {
-    busyToPercent(*run);
-    sortNodeTable(*run);
-    buildTotals(*run);
+  if (status == 0 && run->counts.nodeCount != 0 && run->counts.dayCount != 0) {
+    busyToPercent(run->counts, run->settings.timeGrid);
+    sortNodeTable(run->counts);
+    buildTotals(run->counts);
     checkSorted(*run);
     drawReport(*run);
   }

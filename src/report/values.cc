@@ -461,8 +461,9 @@ int evaluateExactExpression(const ValueInputs& inputs, MessageSink& messages, co
 
 int evaluateField(ReportContext& report, const char* expression, const char* modifier,
                   const char* argument) {
-  // Kept between calls: a tag is read into it without allocating anew.
-  thread_local CompiledValue value;
+  // Only a tag that compileValue refused comes here (template_line.cc),
+  // to fail with its message: a value of its own costs nothing that counts.
+  CompiledValue value;
   const int result = readValueTag(expression, modifier, argument, value, &report.messages);
   if (result != 0) return result;
   return writeCompiledValue(report, value);

@@ -42,7 +42,8 @@ FILE* nullReport() {
 
 // What accumulation guarantees whatever the log held.
 void checkAccumulated(const FuzzRun& run) {
-  fuzzCheck(run.counts.nodeCount >= 0 && run.counts.nodeCount <= kNodeLimit, "nodeCount within the limit");
+  fuzzCheck(run.counts.nodeCount >= 0 && run.counts.nodeCount <= kNodeLimit,
+            "nodeCount within the limit");
   const int slots = 24 * run.settings.timeGrid.slotsPerHour;
   for (const BusySeries& series : run.counts.busySlotSeconds) {
     for (int i = slots; i < kLineCells; ++i) fuzzCheck(series[i] == 0, "no time past the day");
@@ -60,8 +61,9 @@ void checkSorted(const FuzzRun& run) {
     fuzzCheck(record.placed == 1, "sorted records are placed");
     NodeAddress address{static_cast<uint16_t>(record.zone), static_cast<uint16_t>(record.net),
                         static_cast<uint16_t>(record.node), static_cast<uint16_t>(record.point)};
-    fuzzCheck(nodeIndexFindKey(run.counts.nodeIndex, run.counts.nodeTable, addressKey(address)) == i,
-              "the index finds every sorted record");
+    fuzzCheck(
+        nodeIndexFindKey(run.counts.nodeIndex, run.counts.nodeTable, addressKey(address)) == i,
+        "the index finds every sorted record");
     if (i == 0) continue;
     const NodeStats& before = run.counts.nodeTable[i - 1];
     const bool ascending =
@@ -98,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   configureLogRun(*run, choice, path);
   static SpareTables spare;
   spare.allocate(*run);
-  const int status = readEventLogAt(run->settings, run->clock, run->counts, run->messages, fuzzNowOf(choice), {.pieces = 1});
+  const int status = readEventLogAt(run->settings, run->clock, run->counts, run->messages,
+                                    fuzzNowOf(choice), {.pieces = 1});
   checkAccumulated(*run);
   if (status == 0 && run->counts.nodeCount != 0 && run->counts.dayCount != 0) {
     busyToPercent(run->counts, run->settings.timeGrid);

@@ -89,21 +89,30 @@ void checkSame(const Reading& a, const Reading& b) {
   fuzzCheck(a.printed == b.printed, "same messages");
   const FuzzRun& x = *a.run;
   const FuzzRun& y = *b.run;
-  fuzzCheck(x.settings.periodStart == y.settings.periodStart && x.settings.periodEnd == y.settings.periodEnd, "same period");
+  fuzzCheck(x.settings.periodStart == y.settings.periodStart &&
+                x.settings.periodEnd == y.settings.periodEnd,
+            "same period");
   fuzzCheck(x.counts.dayCount == y.counts.dayCount && x.counts.dayAnchor == y.counts.dayAnchor &&
                 x.counts.pendingAnswer == y.counts.pendingAnswer,
             "same counts in log order");
-  fuzzCheck(x.counts.answerCount == y.counts.answerCount && x.counts.dialCount == y.counts.dialCount &&
-                x.counts.busySeconds == y.counts.busySeconds && x.counts.onlineSeconds == y.counts.onlineSeconds &&
+  fuzzCheck(x.counts.answerCount == y.counts.answerCount &&
+                x.counts.dialCount == y.counts.dialCount &&
+                x.counts.busySeconds == y.counts.busySeconds &&
+                x.counts.onlineSeconds == y.counts.onlineSeconds &&
                 x.counts.busySlotSeconds == y.counts.busySlotSeconds,
             "same sums");
-  fuzzCheck((x.counts.badLine == nullptr) == (y.counts.badLine == nullptr) && (!x.counts.badLine || *x.counts.badLine == *y.counts.badLine),
+  fuzzCheck((x.counts.badLine == nullptr) == (y.counts.badLine == nullptr) &&
+                (!x.counts.badLine || *x.counts.badLine == *y.counts.badLine),
             "same BadLine");
-  fuzzCheck(!x.counts.badLine || *x.counts.badCounts == *y.counts.badCounts, "same bad answers per slot");
-  fuzzCheck(x.counts.days.starts == y.counts.days.starts && x.counts.days.rows == y.counts.days.rows, "same days");
+  fuzzCheck(!x.counts.badLine || *x.counts.badCounts == *y.counts.badCounts,
+            "same bad answers per slot");
+  fuzzCheck(
+      x.counts.days.starts == y.counts.days.starts && x.counts.days.rows == y.counts.days.rows,
+      "same days");
   fuzzCheck(x.counts.nodeCount == y.counts.nodeCount, "same node count");
   for (int32_t i = 0; i < x.counts.nodeCount; ++i) {
-    fuzzCheck(sameNode(x.counts.nodeTable[static_cast<size_t>(i)], y.counts.nodeTable[static_cast<size_t>(i)]),
+    fuzzCheck(sameNode(x.counts.nodeTable[static_cast<size_t>(i)],
+                       y.counts.nodeTable[static_cast<size_t>(i)]),
               "same node, in the same place");
   }
 }

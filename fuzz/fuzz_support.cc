@@ -44,11 +44,13 @@ void SpareTables::allocate(FuzzRun& run) {
   run.counts.nodeTable = std::move(table_);
   run.counts.nodeIndex.slots = std::move(index_);
   // Every slot -1, all bits set: one memset rather than a loop.
-  std::memset(run.counts.nodeIndex.slots.data(), 0xFF, run.counts.nodeIndex.slots.size() * sizeof(int32_t));
+  std::memset(run.counts.nodeIndex.slots.data(), 0xFF,
+              run.counts.nodeIndex.slots.size() * sizeof(int32_t));
 }
 
 void SpareTables::release(FuzzRun& run) {
-  const int32_t used = std::clamp<int32_t>(run.counts.nodeCount, 0, static_cast<int32_t>(run.counts.nodeTable.size()));
+  const int32_t used = std::clamp<int32_t>(run.counts.nodeCount, 0,
+                                           static_cast<int32_t>(run.counts.nodeTable.size()));
   for (int32_t i = 0; i < used; ++i) run.counts.nodeTable[static_cast<size_t>(i)] = NodeStats{};
   table_ = std::move(run.counts.nodeTable);
   index_ = std::move(run.counts.nodeIndex.slots);

@@ -33,7 +33,7 @@ const NodeAddress kNodes[] = {
 };
 
 void feed(FuzzRun& run, uint8_t type, Moment time, uint32_t duration,
-            const NodeAddress* node = nullptr, uint32_t traffic = 0) {
+          const NodeAddress* node = nullptr, uint32_t traffic = 0) {
   SessionInfo info;
   if (node != nullptr) {
     info.zone = node->zone;
@@ -89,7 +89,8 @@ std::unique_ptr<FuzzRun> buildState(const char* window, const std::string& repor
   allocateRunCounts(run->counts);
   computePeriod(run->settings, run->clock, kFuzzNow);
   populate(*run);
-  fuzzCheck(run->counts.nodeCount == 6 && run->counts.dayCount > 1, "the state holds every node and days");
+  fuzzCheck(run->counts.nodeCount == 6 && run->counts.dayCount > 1,
+            "the state holds every node and days");
   fuzzCheck(run->counts.badLine != nullptr, "the state has a BadLine");
   busyToPercent(run->counts, run->settings.timeGrid);
   sortNodeTable(run->counts);

@@ -167,7 +167,7 @@ TEST(Figures, CellsBecomeLevelsAndMarks) {
 TEST(Figures, PeriodBoundsCarryTheirOwnOffset) {
   ZoneScope zone("Europe/Berlin");
   TestRun run;
-  run.settings.periodStart = utc(2026, 3, 28, 23, 0);  // 00:00 local, winter time
+  run.settings.periodStart = utc(2026, 3, 28, 23, 0);     // 00:00 local, winter time
   run.settings.periodEnd = utc(2026, 3, 29, 21, 59, 59);  // 23:59:59 local, summer time
   run.counts.dayCount = 2;
   const PeriodFigures period = periodFigures(run.settings, run.counts, run.clock);
@@ -177,7 +177,8 @@ TEST(Figures, PeriodBoundsCarryTheirOwnOffset) {
   ZoneScope west("America/New_York");
   TestRun other;
   other.settings.periodStart = utc(2026, 1, 1, 5, 0);
-  EXPECT_STREQ(periodFigures(other.settings, other.counts, other.clock).start, "2026-01-01T00:00:00-05:00");
+  EXPECT_STREQ(periodFigures(other.settings, other.counts, other.clock).start,
+               "2026-01-01T00:00:00-05:00");
 }
 
 TEST(Figures, AddressesAndWindow) {

@@ -46,9 +46,10 @@ void setUp(TestRun& run, Window w, int32_t startDay, int32_t endDay) {
   run.settings.startDay = startDay;
   run.settings.endDay = endDay;
   run.settings.workWindow.wholeDay = w.wholeDay ? 1 : 0;
-  run.settings.workWindow.start = {static_cast<uint8_t>(w.startHour), static_cast<uint8_t>(w.startMinute), 0};
+  run.settings.workWindow.start = {static_cast<uint8_t>(w.startHour),
+                                   static_cast<uint8_t>(w.startMinute), 0};
   run.settings.workWindow.end = {static_cast<uint8_t>(w.endHour), static_cast<uint8_t>(w.endMinute),
-                        static_cast<uint8_t>(w.wholeDay ? 59 : 0)};
+                                 static_cast<uint8_t>(w.wholeDay ? 59 : 0)};
   computePeriod(run.settings, run.clock, nowMoment());
 }
 
@@ -88,7 +89,8 @@ TEST(LogPeriod, BoundsOfTheWindowShapes) {
       setUp(run, c.window, c.startDay, c.endDay);
       Moment start = localMoment(c.startDate, c.startHour, c.startMinute, c.startSecond);
       EXPECT_EQ(run.settings.periodStart, start);
-      EXPECT_EQ(run.settings.periodEnd, localMoment(c.endDate, c.endHour, c.endMinute, c.endSecond));
+      EXPECT_EQ(run.settings.periodEnd,
+                localMoment(c.endDate, c.endHour, c.endMinute, c.endSecond));
       EXPECT_EQ(run.settings.lookbackStart, start - 86400u);
     }
   }
@@ -100,7 +102,8 @@ TEST(LogPeriod, EqualDaysGiveAnEmptyPeriod) {
     TestRun run;
     setUp(run, w, 2, 2);
     EXPECT_GT(run.settings.periodStart, run.settings.periodEnd);
-    for (Moment t = run.settings.lookbackStart; t < run.settings.lookbackStart + 4 * 86400u; t += 1800) {
+    for (Moment t = run.settings.lookbackStart; t < run.settings.lookbackStart + 4 * 86400u;
+         t += 1800) {
       Moment time = t;
       uint32_t duration = 0;
       EXPECT_FALSE(selectEvent(run, time, duration)) << t;
@@ -341,7 +344,8 @@ ReadResult readLog(TestRun& run, const std::string& path, const ReadTuning& tuni
   run.settings.workWindow = {1, {0, 0, 0}, {23, 59, 59}};
   run.settings.timeGrid = {24, 2};
   testing::internal::CaptureStdout();
-  int status = readEventLogAt(run.settings, run.clock, run.counts, run.messages, static_cast<Moment>(std::time(nullptr)), tuning);
+  int status = readEventLogAt(run.settings, run.clock, run.counts, run.messages,
+                              static_cast<Moment>(std::time(nullptr)), tuning);
   std::fflush(stdout);
   return {status, testing::internal::GetCapturedStdout()};
 }
@@ -580,8 +584,8 @@ std::string randomLog(uint32_t seed, const LogShape& shape) {
 }
 
 // Reads the log with today `now` (2026-12-22 noon), 15 days back.
-ReadResult countLog(TestRun& run, const std::string& path, const ReadTuning& tuning,
-                    Window window, int32_t crash, Moment now = nowMoment()) {
+ReadResult countLog(TestRun& run, const std::string& path, const ReadTuning& tuning, Window window,
+                    int32_t crash, Moment now = nowMoment()) {
   allocateRunCounts(run.counts);
   run.settings.logPath = path;
   run.settings.crashSeconds = crash;
@@ -589,9 +593,11 @@ ReadResult countLog(TestRun& run, const std::string& path, const ReadTuning& tun
   run.settings.startDay = 15;
   run.settings.endDay = 0;
   run.settings.workWindow.wholeDay = window.wholeDay ? 1 : 0;
-  run.settings.workWindow.start = {static_cast<uint8_t>(window.startHour), static_cast<uint8_t>(window.startMinute), 0};
-  run.settings.workWindow.end = {static_cast<uint8_t>(window.endHour), static_cast<uint8_t>(window.endMinute),
-                        static_cast<uint8_t>(window.wholeDay ? 59 : 0)};
+  run.settings.workWindow.start = {static_cast<uint8_t>(window.startHour),
+                                   static_cast<uint8_t>(window.startMinute), 0};
+  run.settings.workWindow.end = {static_cast<uint8_t>(window.endHour),
+                                 static_cast<uint8_t>(window.endMinute),
+                                 static_cast<uint8_t>(window.wholeDay ? 59 : 0)};
   testing::internal::CaptureStdout();
   int status = readEventLogAt(run.settings, run.clock, run.counts, run.messages, now, tuning);
   std::fflush(stdout);
@@ -694,22 +700,23 @@ TEST(LogRead, PiecesCountAsCountingAlone) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.file("random.log");
     writeFile(path, randomLog(20261222, c.shape));
-    expectReadAsAlone(path, piecesWays(), {kWholeDay, kDayWindow, kNightWindow}, {300, -1}, nowMoment(),
+    expectReadAsAlone(path, piecesWays(), {kWholeDay, kDayWindow, kNightWindow}, {300, -1},
+                      nowMoment(),
                       [&](const TestRun& alone, const ReadResult& expected, Window window) {
-      if (c.shape.nodes > kNodeLimit && window.wholeDay) {
-        ASSERT_EQ(alone.counts.nodeCount, kNodeLimit);
-        ASSERT_NE(expected.out, "");
-      }
-      if (c.shape.trafficBase != 0) {
-        // Each node's sessions sum past 2^32 in every traffic counter
-        // that takes the session's sentMail.
-        for (int32_t i = 0; i < alone.counts.nodeCount; ++i) {
-          const NodeStats& node = alone.counts.nodeTable[static_cast<size_t>(i)];
-          ASSERT_GT(node.sentMail, uint64_t{1} << 32) << "node " << i;
-          ASSERT_EQ(node.sentMail, node.inMail + node.outMail) << "node " << i;
-        }
-      }
-    });
+                        if (c.shape.nodes > kNodeLimit && window.wholeDay) {
+                          ASSERT_EQ(alone.counts.nodeCount, kNodeLimit);
+                          ASSERT_NE(expected.out, "");
+                        }
+                        if (c.shape.trafficBase != 0) {
+                          // Each node's sessions sum past 2^32 in every traffic counter
+                          // that takes the session's sentMail.
+                          for (int32_t i = 0; i < alone.counts.nodeCount; ++i) {
+                            const NodeStats& node = alone.counts.nodeTable[static_cast<size_t>(i)];
+                            ASSERT_GT(node.sentMail, uint64_t{1} << 32) << "node " << i;
+                            ASSERT_EQ(node.sentMail, node.inMail + node.outMail) << "node " << i;
+                          }
+                        }
+                      });
   }
 }
 

@@ -141,7 +141,8 @@ TEST(PostProcessTest, SortsByAddressNumerically) {
     // The index follows the records to their new places.
     const NodeAddress address{static_cast<uint16_t>(r.zone), static_cast<uint16_t>(r.net),
                               static_cast<uint16_t>(r.node), static_cast<uint16_t>(r.point)};
-    EXPECT_EQ(nodeIndexFindKey(run->counts.nodeIndex, run->counts.nodeTable, addressKey(address)), i);
+    EXPECT_EQ(nodeIndexFindKey(run->counts.nodeIndex, run->counts.nodeTable, addressKey(address)),
+              i);
     EXPECT_EQ(findOrAddNode(run->counts, address), i);
   }
   EXPECT_EQ(run->counts.nodeCount, 7);

@@ -136,8 +136,9 @@ Booked expectedPieces(const std::vector<Moment>& boundaries, int64_t start, int6
 void setWindow(TestRun& run, const Window& w) {
   run.settings.workWindow.wholeDay = w.wholeDay ? 1 : 0;
   run.settings.workWindow.start = {static_cast<uint8_t>(w.startHour), 0, 0};
-  run.settings.workWindow.end = {static_cast<uint8_t>(w.endHour), static_cast<uint8_t>(w.wholeDay ? 59 : 0),
-                        static_cast<uint8_t>(w.wholeDay ? 59 : 0)};
+  run.settings.workWindow.end = {static_cast<uint8_t>(w.endHour),
+                                 static_cast<uint8_t>(w.wholeDay ? 59 : 0),
+                                 static_cast<uint8_t>(w.wholeDay ? 59 : 0)};
   run.settings.timeGrid = {w.gridHours, w.slotsPerHour};
   run.settings.startDay = 4;
   run.settings.endDay = 0;

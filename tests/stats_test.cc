@@ -341,7 +341,8 @@ TEST_F(AccumulateTest, BadAnswerChain) {
     ASSERT_NE(run->counts.badLine, nullptr);
     for (int i = 0; i < kLineCells; ++i) {
       auto it = c.cells.find(i);
-      EXPECT_EQ((*run->counts.badLine)[i], it != c.cells.end() ? it->second : kBlank) << "cell " << i;
+      EXPECT_EQ((*run->counts.badLine)[i], it != c.cells.end() ? it->second : kBlank)
+          << "cell " << i;
     }
   }
 }
@@ -573,7 +574,8 @@ TEST_F(AccumulateTest, IndexedLookupMatchesLinearScan) {
     recordEvent(indexed->counting, type, now, duration, &info);
     recordEvent(linear->counting, type, now, duration, &info);
     if (type == Incoming || type == Outgoing) {
-      ASSERT_EQ(findOrAddNode(indexed->counts, addressOf(info)), findNodeLinear(indexed->counts, addressOf(info)));
+      ASSERT_EQ(findOrAddNode(indexed->counts, addressOf(info)),
+                findNodeLinear(indexed->counts, addressOf(info)));
     }
   }
 
@@ -591,7 +593,9 @@ TEST_F(AccumulateTest, IndexedLookupMatchesLinearScan) {
     ASSERT_EQ(*a.line, *b.line);
     const NodeAddress address{static_cast<uint16_t>(a.zone), static_cast<uint16_t>(a.net),
                               static_cast<uint16_t>(a.node), static_cast<uint16_t>(a.point)};
-    ASSERT_EQ(nodeIndexFindKey(indexed->counts.nodeIndex, indexed->counts.nodeTable, addressKey(address)), i);
+    ASSERT_EQ(
+        nodeIndexFindKey(indexed->counts.nodeIndex, indexed->counts.nodeTable, addressKey(address)),
+        i);
   }
   EXPECT_EQ(indexed->counts.busySlotSeconds, linear->counts.busySlotSeconds);
   ASSERT_NE(indexed->counts.badLine, nullptr);

@@ -259,38 +259,99 @@ TEST_F(TemplateTest, TagNamesSelectTheirHandlerByPrefixWithoutCase) {
     bool takesRemainder;
   };
   const std::vector<DispatchCase> cases = {
-      {"#scale#", "", [](TestRun& r, const LineRest&) { tagScale(r.report); return 0; }, false},
-      {"#SCALE#", "", [](TestRun& r, const LineRest&) { tagScale(r.report); return 0; }, false},
-      {"#Scales#", "", [](TestRun& r, const LineRest&) { tagScale(r.report); return 0; }, false},
-      {"#timelineX,a,b#", "", [](TestRun& r, const LineRest&) { tagTimeLine(r.report); return 0; }, false},
-      {"#Line,1,2,3#", "", [](TestRun& r, const LineRest&) { tagLine(r.report); return 0; }, false},
-      {"#LineXY#", "", [](TestRun& r, const LineRest&) { tagLine(r.report); return 0; }, false},
+      {"#scale#", "",
+       [](TestRun& r, const LineRest&) {
+         tagScale(r.report);
+         return 0;
+       },
+       false},
+      {"#SCALE#", "",
+       [](TestRun& r, const LineRest&) {
+         tagScale(r.report);
+         return 0;
+       },
+       false},
+      {"#Scales#", "",
+       [](TestRun& r, const LineRest&) {
+         tagScale(r.report);
+         return 0;
+       },
+       false},
+      {"#timelineX,a,b#", "",
+       [](TestRun& r, const LineRest&) {
+         tagTimeLine(r.report);
+         return 0;
+       },
+       false},
+      {"#Line,1,2,3#", "",
+       [](TestRun& r, const LineRest&) {
+         tagLine(r.report);
+         return 0;
+       },
+       false},
+      {"#LineXY#", "",
+       [](TestRun& r, const LineRest&) {
+         tagLine(r.report);
+         return 0;
+       },
+       false},
       {"#BusyGraph#", "",
-       [](TestRun& r, const LineRest&) { tagBusyGraph(r.report, nullptr, nullptr); return 0; }, false},
+       [](TestRun& r, const LineRest&) {
+         tagBusyGraph(r.report, nullptr, nullptr);
+         return 0;
+       },
+       false},
       {"#busygraph,1234567,Cap,tion#", "",
-       [](TestRun& r, const LineRest&) { tagBusyGraph(r.report, "1234567", "Cap,tion"); return 0; }, false},
+       [](TestRun& r, const LineRest&) {
+         tagBusyGraph(r.report, "1234567", "Cap,tion");
+         return 0;
+       },
+       false},
       {"#BusyGraph,,Caption#", "",
-       [](TestRun& r, const LineRest&) { tagBusyGraph(r.report, "", "Caption"); return 0; }, false},
-      {"#NODEGRAPH#", "", [](TestRun& r, const LineRest&) { tagNodeGraph(r.report); return 0; }, false},
-      {"#BadGraphs#", "", [](TestRun& r, const LineRest&) { tagBadGraph(r.report); return 0; }, false},
+       [](TestRun& r, const LineRest&) {
+         tagBusyGraph(r.report, "", "Caption");
+         return 0;
+       },
+       false},
+      {"#NODEGRAPH#", "",
+       [](TestRun& r, const LineRest&) {
+         tagNodeGraph(r.report);
+         return 0;
+       },
+       false},
+      {"#BadGraphs#", "",
+       [](TestRun& r, const LineRest&) {
+         tagBadGraph(r.report);
+         return 0;
+       },
+       false},
       {"#TotalGraph,2:*/*.*,All nodes,x#", "",
-       [](TestRun& r, const LineRest&) { return tagTotalGraph(r.report, "2:*/*.*", "All nodes,x"); }, false},
+       [](TestRun& r, const LineRest&) {
+         return tagTotalGraph(r.report, "2:*/*.*", "All nodes,x");
+       },
+       false},
       {"#TotalGraph,2:5030/*.*#", "",
-       [](TestRun& r, const LineRest&) { return tagTotalGraph(r.report, "2:5030/*.*", nullptr); }, false},
+       [](TestRun& r, const LineRest&) { return tagTotalGraph(r.report, "2:5030/*.*", nullptr); },
+       false},
       {"#TotalGraph#", "",
-       [](TestRun& r, const LineRest&) { return tagTotalGraph(r.report, nullptr, nullptr); }, false},
+       [](TestRun& r, const LineRest&) { return tagTotalGraph(r.report, nullptr, nullptr); },
+       false},
       {"#TotalGraph,#", "",
        [](TestRun& r, const LineRest&) { return tagTotalGraph(r.report, "", nullptr); }, false},
       {"#NodeCycle,*:*/*.*,x#[#NodeIns,Int,3#]", "[#NodeIns,Int,3#]",
-       [](TestRun& r, const LineRest& rest) { return tagNodeCycle(r.report, rest, "*:*/*.*"); }, true},
+       [](TestRun& r, const LineRest& rest) { return tagNodeCycle(r.report, rest, "*:*/*.*"); },
+       true},
       {"#nodecycle,2:5020/*.*#in #NodeIns#", "in #NodeIns#",
-       [](TestRun& r, const LineRest& rest) { return tagNodeCycle(r.report, rest, "2:5020/*.*"); }, true},
+       [](TestRun& r, const LineRest& rest) { return tagNodeCycle(r.report, rest, "2:5020/*.*"); },
+       true},
       {"#IfNodes#found #TotalLinks#", "found #TotalLinks#",
        [](TestRun& r, const LineRest& rest) { return tagIfNodes(r.report, rest); }, true},
       {"#IfCycleNodes#x", "x",
        [](TestRun& r, const LineRest& rest) { return tagIfCycleNodes(r.report, rest); }, true},
-      {"#StartDate#", "", [](TestRun& r, const LineRest&) { return tagStartDate(r.report); }, false},
-      {"#starttime#", "", [](TestRun& r, const LineRest&) { return tagStartTime(r.report); }, false},
+      {"#StartDate#", "", [](TestRun& r, const LineRest&) { return tagStartDate(r.report); },
+       false},
+      {"#starttime#", "", [](TestRun& r, const LineRest&) { return tagStartTime(r.report); },
+       false},
       {"#EndDates#", "", [](TestRun& r, const LineRest&) { return tagEndDate(r.report); }, false},
       {"#ENDTIME,1#", "", [](TestRun& r, const LineRest&) { return tagEndTime(r.report); }, false},
   };

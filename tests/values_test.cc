@@ -47,8 +47,8 @@ struct FieldResult {
   std::string out;
 };
 
-FieldResult evaluate(TestRun& run, const std::string& expression,
-                     const char* modifier = nullptr, const char* argument = nullptr) {
+FieldResult evaluate(TestRun& run, const std::string& expression, const char* modifier = nullptr,
+                     const char* argument = nullptr) {
   ReportCapture capture(run);
   FieldResult field;
   testing::internal::CaptureStdout();
@@ -270,7 +270,9 @@ TEST_F(ValuesTest, EveryKeywordReadsItsFieldByPrefixWithoutCase) {
       EXPECT_EQ(evaluate(run, operand).report, std::to_string(c.value));
       // The outputs beyond the report read the same keyword exact.
       int64_t exact = -1;
-      ASSERT_EQ(evaluateExactExpression(valueInputsOf(run.report), run.messages, operand.c_str(), &exact), 0);
+      ASSERT_EQ(
+          evaluateExactExpression(valueInputsOf(run.report), run.messages, operand.c_str(), &exact),
+          0);
       EXPECT_EQ(static_cast<uint64_t>(exact), c.exact != 0 ? c.exact : uint64_t(c.value));
     }
   }
@@ -282,7 +284,8 @@ TEST_F(ValuesTest, EveryKeywordReadsItsFieldByPrefixWithoutCase) {
     SCOPED_TRACE(c.keyword);
     ASSERT_EQ(valueKeywordAt(k).name, c.keyword);
     EXPECT_EQ(valueKeywordFigure({run.counts, run.report.patternCount, &node}, k), c.value);
-    EXPECT_EQ(valueKeywordExact({run.counts, run.report.patternCount, &node}, k), c.exact != 0 ? c.exact : uint64_t(c.value));
+    EXPECT_EQ(valueKeywordExact({run.counts, run.report.patternCount, &node}, k),
+              c.exact != 0 ? c.exact : uint64_t(c.value));
   }
 }
 
@@ -307,7 +310,8 @@ TEST_F(ValuesTest, ExactExpressionsKeepWhatValueTagsWrap) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expression);
     int64_t exact = 0;
-    ASSERT_EQ(evaluateExactExpression(valueInputsOf(run.report), run.messages, c.expression, &exact), 0);
+    ASSERT_EQ(
+        evaluateExactExpression(valueInputsOf(run.report), run.messages, c.expression, &exact), 0);
     EXPECT_EQ(exact, c.exact);
     int32_t tag = 0;
     ASSERT_EQ(evaluateExpression(valueInputsOf(run.report), run.messages, c.expression, &tag), 0);

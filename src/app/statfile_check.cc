@@ -33,7 +33,8 @@ int checkStatFile(const RunSettings& settings, MessageSink& messages, const char
   };
   for (const auto& input : inputs) {
     if (isSameFile(input.path, target)) {
-      printMessage(messages, "\nERROR: STATFILE %s is the same file as %s\n", statPath.c_str(), input.name);
+      printMessage(messages, "\nERROR: STATFILE %s is the same file as %s\n", statPath.c_str(),
+                   input.name);
       return -1;
     }
   }

@@ -44,7 +44,8 @@ int reportInvalid(MessageSink& messages, const char* value) {
   return -1;
 }
 
-int setTextSetting(MessageSink& messages, std::optional<std::string>& field, char* line, size_t keywordLength) {
+int setTextSetting(MessageSink& messages, std::optional<std::string>& field, char* line,
+                   size_t keywordLength) {
   KeywordLine split = splitKeywordLine(line, keywordLength);
   if (field.has_value()) return reportDuplicate(messages, split);
   field = split.value;
@@ -226,12 +227,9 @@ int interpretConfigLine(RunSettings& settings, MessageSink& messages, char* line
     size_t length = std::strlen(keyword.name);
     if (keywordMatches(line, keyword.name, length) != 0) continue;
     switch (keyword.kind) {
-      case Kind::Number:
-        return setNumberSetting(messages, settings.*keyword.number, line, length);
-      case Kind::Text:
-        return setTextSetting(messages, settings.*keyword.text, line, length);
-      case Kind::WorkTime:
-        return parseWorkTime(settings, messages, line, length);
+      case Kind::Number: return setNumberSetting(messages, settings.*keyword.number, line, length);
+      case Kind::Text: return setTextSetting(messages, settings.*keyword.text, line, length);
+      case Kind::WorkTime: return parseWorkTime(settings, messages, line, length);
     }
   }
   firstWord(line);

@@ -34,7 +34,8 @@ inline int64_t secondsOf(const TimeOfDay& time) {
   windowEnd = fromLocalTime(clock, onDate(date, window.end));
 }
 
-inline void windowOfDay(const RunSettings& settings, LocalClock& clock, Moment time, Moment& windowStart, Moment& windowEnd) {
+inline void windowOfDay(const RunSettings& settings, LocalClock& clock, Moment time,
+                        Moment& windowStart, Moment& windowEnd) {
   if (plainSecondOfDay(clock, time) < 0) {
     windowOfChangedDay(settings, clock, time, windowStart, windowEnd);
     return;
@@ -46,7 +47,8 @@ inline void windowOfDay(const RunSettings& settings, LocalClock& clock, Moment t
 
 // Clips the event to the work window of its own local day. Returns false
 // when the event lies wholly outside the window.
-inline bool clipToWindow(const RunSettings& settings, LocalClock& clock, Moment& time, uint32_t& duration) {
+inline bool clipToWindow(const RunSettings& settings, LocalClock& clock, Moment& time,
+                         uint32_t& duration) {
   const WorkWindow& window = settings.workWindow;
   Moment windowStart, windowEnd;
   windowOfDay(settings, clock, time, windowStart, windowEnd);
@@ -76,9 +78,11 @@ inline bool clipToWindow(const RunSettings& settings, LocalClock& clock, Moment&
 // The lookback test, clipping to the work window of the event's day and the
 // period test. Returns true when the event is selected, with `time` and
 // `duration` clipped.
-inline bool selectEventInline(const RunSettings& settings, LocalClock& clock, Moment& time, uint32_t& duration) {
+inline bool selectEventInline(const RunSettings& settings, LocalClock& clock, Moment& time,
+                              uint32_t& duration) {
   if (time < settings.lookbackStart) return false;
-  if (settings.workWindow.wholeDay != 1 && !clipToWindow(settings, clock, time, duration)) return false;
+  const bool window = settings.workWindow.wholeDay != 1;
+  if (window && !clipToWindow(settings, clock, time, duration)) return false;
   return settings.periodStart <= time && time <= settings.periodEnd;
 }
 

@@ -245,6 +245,7 @@ DayBounds dayBounds(const RunCounts& counts, LocalClock& clock, int day) {
                 date / 100 % 100, date % 100);
   formatLocalMoment(clock, counts.days.starts[static_cast<size_t>(day)], bounds.start,
                     sizeof bounds.start);
-  formatLocalMoment(clock, counts.days.ends[static_cast<size_t>(day)], bounds.end, sizeof bounds.end);
+  formatLocalMoment(clock, counts.days.ends[static_cast<size_t>(day)], bounds.end,
+                    sizeof bounds.end);
   return bounds;
 }

@@ -33,7 +33,7 @@
 constexpr int kTotalFigures = 21;
 const char* totalFigureKey(int index);      // index < kTotalFigures
 const char* totalFigureKeyword(int index);  // "TotalDials"
-uint64_t totalFigure(const RunCounts& counts, int index);        // exact
+uint64_t totalFigure(const RunCounts& counts, int index);       // exact
 int32_t totalReportFigure(const RunCounts& counts, int index);  // as a value tag reads it
 
 // Node figures: every Node keyword, the session counts first ("ins",

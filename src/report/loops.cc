@@ -55,7 +55,7 @@ int tagNodeCycle(ReportContext& report, const LineRest& rest, const char* patter
   // The rest was cut apart once with the line: every node writes the same
   // pieces.
   const size_t count = std::min<size_t>(static_cast<size_t>(std::max(report.counts.nodeCount, 0)),
-                                       report.counts.nodeTable.size());
+                                        report.counts.nodeTable.size());
   for (size_t i = 0; i < count; ++i) {
     const NodeStats& record = report.counts.nodeTable[i];
     if (!matchAddressPattern(parsed, record)) continue;

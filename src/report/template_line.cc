@@ -36,7 +36,8 @@ int handleBadGraph(ReportContext& report, const LineRest&, const char*, const ch
   tagBadGraph(report);
   return 0;
 }
-int handleTotalGraph(ReportContext& report, const LineRest&, const char* first, const char* second) {
+int handleTotalGraph(ReportContext& report, const LineRest&, const char* first,
+                     const char* second) {
   return tagTotalGraph(report, first, second);
 }
 int handleNodeCycle(ReportContext& report, const LineRest& rest, const char* first, const char*) {
@@ -169,7 +170,8 @@ int expandRest(ReportContext& report, const LineRest& rest) {
         printMessage(report.messages, "\nERROR: No matched brace in template");
         return -1;
       case CompiledLine::Piece::kTag:
-        if (piece.handler(report, LineRest{&line, i + 1}, piece.first, piece.second) != 0) return -1;
+        if (piece.handler(report, LineRest{&line, i + 1}, piece.first, piece.second) != 0)
+          return -1;
         if (piece.takesRest) {
           // The handler wrote the rest, or dropped it, and set
           // suppressNewline: the line ends with nothing more.

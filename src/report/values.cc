@@ -188,11 +188,11 @@ const ValueKeyword* findValueKeyword(std::string_view operand) {
 
 ValueToken keywordToken(const ValueKeyword& keyword) {
   ValueToken token;
-  token.kind = keyword.source == Source::Run      ? ValueToken::kRun
-               : keyword.source == Source::Count  ? ValueToken::kCount
+  token.kind = keyword.source == Source::Run        ? ValueToken::kRun
+               : keyword.source == Source::Count    ? ValueToken::kCount
                : keyword.source == Source::Template ? ValueToken::kTemplateCount
-               : keyword.source == Source::Totals ? ValueToken::kTotals
-                                                  : ValueToken::kNode;
+               : keyword.source == Source::Totals   ? ValueToken::kTotals
+                                                    : ValueToken::kNode;
   token.runField = keyword.runField;
   token.countField = keyword.countField;
   token.nodeField = keyword.nodeField;
@@ -301,7 +301,8 @@ int compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens,
       } else {
         if (messages != nullptr) {
           const int shown = operand.size() > INT_MAX ? INT_MAX : static_cast<int>(operand.size());
-          printMessage(*messages, "\nERROR: Invalid keyword '%.*s' in template", shown, operand.data());
+          printMessage(*messages, "\nERROR: Invalid keyword '%.*s' in template", shown,
+                       operand.data());
         }
         return 1;
       }

@@ -33,7 +33,16 @@ int evaluateField(ReportContext& report, const char* expression, const char* mod
 // checks and prints nothing.
 struct ValueToken {
   enum Kind : uint8_t {
-    kNumber, kRun, kCount, kTemplateCount, kTotals, kNode, kOpen, kClose, kOperator, kEnd
+    kNumber,
+    kRun,
+    kCount,
+    kTemplateCount,
+    kTotals,
+    kNode,
+    kOpen,
+    kClose,
+    kOperator,
+    kEnd
   };
   Kind kind = kEnd;
   int code = 0;  // kOperator: its code

@@ -23,8 +23,7 @@ struct MessageSink {
 
 // Prints one message, or a piece of one, in the printf manner to the
 // sink's stream.
-void printMessage(MessageSink& sink, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void printMessage(MessageSink& sink, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The non-empty lines printed through a keeping sink, the first
 // kKeptMessageLimit of them, a last line without its line end included;

@@ -46,7 +46,9 @@ constexpr std::array<const SlotGeometry*, 8> kGeometryByGrid = {
     &kSlotGeometry[4], &kSlotGeometry[5], &kSlotGeometry[6], &kSlotGeometry[6]};
 
 int slotsPerHourOf(const RunSettings& settings) { return kSlotsPerHourByGrid[gridIndex(settings)]; }
-const SlotGeometry& gridGeometry(const RunSettings& settings) { return *kGeometryByGrid[gridIndex(settings)]; }
+const SlotGeometry& gridGeometry(const RunSettings& settings) {
+  return *kGeometryByGrid[gridIndex(settings)];
+}
 
 NodeAddress sessionAddress(const SessionInfo& info) {
   return NodeAddress{info.zone, info.net, info.node, info.point};
@@ -148,7 +150,8 @@ SlotPlace placeOf(Counting& counting, const SlotGeometry& geometry, Moment momen
 template <typename Book>
 [[gnu::noinline]] void splitPieces(Counting& counting, const SlotGeometry& geometry, Moment start,
                                    uint32_t duration, Book& book) {
-  const int endSlot = slotIndex(counting.clock, start + duration, slotsPerHourOf(counting.settings));
+  const int endSlot =
+      slotIndex(counting.clock, start + duration, slotsPerHourOf(counting.settings));
   for (;;) {
     const SlotPlace place = placeOf(counting, geometry, start);
     if (place.slot == endSlot) {
@@ -172,8 +175,8 @@ template <typename Book>
 // the piece starts. The series and the node lines are booked by this one
 // split.
 template <typename Book>
-inline void forEachPiece(Counting& counting, const EventSlot& place, Moment start, uint32_t duration,
-                         Book book) {
+inline void forEachPiece(Counting& counting, const EventSlot& place, Moment start,
+                         uint32_t duration, Book book) {
   if (place.slot >= 0) {
     book(place.slot, place.half, duration);
     return;
@@ -220,7 +223,9 @@ void markCrash(Counting& counting, const EventSlot& place, uint8_t type, Moment 
   // again at the merge, against the pieces before (stats/pieces.h).
   if (record->ins == 1) record->firstIncoming = start;
   if (crashGap(counting.settings, start, record->lastEnd) && record->line) {
-    const int slot = place.slot >= 0 ? place.slot : slotIndex(counting.clock, start, slotsPerHourOf(counting.settings));
+    const int slot = place.slot >= 0
+                         ? place.slot
+                         : slotIndex(counting.clock, start, slotsPerHourOf(counting.settings));
     (*record->line)[slot] = kCrashMark;
     counting.counts.days.crashed = true;  // for the day of the session (addDayEvent)
   }
@@ -262,8 +267,8 @@ inline void countSession(Counting& counting, const EventSlot& place, uint8_t typ
 
 // A session whose address the full table refused: "Too many nodes..." at
 // each of its lookups, counted on a record of its own that holds no line.
-[[gnu::noinline]] void reportRefusedSession(Counting& counting, const EventSlot& place, uint8_t type,
-                                            Moment start, uint32_t duration) {
+[[gnu::noinline]] void reportRefusedSession(Counting& counting, const EventSlot& place,
+                                            uint8_t type, Moment start, uint32_t duration) {
   counting.counts.days.refusedSession = true;  // adds to no day (addDayEvent)
   NodeStats unplaced;
   countSession(counting, place, type, start, duration, kEmptySession, &unplaced);
@@ -340,7 +345,8 @@ void recordEvent(Counting& counting, uint8_t type, Moment start, uint32_t durati
 }
 
 int32_t findNodeLinear(const RunCounts& counts, const NodeAddress& address) {
-  const int32_t used = std::min<int32_t>(counts.nodeCount, static_cast<int32_t>(counts.nodeTable.size()));
+  const int32_t used =
+      std::min<int32_t>(counts.nodeCount, static_cast<int32_t>(counts.nodeTable.size()));
   for (int32_t i = 0; i < used; ++i) {
     if (recordHolds(counts.nodeTable[i], address)) return i;
   }
@@ -404,7 +410,8 @@ void makeBadLine(RunCounts& counts) {
 [[gnu::noinline]] void markBadAnswer(Counting& counting, Moment answer) {
   makeBadLine(counting.counts);
   countDayBadAnswer(counting.counts.days, answer);
-  const size_t slot = static_cast<size_t>(slotIndex(counting.clock, answer, slotsPerHourOf(counting.settings)));
+  const size_t slot =
+      static_cast<size_t>(slotIndex(counting.clock, answer, slotsPerHourOf(counting.settings)));
   (*counting.counts.badLine)[slot] = badShade(++(*counting.counts.badCounts)[slot]);
 }
 
@@ -443,8 +450,10 @@ bool crashGap(const RunSettings& settings, Moment start, Moment lastEnd) {
 
 void markLateCrash(Counting& counting, NodeStats& record, Moment start) {
   if (!record.line) return;
-  (*record.line)[static_cast<size_t>(slotIndex(counting.clock, start, slotsPerHourOf(counting.settings)))] = kCrashMark;
-  if (countingDays(counting.counts.days)) cachedDayRow(counting.counts.days, start)[kDayCrashMarks] += 1;
+  (*record.line)[static_cast<size_t>(
+      slotIndex(counting.clock, start, slotsPerHourOf(counting.settings)))] = kCrashMark;
+  if (countingDays(counting.counts.days))
+    cachedDayRow(counting.counts.days, start)[kDayCrashMarks] += 1;
 }
 
 void prefetchSessions(const RunCounts& counts, const NodeAddress* addresses, int count) {
@@ -456,7 +465,8 @@ void prefetchSessions(const RunCounts& counts, const NodeAddress* addresses, int
     homes[i] = nodeIndexHome(counts.nodeIndex, addresses[i]);
     prefetchMemory(homes[i]);
   }
-  const int32_t used = std::min<int32_t>(counts.nodeCount, static_cast<int32_t>(counts.nodeTable.size()));
+  const int32_t used =
+      std::min<int32_t>(counts.nodeCount, static_cast<int32_t>(counts.nodeTable.size()));
   for (int i = 0; i < count; ++i) {
     const int32_t position = *homes[i];
     if (position >= 0 && position < used) prefetchRecord(counts.nodeTable[position]);

@@ -32,8 +32,7 @@ int32_t dateNumber(const LocalDateTime& date) {
 
 }  // namespace
 
-void prepareDayCounts(DayCounts& days, const RunSettings& settings, LocalClock& clock,
-                      Moment now) {
+void prepareDayCounts(DayCounts& days, const RunSettings& settings, LocalClock& clock, Moment now) {
   days.starts.clear();
   days.ends.clear();
   days.dates.clear();
@@ -54,8 +53,8 @@ void prepareDayCounts(DayCounts& days, const RunSettings& settings, LocalClock& 
   // Far beyond the moments' range the dates no longer matter, only that
   // the arithmetic stays defined.
   const int64_t back = int64_t{settings.startDay} - (crosses ? 0 : 1);
-  const LocalDateTime first = dateAfter(
-      clock, today, static_cast<int32_t>(-std::clamp<int64_t>(back, -100000, 100000)));
+  const LocalDateTime first =
+      dateAfter(clock, today, static_cast<int32_t>(-std::clamp<int64_t>(back, -100000, 100000)));
   days.starts.resize(static_cast<size_t>(windows));
   days.ends.resize(static_cast<size_t>(windows));
   days.dates.resize(static_cast<size_t>(windows));

@@ -32,8 +32,7 @@
 // Lays out the windows of the period from `now` (today), the settings and
 // periodStart/periodEnd, all rows zero, when `wanted`; else leaves days
 // off. Called by readEventLog once the period is known.
-void prepareDayCounts(DayCounts& days, const RunSettings& settings, LocalClock& clock,
-                      Moment now);
+void prepareDayCounts(DayCounts& days, const RunSettings& settings, LocalClock& clock, Moment now);
 
 // The same windows, rows zero, in a piece's own days.
 void preparePieceDays(DayCounts& piece, const DayCounts& run);

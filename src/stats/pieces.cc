@@ -64,11 +64,11 @@ void* countPiece(void* argument) {
       walkRange(piece.fd, piece.nominal, piece.pointStop, piece.size, piece.buffer, walkOnly);
   if (point.failed) return nullptr;
   piece.start = point.offset + (piece.wrongPoint ? 1 : 0);
-  piece.end = walkRange(piece.fd, piece.start, piece.stop, piece.size, piece.buffer,
-                        [&piece](const uint8_t* p, const uint8_t* limit, const uint8_t* stop,
-                                 uint64_t offset) {
-                          return countPieceRecords(piece.counting, piece.notes, p, limit, stop, offset);
-                        });
+  piece.end = walkRange(
+      piece.fd, piece.start, piece.stop, piece.size, piece.buffer,
+      [&piece](const uint8_t* p, const uint8_t* limit, const uint8_t* stop, uint64_t offset) {
+        return countPieceRecords(piece.counting, piece.notes, p, limit, stop, offset);
+      });
   piece.counted = true;
   return nullptr;
 }
@@ -105,7 +105,8 @@ bool daysAfterPiece(const RunCounts& run, Piece& piece, OrderedCounts* days) {
               walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t*) {
                 Moment start = record.start;
                 uint32_t duration = record.duration;
-                if (selection::selectEventInline(piece.settings, piece.clock, start, duration)) more = visit(start);
+                if (selection::selectEventInline(piece.settings, piece.clock, start, duration))
+                  more = visit(start);
                 return more;
               });
           return more ? rest : nullptr;
@@ -159,7 +160,8 @@ bool nodesMerge(const Counting& run, const Piece& piece, std::vector<int32_t>& p
       return false;
     }
   }
-  return run.counts.nodeCount + added <= std::min<int32_t>(kNodeLimit, static_cast<int32_t>(run.counts.nodeTable.size()));
+  return run.counts.nodeCount + added <=
+         std::min<int32_t>(kNodeLimit, static_cast<int32_t>(run.counts.nodeTable.size()));
 }
 
 // Merges the piece into the run; false, with the run unchanged, when the
@@ -183,7 +185,8 @@ bool mergePiece(Counting& run, Piece& piece) {
   addBadAnswers(run.counts, piece.counts);
   if (run.counts.nodeCount == 0) {  // the first nodes: the piece's records as they are
     for (int32_t i = 0; i < piece.counts.nodeCount; ++i) {
-      run.counts.nodeTable[static_cast<size_t>(i)] = std::move(piece.counts.nodeTable[static_cast<size_t>(i)]);
+      run.counts.nodeTable[static_cast<size_t>(i)] =
+          std::move(piece.counts.nodeTable[static_cast<size_t>(i)]);
     }
     run.counts.nodeCount = piece.counts.nodeCount;
     nodeIndexRebuild(run.counts.nodeIndex, run.counts.nodeTable, run.counts.nodeCount);
@@ -211,7 +214,8 @@ bool mergePiece(Counting& run, Piece& piece) {
     if (!crash || record.ins == 0) continue;
     // The piece tested its node's first incoming session against no
     // session before it; nodesMerge ruled out a mark it set wrongly.
-    if (!crashGap(run.settings, record.firstIncoming, 0) && crashGap(run.settings, record.firstIncoming, into.lastEnd)) {
+    if (!crashGap(run.settings, record.firstIncoming, 0) &&
+        crashGap(run.settings, record.firstIncoming, into.lastEnd)) {
       markLateCrash(run, into, record.firstIncoming);
     }
     into.lastEnd = record.lastEnd;
@@ -228,8 +232,7 @@ void* freePiece(void* piece) {
 
 }  // namespace
 
-RangeEnd readInPieces(Counting& run, int fd, uint64_t size, int pieces,
-                      const ReadTuning& tuning) {
+RangeEnd readInPieces(Counting& run, int fd, uint64_t size, int pieces, const ReadTuning& tuning) {
   const uint64_t prefix = tuning.prefix > 0 ? tuning.prefix : kPrefixBytes;
   const size_t buffer = std::max(tuning.bufferSize > 0 ? tuning.bufferSize : kPieceBuffer,
                                  kLongestRecord);

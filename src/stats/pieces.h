@@ -47,5 +47,4 @@
 // not counted begins (one not whole before `size`, or at `size`), with
 // `failed` set when a read failed (the records before it are counted, as
 // counting alone counts them).
-RangeEnd readInPieces(Counting& run, int fd, uint64_t size, int pieces,
-                      const ReadTuning& tuning);
+RangeEnd readInPieces(Counting& run, int fd, uint64_t size, int pieces, const ReadTuning& tuning);

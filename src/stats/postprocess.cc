@@ -67,7 +67,8 @@ void busyToPercent(RunCounts& counts, const TimeGrid& grid) {
 }
 
 void sortNodeTable(RunCounts& counts) {
-  const int32_t used = std::clamp<int32_t>(counts.nodeCount, 0, static_cast<int32_t>(counts.nodeTable.size()));
+  const int32_t used =
+      std::clamp<int32_t>(counts.nodeCount, 0, static_cast<int32_t>(counts.nodeTable.size()));
   // The records are large: their keys are sorted, and each record then
   // moves once, cycle by cycle, to its place.
   std::vector<SortKey> keys(static_cast<size_t>(used));
@@ -99,7 +100,8 @@ void sortNodeTable(RunCounts& counts) {
 }
 
 void buildTotals(RunCounts& counts) {
-  const int32_t used = std::clamp<int32_t>(counts.nodeCount, 0, static_cast<int32_t>(counts.nodeTable.size()));
+  const int32_t used =
+      std::clamp<int32_t>(counts.nodeCount, 0, static_cast<int32_t>(counts.nodeTable.size()));
   for (int32_t i = 0; i < used; ++i) mergeNodeStats(counts.nodeTable[i], counts.totals);
 }
 

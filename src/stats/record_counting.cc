@@ -56,13 +56,15 @@ template <bool kDays, bool kNotes>
 #if defined(__GNUC__)
 [[gnu::noinline]] __attribute__((flatten))
 #endif
-const uint8_t* countRecordsIn(Counting& counting, PieceNotes* notes, const uint8_t* p,
-                              const uint8_t* limit, const uint8_t* stop, uint64_t offset) {
+const uint8_t*
+countRecordsIn(Counting& counting, PieceNotes* notes, const uint8_t* p, const uint8_t* limit,
+               const uint8_t* stop, uint64_t offset) {
   // The file offset of a record at `at` (read only with kNotes).
   const uint8_t* const base = p;
   if (counting.counts.nodeCount < kPrefetchFromNodes) {
     return walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t* at) {
-      countRecord<kDays, kNotes>(counting, notes, record, offset + static_cast<uint64_t>(at - base));
+      countRecord<kDays, kNotes>(counting, notes, record,
+                                 offset + static_cast<uint64_t>(at - base));
       return true;
     });
   }
@@ -71,7 +73,8 @@ const uint8_t* countRecordsIn(Counting& counting, PieceNotes* notes, const uint8
     prefetchAhead(counting.counts, p, limit);
     int left = kPrefetchBatch;
     p = walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t* at) {
-      countRecord<kDays, kNotes>(counting, notes, record, offset + static_cast<uint64_t>(at - base));
+      countRecord<kDays, kNotes>(counting, notes, record,
+                                 offset + static_cast<uint64_t>(at - base));
       return --left > 0;
     });
     if (left > 0) return p;  // the walk met the end of the whole records or `stop`
@@ -82,8 +85,9 @@ const uint8_t* countRecordsIn(Counting& counting, PieceNotes* notes, const uint8
 
 const uint8_t* countRecords(Counting& counting, const uint8_t* p, const uint8_t* limit,
                             const uint8_t* stop) {
-  return countingDays(counting.counts.days) ? countRecordsIn<true, false>(counting, nullptr, p, limit, stop, 0)
-                                : countRecordsIn<false, false>(counting, nullptr, p, limit, stop, 0);
+  return countingDays(counting.counts.days)
+             ? countRecordsIn<true, false>(counting, nullptr, p, limit, stop, 0)
+             : countRecordsIn<false, false>(counting, nullptr, p, limit, stop, 0);
 }
 
 const uint8_t* countPieceRecords(Counting& counting, PieceNotes& notes, const uint8_t* p,

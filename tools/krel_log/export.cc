@@ -105,7 +105,8 @@ const std::array<std::string, kNodeFigures>& nodeFigurePrefixes() {
   return prefixes;
 }
 
-void writeJsonNode(Writer& out, const RunSettings& settings, const RunCounts& counts, const NodeStats& node) {
+void writeJsonNode(Writer& out, const RunSettings& settings, const RunCounts& counts,
+                   const NodeStats& node) {
   // The address holds digits and ":/." alone: nothing to escape.
   char address[32];
   const int length = formatNodeAddress(node, address, sizeof address);
@@ -157,8 +158,8 @@ struct JsonMembers {
 };
 
 // The messages are those `messages` kept.
-void writeJson(Writer& out, const RunSettings& settings, const RunCounts& counts,
-               LocalClock& clock, MessageSink& messages) {
+void writeJson(Writer& out, const RunSettings& settings, const RunCounts& counts, LocalClock& clock,
+               MessageSink& messages) {
   out.put("{\n  ");
   jsonKey(out, "schema");
   out.number(kSchema);

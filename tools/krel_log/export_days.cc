@@ -43,12 +43,14 @@ std::string daysJson(const RunCounts& counts, LocalClock& clock) {
   return out;
 }
 
-std::string csvPeriodColumns(const RunSettings& settings, const RunCounts& counts, LocalClock& clock) {
+std::string csvPeriodColumns(const RunSettings& settings, const RunCounts& counts,
+                             LocalClock& clock) {
   const PeriodFigures period = periodFigures(settings, counts, clock);
   return std::string(",") + period.start + "," + period.end;
 }
 
-std::string daysCsv(const RunSettings& settings, const RunCounts& counts, LocalClock& clock, bool totals) {
+std::string daysCsv(const RunSettings& settings, const RunCounts& counts, LocalClock& clock,
+                    bool totals) {
   std::string out = "date,start,end";
   for (int i = 0; i < kDayFigures; ++i) {
     out += ",";

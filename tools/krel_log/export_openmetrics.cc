@@ -152,7 +152,8 @@ std::string nodeLabels(const NodeStats& node) {
 
 }  // namespace
 
-void writeOpenMetrics(FILE* stream, const RunSettings& settings, const RunCounts& counts, LocalClock& clock, bool perNode) {
+void writeOpenMetrics(FILE* stream, const RunSettings& settings, const RunCounts& counts,
+                      LocalClock& clock, bool perNode) {
   Text out{stream, {}};
   family(out, "krel_report_generated_timestamp_seconds", "seconds",
          "When krel-log made these figures, in seconds since 1970-01-01 00:00 UTC.");
@@ -165,7 +166,8 @@ void writeOpenMetrics(FILE* stream, const RunSettings& settings, const RunCounts
   sample(out, "krel_period_end_timestamp_seconds", "", settings.periodEnd);
   family(out, "krel_period_day_divisor", nullptr,
          "Days of the period that held events, by which the report divides its percentages.");
-  sample(out, "krel_period_day_divisor", "", static_cast<uint64_t>(periodFigures(settings, counts, clock).days));
+  sample(out, "krel_period_day_divisor", "",
+         static_cast<uint64_t>(periodFigures(settings, counts, clock).days));
   for (const Plain& plain : kPlainTotals) {
     family(out, plain.name, plain.unit, plain.help);
     sample(out, plain.name, "", totalFigure(counts, totalIndex(plain.key)));

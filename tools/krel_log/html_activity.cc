@@ -19,7 +19,6 @@ void appendPatterns(std::string& out) {
   out += "</defs></svg>";
 }
 
-
 void appendActivity(std::string& out, const RunSettings& settings, const RunCounts& counts) {
   const DayAxis axis = dayAxisOf(settings);
   const int slots = figureSlots(settings);

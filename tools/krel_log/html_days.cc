@@ -69,8 +69,9 @@ void appendDays(std::string& out, const RunCounts& counts, LocalClock& clock) {
     PageDay& row = rows[static_cast<size_t>(d)];
     row.bounds = dayBounds(counts, clock, d);
     row.values[0] = daySum(counts, d, {"ins", "outs"});
-    row.values[1] = daySum(counts, d, {"recv_mail", "recv_echo", "recv_files", "sent_mail",
-                                    "sent_echo", "sent_files"});
+    row.values[1] =
+        daySum(counts, d,
+               {"recv_mail", "recv_echo", "recv_files", "sent_mail", "sent_echo", "sent_files"});
     row.values[2] = daySum(counts, d, {"in_elapsed", "out_elapsed"});
     for (int m = 0; m < 3; ++m) highest[m] = std::max(highest[m], row.values[m]);
   }

@@ -93,8 +93,8 @@ void sumPattern(const RunCounts& counts, const AddressPattern& pattern, PatternS
   }
 }
 
-void appendTotalRow(std::string& out, const RunSettings& settings, const RunCounts& counts, const char* patternText,
-                    const std::string& label) {
+void appendTotalRow(std::string& out, const RunSettings& settings, const RunCounts& counts,
+                    const char* patternText, const std::string& label) {
   AddressPattern pattern;
   if (!parseAddressPattern(patternText, &pattern)) return;
   PatternSum sum;
@@ -136,7 +136,8 @@ void appendNodeTotals(std::string& out, const RunSettings& settings, const RunCo
   out += "</tbody></table></div>";
 }
 
-void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCounts& counts, const std::vector<int32_t>& busiest) {
+void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCounts& counts,
+                 const std::vector<int32_t>& busiest) {
   std::string& out = writer.piece;
   const int32_t nodes = figureNodeCount(counts);
   out += "<section id=\"nodes\"><h2>All nodes</h2><p>";

@@ -35,7 +35,8 @@ void appendTimeElement(std::string& out, const LocalStamp& s) {
   out += ')';
 }
 
-void appendHeader(std::string& out, const RunSettings& settings, const RunCounts& counts, LocalClock& clock, const HtmlPage& page) {
+void appendHeader(std::string& out, const RunSettings& settings, const RunCounts& counts,
+                  LocalClock& clock, const HtmlPage& page) {
   const PeriodFigures period = periodFigures(settings, counts, clock);
   const WindowFigures window = windowFigures(settings);
   char made[32];
@@ -91,7 +92,8 @@ void appendMessages(std::string& out, const HtmlPage& page) {
 
 }  // namespace
 
-void writeHtmlPage(const RunSettings& settings, const RunCounts& counts, LocalClock& clock, const HtmlPage& page, FILE* out) {
+void writeHtmlPage(const RunSettings& settings, const RunCounts& counts, LocalClock& clock,
+                   const HtmlPage& page, FILE* out) {
   PageWriter writer;
   writer.file.stream = out;
   std::string& text = writer.piece;

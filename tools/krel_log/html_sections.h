@@ -55,7 +55,8 @@ int32_t crashMarkCount(const NodeStats& node, int slots);
 // "Busiest nodes" (id="top-nodes"): the nodes of `busiest` with their
 // traffic, its share of all and a bar of it, sessions, time on line and
 // CRASH marks, each address a link to its row in the full list.
-void appendTopNodes(std::string& out, const RunSettings& settings, const RunCounts& counts, const std::vector<int32_t>& busiest);
+void appendTopNodes(std::string& out, const RunSettings& settings, const RunCounts& counts,
+                    const std::vector<int32_t>& busiest);
 
 // The hatch patterns that the busy chart's series refer to, once at the
 // top of the body.
@@ -75,4 +76,5 @@ void appendDays(std::string& out, const RunCounts& counts, LocalClock& clock);
 // with the filter box that the page's script shows; the rows of the nodes
 // in `busiest` carry the ids that appendTopNodes links to ("n-" and the
 // index). Print leaves the list out unless the body has class print-all.
-void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCounts& counts, const std::vector<int32_t>& busiest);
+void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCounts& counts,
+                 const std::vector<int32_t>& busiest);

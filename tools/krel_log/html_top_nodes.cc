@@ -48,7 +48,8 @@ int32_t crashMarkCount(const NodeStats& node, int slots) {
   return count;
 }
 
-void appendTopNodes(std::string& out, const RunSettings& settings, const RunCounts& counts, const std::vector<int32_t>& busiest) {
+void appendTopNodes(std::string& out, const RunSettings& settings, const RunCounts& counts,
+                    const std::vector<int32_t>& busiest) {
   const int32_t nodes = figureNodeCount(counts);
   out += "<section id=\"top-nodes\"><h2>Busiest nodes</h2><p>";
   if (busiest.empty()) {

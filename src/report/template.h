@@ -39,7 +39,7 @@ void reportPrintf(ReportContext& report, const char* format, ...)
 
 // Flushes and closes the report and puts it in place over STATFILE; prints
 // "Can not write statfile" once when any write, the flush, the sync, the
-// close or the rename failed, with the path the report was opened with (the
-// settings may be released by then): the old report then stays, unless the
-// report was written in place. No-op when closed.
+// close or the rename failed, with the path the report was opened with
+// (report.file's): the old report then stays, unless the report was
+// written in place. No-op when closed. The run is released only after it.
 void closeReport(ReportContext& report);

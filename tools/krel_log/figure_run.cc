@@ -20,11 +20,10 @@ int countFigureRun(RunState& run, MessageSink& messages) {
   return 1;
 }
 
-OutputRules figureRunInputs(const char* configPath, const RunState& run) {
+OutputRules figureRunInputs(const char* configPath, const RunSettings& settings) {
   OutputRules rules;
   rules.inputs.push_back(configPath);
-  for (const auto* path : {&run.settings.logPath, &run.settings.templatePath,
-                           &run.settings.statPath}) {
+  for (const auto* path : {&settings.logPath, &settings.templatePath, &settings.statPath}) {
     if (*path) rules.inputs.push_back(path->value().c_str());
   }
   return rules;
@@ -36,7 +35,7 @@ bool startFigureRun(const Invocation& call, const char* command, FigureOptionInd
   if (configureFigureRun(config, run, messages) != 0) return false;
   // The output is refused before the log is read, and left as it was when
   // the log cannot be read.
-  OutputRules rules = figureRunInputs(config, run);
+  OutputRules rules = figureRunInputs(config, run.settings);
   rules.force = optionGiven(call, options.force);
   if (!openOutput(command, optionText(call, options.output, "-"), rules, file)) {
     return false;

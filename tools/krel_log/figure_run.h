@@ -35,7 +35,7 @@ int countFigureRun(RunState& run, MessageSink& messages);
 
 // The files the run reads or that Krel writes (configuration, log,
 // template, statfile): an output may not replace one of them.
-OutputRules figureRunInputs(const char* configPath, const RunState& run);
+OutputRules figureRunInputs(const char* configPath, const RunSettings& settings);
 
 // The two options startFigureRun reads, for the option table of each
 // command that calls it (constants, so that tables of other files may copy

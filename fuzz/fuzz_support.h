@@ -46,11 +46,11 @@ struct FuzzRun : RunState {
 // The node table and index of one input kept for the next: allocating
 // 16384 fresh records costs most of a small input's time under the
 // sanitizers. The accumulation writes no record at or after nodeCount, so
-// clearing the records in use returns the table to how allocateRunState
+// clearing the records in use returns the table to how allocateRunCounts
 // leaves it.
 class SpareTables {
  public:
-  // allocateRunState for a freshly constructed `run`, with the tables kept.
+  // allocateRunCounts for a freshly constructed `run`, with the tables kept.
   void allocate(FuzzRun& run);
   // Keeps the tables of `run` and releases it (releaseRunState).
   void release(FuzzRun& run);

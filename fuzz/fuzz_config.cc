@@ -11,9 +11,9 @@
 
 namespace {
 
-void checkAccepted(const RunState& run) {
-  const WorkWindow& window = run.workWindow;
-  const TimeGrid& grid = run.timeGrid;
+void checkAccepted(const FuzzRun& run) {
+  const WorkWindow& window = run.settings.workWindow;
+  const TimeGrid& grid = run.settings.timeGrid;
   fuzzCheck(window.span != WindowSpan::kNotGiven, "a window or the whole day");
   fuzzCheck(window.start.hour <= 23 && window.end.hour <= 23, "hours 0..23");
   fuzzCheck(window.start.minute <= 59 && window.end.minute <= 59, "minutes 0..59");
@@ -29,8 +29,9 @@ void checkAccepted(const RunState& run) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static InputFile input;
   const std::string& path = input.write(data, size);
-  auto run = std::make_unique<RunState>();
-  if (readConfig(*run, path.c_str()) == 0 && checkRequiredKeywords(*run) == 0) {
+  auto run = std::make_unique<FuzzRun>();
+  if (readConfig(run->settings, run->messages, path.c_str()) == 0 &&
+      checkRequiredKeywords(run->settings, run->messages) == 0) {
     checkAccepted(*run);
   }
   return 0;

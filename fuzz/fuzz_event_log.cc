@@ -42,27 +42,28 @@ FILE* nullReport() {
 }
 
 // What accumulation guarantees whatever the log held.
-void checkAccumulated(const RunState& run) {
-  fuzzCheck(run.nodeCount >= 0 && run.nodeCount <= kNodeLimit, "nodeCount within the limit");
-  const int slots = 24 * run.timeGrid.slotsPerHour;
-  for (const BusySeries& series : run.busySlotSeconds) {
+void checkAccumulated(const FuzzRun& run) {
+  fuzzCheck(run.counts.nodeCount >= 0 && run.counts.nodeCount <= kNodeLimit,
+            "nodeCount within the limit");
+  const int slots = 24 * run.settings.timeGrid.slotsPerHour;
+  for (const BusySeries& series : run.counts.busySlotSeconds) {
     for (int i = slots; i < kLineCells; ++i) fuzzCheck(series[i] == 0, "no time past the day");
   }
-  for (int32_t i = 0; i < run.nodeCount; ++i) {
-    const NodeStats& record = run.nodeTable[i];
+  for (int32_t i = 0; i < run.counts.nodeCount; ++i) {
+    const NodeStats& record = run.counts.nodeTable[i];
     fuzzCheck(record.line != nullptr, "every node has a line");
     for (int c = slots; c < kLineCells; ++c) fuzzCheck((*record.line)[c] == kBlank, "no mark past the day");
   }
 }
 
-void checkSorted(const RunState& run) {
-  for (int32_t i = 0; i < run.nodeCount; ++i) {
-    const NodeStats& record = run.nodeTable[i];
+void checkSorted(const FuzzRun& run) {
+  for (int32_t i = 0; i < run.counts.nodeCount; ++i) {
+    const NodeStats& record = run.counts.nodeTable[i];
     const NodeAddress address = nodeAddress(record);
-    fuzzCheck(nodeIndexFindKey(run.nodeIndex, run.nodeTable, record.key) == i,
+    fuzzCheck(nodeIndexFindKey(run.counts.nodeIndex, run.counts.nodeTable, record.key) == i,
               "the index finds every sorted record");
     if (i == 0) continue;
-    const NodeAddress before = nodeAddress(run.nodeTable[i - 1]);
+    const NodeAddress before = nodeAddress(run.counts.nodeTable[i - 1]);
     const bool ascending =
         before.zone != address.zone ? before.zone < address.zone
         : before.net != address.net ? before.net < address.net
@@ -72,16 +73,16 @@ void checkSorted(const RunState& run) {
   }
 }
 
-void drawReport(RunState& run) {
-  run.report.stream = nullReport();
+void drawReport(FuzzRun& run) {
+  run.report.out.stream = nullReport();
   char line[kTemplateLineSize];
   for (const char* text : kTemplateLines) {
     std::snprintf(line, sizeof line, "%s", text);
-    fuzzCheck(expandLine(run, line) == 0, text);
+    fuzzCheck(expandLine(run.report, line) == 0, text);
   }
-  std::fflush(run.report.stream);
-  run.report.stream = nullptr;
-  run.report.failed = false;
+  std::fflush(run.report.out.stream);
+  run.report.out.stream = nullptr;
+  run.report.out.failed = false;
 }
 
 }  // namespace
@@ -93,16 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t choice = data[0];
   const std::string& path = input.write(data + 1, size - 1);
 
-  auto run = std::make_unique<RunState>();
+  auto run = std::make_unique<FuzzRun>();
   configureLogRun(*run, choice, path);
   static SpareTables spare;
   spare.allocate(*run);
-  const int status = readEventLogAt(*run, fuzzNowOf(choice), {.pieces = 1});
+  const int status = readEventLogAt(run->settings, run->clock, run->counts, run->messages,
+                                    fuzzNowOf(choice), {.pieces = 1});
   checkAccumulated(*run);
-  if (status == 0 && run->nodeCount != 0 && run->dayCount != 0) {
-    busyToPercent(*run);
-    sortNodeTable(*run);
-    buildTotals(*run);
+  if (status == 0 && run->counts.nodeCount != 0 && run->counts.dayCount != 0) {
+    busyToPercent(run->counts, run->settings.timeGrid);
+    sortNodeTable(run->counts);
+    buildTotals(run->counts);
     checkSorted(*run);
     drawReport(*run);
   }

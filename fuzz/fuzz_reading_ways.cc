@@ -61,7 +61,7 @@ class Capture {
 };
 
 struct Reading {
-  std::unique_ptr<RunState> run = std::make_unique<RunState>();
+  std::unique_ptr<FuzzRun> run = std::make_unique<FuzzRun>();
   int status = 0;
   std::string printed;
 };
@@ -69,10 +69,11 @@ struct Reading {
 void readWay(Reading& reading, const ReadTuning& way, uint8_t choice, const std::string& path,
              Capture& capture) {
   configureLogRun(*reading.run, choice, path);
-  reading.run->days.wanted = true;  // the period day by day too, as krel-log counts it
-  allocateRunState(*reading.run);
+  reading.run->counts.days.wanted = true;  // the period day by day too, as krel-log counts it
+  allocateRunCounts(reading.run->counts);
   capture.begin();
-  reading.status = readEventLogAt(*reading.run, fuzzNowOf(choice), way);
+  reading.status = readEventLogAt(reading.run->settings, reading.run->clock, reading.run->counts,
+                                  reading.run->messages, fuzzNowOf(choice), way);
   reading.printed = capture.end();
 }
 
@@ -85,23 +86,32 @@ bool sameNode(const NodeStats& a, const NodeStats& b) {
 void checkSame(const Reading& a, const Reading& b) {
   fuzzCheck(a.status == b.status, "same status");
   fuzzCheck(a.printed == b.printed, "same messages");
-  const RunState& x = *a.run;
-  const RunState& y = *b.run;
-  fuzzCheck(x.periodStart == y.periodStart && x.periodEnd == y.periodEnd, "same period");
-  fuzzCheck(x.dayCount == y.dayCount && x.dayAnchor == y.dayAnchor &&
-                x.pendingAnswer == y.pendingAnswer,
+  const FuzzRun& x = *a.run;
+  const FuzzRun& y = *b.run;
+  fuzzCheck(x.settings.periodStart == y.settings.periodStart &&
+                x.settings.periodEnd == y.settings.periodEnd,
+            "same period");
+  fuzzCheck(x.counts.dayCount == y.counts.dayCount && x.counts.dayAnchor == y.counts.dayAnchor &&
+                x.counts.pendingAnswer == y.counts.pendingAnswer,
             "same counts in log order");
-  fuzzCheck(x.answerCount == y.answerCount && x.dialCount == y.dialCount &&
-                x.busySeconds == y.busySeconds && x.onlineSeconds == y.onlineSeconds &&
-                x.busySlotSeconds == y.busySlotSeconds,
+  fuzzCheck(x.counts.answerCount == y.counts.answerCount &&
+                x.counts.dialCount == y.counts.dialCount &&
+                x.counts.busySeconds == y.counts.busySeconds &&
+                x.counts.onlineSeconds == y.counts.onlineSeconds &&
+                x.counts.busySlotSeconds == y.counts.busySlotSeconds,
             "same sums");
-  fuzzCheck((x.badLine == nullptr) == (y.badLine == nullptr) && (!x.badLine || *x.badLine == *y.badLine),
+  fuzzCheck((x.counts.badLine == nullptr) == (y.counts.badLine == nullptr) &&
+                (!x.counts.badLine || *x.counts.badLine == *y.counts.badLine),
             "same BadLine");
-  fuzzCheck(!x.badLine || *x.badCounts == *y.badCounts, "same bad answers per slot");
-  fuzzCheck(x.days.starts == y.days.starts && x.days.rows == y.days.rows, "same days");
-  fuzzCheck(x.nodeCount == y.nodeCount, "same node count");
-  for (int32_t i = 0; i < x.nodeCount; ++i) {
-    fuzzCheck(sameNode(x.nodeTable[static_cast<size_t>(i)], y.nodeTable[static_cast<size_t>(i)]),
+  fuzzCheck(!x.counts.badLine || *x.counts.badCounts == *y.counts.badCounts,
+            "same bad answers per slot");
+  fuzzCheck(
+      x.counts.days.starts == y.counts.days.starts && x.counts.days.rows == y.counts.days.rows,
+      "same days");
+  fuzzCheck(x.counts.nodeCount == y.counts.nodeCount, "same node count");
+  for (int32_t i = 0; i < x.counts.nodeCount; ++i) {
+    fuzzCheck(sameNode(x.counts.nodeTable[static_cast<size_t>(i)],
+                       y.counts.nodeTable[static_cast<size_t>(i)]),
               "same node, in the same place");
   }
 }

@@ -36,32 +36,34 @@ const std::string& InputFile::write(const uint8_t* data, size_t size) {
   return path_;
 }
 
-void SpareTables::allocate(RunState& run) {
+void SpareTables::allocate(FuzzRun& run) {
   if (table_.size() != static_cast<size_t>(kNodeTableCapacity)) {
-    allocateRunState(run);
+    allocateRunCounts(run.counts);
     return;
   }
-  run.nodeTable = std::move(table_);
-  run.nodeIndex.slots = std::move(index_);
+  run.counts.nodeTable = std::move(table_);
+  run.counts.nodeIndex.slots = std::move(index_);
   // Every slot -1, all bits set: one memset rather than a loop.
-  std::memset(run.nodeIndex.slots.data(), 0xFF, run.nodeIndex.slots.size() * sizeof(int32_t));
+  std::memset(run.counts.nodeIndex.slots.data(), 0xFF,
+              run.counts.nodeIndex.slots.size() * sizeof(int32_t));
 }
 
-void SpareTables::release(RunState& run) {
-  const int32_t used = std::clamp<int32_t>(run.nodeCount, 0, static_cast<int32_t>(run.nodeTable.size()));
-  for (int32_t i = 0; i < used; ++i) run.nodeTable[static_cast<size_t>(i)] = NodeStats{};
-  table_ = std::move(run.nodeTable);
-  index_ = std::move(run.nodeIndex.slots);
+void SpareTables::release(FuzzRun& run) {
+  const int32_t used = std::clamp<int32_t>(run.counts.nodeCount, 0,
+                                           static_cast<int32_t>(run.counts.nodeTable.size()));
+  for (int32_t i = 0; i < used; ++i) run.counts.nodeTable[static_cast<size_t>(i)] = NodeStats{};
+  table_ = std::move(run.counts.nodeTable);
+  index_ = std::move(run.counts.nodeIndex.slots);
   releaseRunState(run);
 }
 
-void configure(RunState& run, const char* line) {
+void configure(FuzzRun& run, const char* line) {
   char text[256];
   std::snprintf(text, sizeof text, "%s", line);
-  fuzzCheck(interpretConfigLine(run, text) == 0, line);
+  fuzzCheck(interpretConfigLine(run.settings, run.messages, text) == 0, line);
 }
 
-void configureLogRun(RunState& run, uint8_t choice, const std::string& path) {
+void configureLogRun(FuzzRun& run, uint8_t choice, const std::string& path) {
   static const char* const kWindows[] = {"WORKTIME CM", "WORKTIME 08:00-20:00",
                                          "WORKTIME 22:00-06:00"};
   run.settings.logPath = path;

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "report/report_context.h"
+#include "run/messages.h"
 #include "run/run_state.h"
+#include "stats/counting.h"
 
 // The fixed "now" of the targets: 2026-12-22 12:00:00 in Europe/Berlin, the
 // clock of the end-to-end tests, so that seeds from their fixtures fall
@@ -32,17 +35,25 @@ class InputFile {
   std::string path_;
 };
 
+// A run as krel's driver makes it: the parts of RunState, a sink on
+// standard output, and the reading's and the report's contexts over them.
+struct FuzzRun : RunState {
+  MessageSink messages{};
+  Counting counting{settings, clock, counts, messages};
+  ReportContext report{settings, counts, clock, messages};
+};
+
 // The node table and index of one input kept for the next: allocating
 // 16384 fresh records costs most of a small input's time under the
 // sanitizers. The accumulation writes no record at or after nodeCount, so
-// clearing the records in use returns the table to how allocateRunState
+// clearing the records in use returns the table to how allocateRunCounts
 // leaves it.
 class SpareTables {
  public:
-  // allocateRunState for a freshly constructed `run`, with the tables kept.
-  void allocate(RunState& run);
+  // allocateRunCounts for a freshly constructed `run`, with the tables kept.
+  void allocate(FuzzRun& run);
   // Keeps the tables of `run` and releases it (releaseRunState).
-  void release(RunState& run);
+  void release(FuzzRun& run);
 
  private:
   std::vector<NodeStats> table_;
@@ -52,12 +63,12 @@ class SpareTables {
 // Feeds one configuration line, as written in a file, to the reader's line
 // interpreter. Aborts when the line is refused: the targets' own settings
 // must always be valid.
-void configure(RunState& run, const char* line);
+void configure(FuzzRun& run, const char* line);
 
 // The settings of an event-log target's run, chosen by the input's first
 // byte: the window shape (whole day, a day window, one across midnight),
 // CRASH marks on or off, the length of the period; the log at `path`.
-void configureLogRun(RunState& run, uint8_t choice, const std::string& path);
+void configureLogRun(FuzzRun& run, uint8_t choice, const std::string& path);
 // Today for that run: in December, or in the week after the autumn change.
 Moment fuzzNowOf(uint8_t choice);
 

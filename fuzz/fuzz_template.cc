@@ -32,8 +32,8 @@ const NodeAddress kNodes[] = {
     {65535, 65535, 65535, 65535}, {0, 0, 0, 0}, {2, 450, 7, 0},
 };
 
-void feed(RunState& run, uint8_t type, Moment time, uint32_t duration,
-            const NodeAddress* node = nullptr, uint32_t traffic = 0) {
+void feed(FuzzRun& run, uint8_t type, Moment time, uint32_t duration,
+          const NodeAddress* node = nullptr, uint32_t traffic = 0) {
   SessionInfo info;
   if (node != nullptr) {
     info.zone = node->zone;
@@ -48,13 +48,13 @@ void feed(RunState& run, uint8_t type, Moment time, uint32_t duration,
     info.recvFiles = 1;
   }
   info.duration = duration;
-  if (!selection::selectEventInline(run, time, duration)) return;
+  if (!selection::selectEventInline(run.settings, run.clock, time, duration)) return;
   info.duration = duration;
-  recordEvent(run, type, time, duration, node != nullptr ? &info : nullptr);
+  recordEvent(run.counting, type, time, duration, node != nullptr ? &info : nullptr);
 }
 
 // Six days of a small station's life, ending at the fixed now.
-void populate(RunState& run) {
+void populate(FuzzRun& run) {
   const Moment noon = kFuzzNow;
   for (uint32_t day = 6; day-- > 0;) {  // oldest first, as a log runs
     const Moment midnight = noon - 12 * kHour - day * kDay;
@@ -79,32 +79,33 @@ void populate(RunState& run) {
   }
 }
 
-std::unique_ptr<RunState> buildState(const char* window, const std::string& reportPath) {
-  auto run = std::make_unique<RunState>();
+std::unique_ptr<FuzzRun> buildState(const char* window, const std::string& reportPath) {
+  auto run = std::make_unique<FuzzRun>();
   configure(*run, "STARTDAY 7");
   configure(*run, "ENDDAY 0");
   configure(*run, "CRASH 300");
   configure(*run, window);
   run->settings.statPath = reportPath;
-  allocateRunState(*run);
-  computePeriod(*run, kFuzzNow);
+  allocateRunCounts(run->counts);
+  computePeriod(run->settings, run->clock, kFuzzNow);
   populate(*run);
-  fuzzCheck(run->nodeCount == 6 && run->dayCount > 1, "the state holds every node and days");
-  fuzzCheck(run->badLine != nullptr, "the state has a BadLine");
-  busyToPercent(*run);
-  sortNodeTable(*run);
-  buildTotals(*run);
+  fuzzCheck(run->counts.nodeCount == 6 && run->counts.dayCount > 1,
+            "the state holds every node and days");
+  fuzzCheck(run->counts.badLine != nullptr, "the state has a BadLine");
+  busyToPercent(run->counts, run->settings.timeGrid);
+  sortNodeTable(run->counts);
+  buildTotals(run->counts);
   return run;
 }
 
 // Report-phase members go back to their start values between inputs.
-void resetReportPhase(RunState& run) {
-  run.currentNode = nullptr;
-  run.cycleCount = 0;
-  run.patternCount = 0;
-  run.patternTotals = NodeStats{};
-  run.suppressNewline = false;
-  run.report.failed = false;
+void resetReportPhase(FuzzRun& run) {
+  run.report.currentNode = nullptr;
+  run.report.cycleCount = 0;
+  run.report.patternCount = 0;
+  run.report.patternTotals = NodeStats{};
+  run.report.suppressNewline = false;
+  run.report.out.failed = false;
 }
 
 }  // namespace
@@ -113,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   useFuzzZone();
   static InputFile input;
   static ReportFolder folder;
-  static std::unique_ptr<RunState> states[] = {
+  static std::unique_ptr<FuzzRun> states[] = {
       buildState("WORKTIME CM", folder.reportPath()),
       buildState("WORKTIME 08:00-17:30", folder.reportPath()),
       buildState("WORKTIME 22:00-06:00", folder.reportPath())};
@@ -122,11 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto& run : states) {
     resetReportPhase(*run);
     run->settings.templatePath = path;
-    writeReport(*run);
+    writeReport(run->report);
     // The report stays open after the expansion, even a failed one; none
     // open means the run stopped at the template or the report.
-    fuzzCheck(run->report.stream != nullptr, "the template and the report open");
-    closeReport(*run);
+    fuzzCheck(run->report.out.stream != nullptr, "the template and the report open");
+    closeReport(run->report);
     folder.checkOnlyReport();
   }
   return 0;

@@ -8,13 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
+#include "support/test_run.h"
 
 namespace {
 
 struct ConfigResult {
   int status = 0;
   std::string out;
-  std::unique_ptr<RunState> run;
+  std::unique_ptr<TestRun> run;
 };
 
 // Reads `content` as a configuration file and captures what it prints.
@@ -23,9 +24,9 @@ ConfigResult readConfigText(const std::string& content) {
   std::string path = dir.file("krel.cfg");
   writeFile(path, content);
   ConfigResult result;
-  result.run = std::make_unique<RunState>();
+  result.run = std::make_unique<TestRun>();
   testing::internal::CaptureStdout();
-  result.status = readConfig(*result.run, path.c_str());
+  result.status = readConfig(result.run->settings, result.run->messages, path.c_str());
   result.out = testing::internal::GetCapturedStdout();
   return result;
 }
@@ -91,7 +92,7 @@ TEST(WorkTimeTest, ValidFormsSetWindowAndGrid) {
     ConfigResult result = readConfigText(c.lines);
     ASSERT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
-    const WorkWindow& window = result.run->workWindow;
+    const WorkWindow& window = result.run->settings.workWindow;
     EXPECT_EQ(window.span, c.span);
     EXPECT_EQ(window.start.hour, c.startHour);
     EXPECT_EQ(window.start.minute, c.startMinute);
@@ -99,8 +100,8 @@ TEST(WorkTimeTest, ValidFormsSetWindowAndGrid) {
     EXPECT_EQ(window.end.hour, c.endHour);
     EXPECT_EQ(window.end.minute, c.endMinute);
     EXPECT_EQ(window.end.second, c.endSecond);
-    EXPECT_EQ(result.run->timeGrid.gridHours, c.gridHours);
-    EXPECT_EQ(result.run->timeGrid.slotsPerHour, c.slotsPerHour);
+    EXPECT_EQ(result.run->settings.timeGrid.gridHours, c.gridHours);
+    EXPECT_EQ(result.run->settings.timeGrid.slotsPerHour, c.slotsPerHour);
   }
 }
 
@@ -140,7 +141,7 @@ TEST(WorkTimeTest, InvalidValuesAreReportedAndLeaveTheWindowUnset) {
     ConfigResult result = readConfigText("; work window\n" + c.line + "\n");
     EXPECT_EQ(result.status, -1);
     EXPECT_EQ(result.out, "\nERROR: Invalid value '" + c.shown + "' at line 2\n");
-    EXPECT_EQ(result.run->workWindow.span, WindowSpan::kNotGiven);
+    EXPECT_EQ(result.run->settings.workWindow.span, WindowSpan::kNotGiven);
   }
 }
 
@@ -149,7 +150,7 @@ TEST(WorkTimeTest, SecondLineIsDuplicateEvenAfterAnInvalidFirstForm) {
   EXPECT_EQ(twice.status, -1);
   EXPECT_EQ(twice.out, "\nERROR: Duplicate keyword 'WorkTime' at line 2\n");
   // The first window stays in place.
-  EXPECT_EQ(twice.run->workWindow.span, WindowSpan::kWholeDay);
+  EXPECT_EQ(twice.run->settings.workWindow.span, WindowSpan::kWholeDay);
 
   // The duplicate test comes before the value is looked at.
   ConfigResult bad = readConfigText("WORKTIME AX\nworktime nonsense\n");
@@ -308,7 +309,7 @@ TEST(ReadConfigTest, CrLfLinesReadLikeLfLines) {
   EXPECT_EQ(result.run->settings.statPath, "stat.txt");
   EXPECT_EQ(result.run->settings.templatePath, "t.tpl");
   EXPECT_EQ(result.run->settings.startDay, 7);
-  EXPECT_EQ(result.run->timeGrid.gridHours, 10);
+  EXPECT_EQ(result.run->settings.timeGrid.gridHours, 10);
 }
 
 TEST(ReadConfigTest, LastLineWithoutLineFeedIsIgnored) {
@@ -364,9 +365,9 @@ TEST(ReadConfigTest, NulBytesEndTheLineRead) {
 TEST(ReadConfigTest, MissingFileIsReportedWithItsPath) {
   TempDir dir;
   std::string path = dir.file("absent.cfg");
-  RunState run;
+  TestRun run;
   testing::internal::CaptureStdout();
-  int status = readConfig(run, path.c_str());
+  int status = readConfig(run.settings, run.messages, path.c_str());
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nERROR: Can not open config file " + path + "\n");
   EXPECT_EQ(status, -1);
@@ -397,7 +398,7 @@ TEST(RequiredKeywordsTest, ReportsTheFirstMissingInOrder) {
     ConfigResult result = readConfigText(c.content);
     ASSERT_EQ(result.status, 0);
     testing::internal::CaptureStdout();
-    int status = checkRequiredKeywords(*result.run);
+    int status = checkRequiredKeywords(result.run->settings, result.run->messages);
     std::string out = testing::internal::GetCapturedStdout();
     if (c.missing == nullptr) {
       EXPECT_EQ(status, 0);

@@ -13,6 +13,7 @@
 #include "log/log_format.h"
 #include "report/figures.h"
 #include "support/test_support.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -66,27 +67,27 @@ struct Counted {
 };
 
 Counted countLog(const std::string& path, const WorkWindow& window, const ReadTuning& tuning) {
-  RunState run;
-  allocateRunState(run);
+  TestRun run;
+  allocateRunCounts(run.counts);
   run.settings.logPath = path;
   run.settings.startDay = 9;
   run.settings.endDay = 0;
   run.settings.crashSeconds = 600;
-  run.workWindow = window;
-  run.timeGrid = {24, 2};
-  run.days.wanted = true;
+  run.settings.workWindow = window;
+  run.settings.timeGrid = {24, 2};
+  run.counts.days.wanted = true;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(readEventLogAt(run, kNoon, tuning), 0);
+  EXPECT_EQ(readEventLogAt(run.settings, run.clock, run.counts, run.messages, kNoon, tuning), 0);
   Counted c;
   c.out = testing::internal::GetCapturedStdout();
-  c.rows = run.days.rows;
-  c.starts = run.days.starts;
-  c.sums[kDayDials] = run.dialCount;
-  c.sums[kDayAnswers] = run.answerCount;
-  c.sums[kDayBusySeconds] = run.busySeconds;
-  c.sums[kDayOnlineSeconds] = run.onlineSeconds;
-  for (int32_t n = 0; n < run.nodeCount; ++n) {
-    const NodeStats& s = run.nodeTable[static_cast<size_t>(n)];
+  c.rows = run.counts.days.rows;
+  c.starts = run.counts.days.starts;
+  c.sums[kDayDials] = run.counts.dialCount;
+  c.sums[kDayAnswers] = run.counts.answerCount;
+  c.sums[kDayBusySeconds] = run.counts.busySeconds;
+  c.sums[kDayOnlineSeconds] = run.counts.onlineSeconds;
+  for (int32_t n = 0; n < run.counts.nodeCount; ++n) {
+    const NodeStats& s = run.counts.nodeTable[static_cast<size_t>(n)];
     const uint64_t node[] = {s.inMail,    s.inEcho,    s.inFiles,   s.outMail,    s.outEcho,
                              s.outFiles,  s.sentMail,  s.sentEcho,  s.sentFiles,  s.recvMail,
                              s.recvEcho,  s.recvFiles, s.inElapsed, s.outElapsed, s.ins,

@@ -12,6 +12,7 @@
 #include "run/messages.h"
 #include "run/run_state.h"
 #include "support/test_support.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -45,25 +46,27 @@ TEST(Figures, KeysAndKeywordsAreTheNamedOnesInTheirOrder) {
 }
 
 TEST(Figures, NodeFiguresReadTheNodeAndTheirTotalsTheSameCounter) {
-  RunState run;
-  allocateRunState(run);
+  TestRun run;
+  allocateRunCounts(run.counts);
   NodeStats node;
   node.ins = 3;
   node.outElapsed = -5;  // a wrapped counter stays as the value tag shows it
-  run.totals.ins = 30;
-  run.totals.outElapsed = 70;
-  run.nodeCount = 2;
-  EXPECT_EQ(nodeFigure(run, node, 0), 3);
-  EXPECT_EQ(nodeFigure(run, node, kNodeFigures - 1), -5);
-  EXPECT_EQ(nodeFigureTotal(run, 0), 30);
-  EXPECT_EQ(nodeFigureTotal(run, kNodeFigures - 1), 70);
-  EXPECT_EQ(totalFigure(run, kTotalFigures - 1), 2);  // links
+  run.counts.totals.ins = 30;
+  run.counts.totals.outElapsed = 70;
+  run.counts.nodeCount = 2;
+  EXPECT_EQ(nodeFigure(run.counts, node, 0), 3);
+  EXPECT_EQ(nodeFigure(run.counts, node, kNodeFigures - 1), -5);
+  EXPECT_EQ(nodeFigureTotal(run.counts, 0), 30);
+  EXPECT_EQ(nodeFigureTotal(run.counts, kNodeFigures - 1), 70);
+  EXPECT_EQ(totalFigure(run.counts, kTotalFigures - 1), 2);  // links
 }
 
 // The example template's expression of a figure, over the exact counts.
-int64_t templateValue(const RunState& run, const char* expression) {
+int64_t templateValue(const TestRun& run, const char* expression) {
   int64_t value = 0;
-  EXPECT_EQ(evaluateExactExpression(run, expression, &value), 0) << expression;
+  MessageSink messages;
+  EXPECT_EQ(evaluateExactExpression(valueInputsOf(run.report), messages, expression, &value), 0)
+      << expression;
   return value;
 }
 
@@ -86,19 +89,19 @@ TEST(Figures, SumsAndSharesAreTheTemplatesExpressions) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    RunState run;
-    run.dialCount = c.dials;
-    run.answerCount = c.answers;
-    run.busySeconds = c.busy;
-    run.onlineSeconds = c.online;
-    uint64_t* const counters[] = {&run.totals.ins,       &run.totals.outs,
-                                  &run.totals.inElapsed, &run.totals.outElapsed,
-                                  &run.totals.recvMail,  &run.totals.recvEcho,
-                                  &run.totals.recvFiles, &run.totals.sentMail,
-                                  &run.totals.sentEcho,  &run.totals.sentFiles};
+    TestRun run;
+    run.counts.dialCount = c.dials;
+    run.counts.answerCount = c.answers;
+    run.counts.busySeconds = c.busy;
+    run.counts.onlineSeconds = c.online;
+    uint64_t* const counters[] = {&run.counts.totals.ins,       &run.counts.totals.outs,
+                                  &run.counts.totals.inElapsed, &run.counts.totals.outElapsed,
+                                  &run.counts.totals.recvMail,  &run.counts.totals.recvEcho,
+                                  &run.counts.totals.recvFiles, &run.counts.totals.sentMail,
+                                  &run.counts.totals.sentEcho,  &run.counts.totals.sentFiles};
     for (size_t i = 0; i < std::size(counters); ++i) *counters[i] = c.traffic * (i + 1);
 
-    const CallFigures calls = callFigures(run);
+    const CallFigures calls = callFigures(run.counts);
     EXPECT_EQ(calls.dials, c.dials);
     EXPECT_EQ(calls.answers, c.answers);
     EXPECT_EQ(calls.busySeconds, c.busy);
@@ -114,11 +117,11 @@ TEST(Figures, SumsAndSharesAreTheTemplatesExpressions) {
       EXPECT_EQ(static_cast<int64_t>(figure.out), templateValue(run, out));
       EXPECT_EQ(static_cast<int64_t>(figure.both), templateValue(run, both.c_str())) << both;
     };
-    const SessionFigures sessions = sessionFigures(run);
+    const SessionFigures sessions = sessionFigures(run.counts);
     expect(sessions.sessions, "TotalIns", "TotalOuts", "TotalIns+TotalOuts");
     expect(sessions.onlineSeconds, "TotalInElapsed", "TotalOutElapsed",
            "TotalInElapsed+TotalOutElapsed");
-    const TrafficFigures traffic = trafficFigures(run);
+    const TrafficFigures traffic = trafficFigures(run.counts);
     expect(traffic.mail, "TotalRecvMail", "TotalSentMail", "TotalRecvMail+TotalSentMail");
     expect(traffic.echo, "TotalRecvEcho", "TotalSentEcho", "TotalRecvEcho+TotalSentEcho");
     expect(traffic.files, "TotalRecvFiles", "TotalSentFiles", "TotalRecvFiles+TotalSentFiles");
@@ -128,8 +131,8 @@ TEST(Figures, SumsAndSharesAreTheTemplatesExpressions) {
     EXPECT_EQ(traffic.all.in, c.traffic * (5 + 6 + 7));
 
     // A node line reads the node it is given, as NodeCycle reads currentNode.
-    const NodeStats& node = run.totals;
-    run.currentNode = &node;
+    const NodeStats& node = run.counts.totals;
+    run.report.currentNode = &node;
     const NodeLineFigures line = nodeLineFigures(node);
     EXPECT_EQ(static_cast<int64_t>(line.ins), templateValue(run, "NodeIns"));
     EXPECT_EQ(static_cast<int64_t>(line.outs), templateValue(run, "NodeOuts"));
@@ -144,14 +147,14 @@ TEST(Figures, SumsAndSharesAreTheTemplatesExpressions) {
 }
 
 TEST(Figures, CellsBecomeLevelsAndMarks) {
-  RunState run;
-  allocateRunState(run);
-  EXPECT_EQ(badAnswerLevel(run, 3), 0);  // no bad answer at all
-  run.badLine = newBlankLine();
+  TestRun run;
+  allocateRunCounts(run.counts);
+  EXPECT_EQ(badAnswerLevel(run.counts, 3), 0);  // no bad answer at all
+  run.counts.badLine = newBlankLine();
   const uint8_t shades[] = {kBlank, kLightShade, kMediumShade, kDarkShade, kFullBlock};
   for (int level = 0; level < 5; ++level) {
-    (*run.badLine)[level] = shades[level];
-    EXPECT_EQ(badAnswerLevel(run, level), level);
+    (*run.counts.badLine)[level] = shades[level];
+    EXPECT_EQ(badAnswerLevel(run.counts, level), level);
   }
   NodeStats node;
   EXPECT_EQ(timelineMark(node, 0), TimelineMark::kNone);  // no line
@@ -167,18 +170,19 @@ TEST(Figures, CellsBecomeLevelsAndMarks) {
 
 TEST(Figures, PeriodBoundsCarryTheirOwnOffset) {
   ZoneScope zone("Europe/Berlin");
-  RunState run;
-  run.periodStart = utc(2026, 3, 28, 23, 0);  // 00:00 local, winter time
-  run.periodEnd = utc(2026, 3, 29, 21, 59, 59);  // 23:59:59 local, summer time
-  run.dayCount = 2;
-  const PeriodFigures period = periodFigures(run);
+  TestRun run;
+  run.settings.periodStart = utc(2026, 3, 28, 23, 0);     // 00:00 local, winter time
+  run.settings.periodEnd = utc(2026, 3, 29, 21, 59, 59);  // 23:59:59 local, summer time
+  run.counts.dayCount = 2;
+  const PeriodFigures period = periodFigures(run.settings, run.counts, run.clock);
   EXPECT_STREQ(period.start, "2026-03-29T00:00:00+01:00");
   EXPECT_STREQ(period.end, "2026-03-29T23:59:59+02:00");
   EXPECT_EQ(period.days, 2);
   ZoneScope west("America/New_York");
-  RunState other;
-  other.periodStart = utc(2026, 1, 1, 5, 0);
-  EXPECT_STREQ(periodFigures(other).start, "2026-01-01T00:00:00-05:00");
+  TestRun other;
+  other.settings.periodStart = utc(2026, 1, 1, 5, 0);
+  EXPECT_STREQ(periodFigures(other.settings, other.counts, other.clock).start,
+               "2026-01-01T00:00:00-05:00");
 }
 
 TEST(Figures, AddressesAndWindow) {
@@ -196,16 +200,16 @@ TEST(Figures, AddressesAndWindow) {
   char cut[16];
   EXPECT_EQ(formatNodeAddress(widest, cut, sizeof cut), 15);
   EXPECT_STREQ(cut, "65535:65535/655");
-  RunState run;
-  run.workWindow.span = WindowSpan::kHours;
-  run.workWindow.start = {8, 0, 0};
-  run.workWindow.end = {17, 30, 0};
-  run.timeGrid.slotsPerHour = 5;
-  const WindowFigures window = windowFigures(run);
+  TestRun run;
+  run.settings.workWindow.span = WindowSpan::kHours;
+  run.settings.workWindow.start = {8, 0, 0};
+  run.settings.workWindow.end = {17, 30, 0};
+  run.settings.timeGrid.slotsPerHour = 5;
+  const WindowFigures window = windowFigures(run.settings);
   EXPECT_FALSE(window.wholeDay);
   EXPECT_STREQ(window.start, "08:00");
   EXPECT_STREQ(window.end, "17:30");
-  EXPECT_EQ(figureSlots(run), 120);
+  EXPECT_EQ(figureSlots(run.settings), 120);
 }
 
 }  // namespace

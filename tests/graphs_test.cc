@@ -15,6 +15,7 @@
 #include "report/values.h"
 #include "run/run_state.h"
 #include "support/template_lines.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -31,23 +32,23 @@ const std::string kTick = "\xB3";
 class GraphReport : public testing::Test {
  protected:
   void SetUp() override {
-    run.report.stream = open_memstream(&data_, &size_);
-    ASSERT_NE(run.report.stream, nullptr);
+    run.report.out.stream = open_memstream(&data_, &size_);
+    ASSERT_NE(run.report.out.stream, nullptr);
     setWindow(0, 0, 24, 2);
   }
   void TearDown() override {
-    flushReport(run);
-    std::fclose(run.report.stream);
+    flushReport(run.report);
+    std::fclose(run.report.out.stream);
     std::free(data_);
   }
 
   void setWindow(int startHour, int startMinute, int gridHours, int slotsPerHour) {
-    run.workWindow.span =
+    run.settings.workWindow.span =
       gridHours == 24 && startHour == 0 ? WindowSpan::kWholeDay : WindowSpan::kHours;
-    run.workWindow.start.hour = static_cast<uint8_t>(startHour);
-    run.workWindow.start.minute = static_cast<uint8_t>(startMinute);
-    run.timeGrid.gridHours = gridHours;
-    run.timeGrid.slotsPerHour = slotsPerHour;
+    run.settings.workWindow.start.hour = static_cast<uint8_t>(startHour);
+    run.settings.workWindow.start.minute = static_cast<uint8_t>(startMinute);
+    run.settings.timeGrid.gridHours = gridHours;
+    run.settings.timeGrid.slotsPerHour = slotsPerHour;
   }
 
   NodeStats& addNode(int zone, int net, int node, int point) {
@@ -55,23 +56,23 @@ class GraphReport : public testing::Test {
     record.key = addressKey({static_cast<uint16_t>(zone), static_cast<uint16_t>(net),
                              static_cast<uint16_t>(node), static_cast<uint16_t>(point)});
     record.line = newBlankLine();
-    run.nodeTable.push_back(std::move(record));
-    run.nodeCount = static_cast<int32_t>(run.nodeTable.size());
-    return run.nodeTable.back();
+    run.counts.nodeTable.push_back(std::move(record));
+    run.counts.nodeCount = static_cast<int32_t>(run.counts.nodeTable.size());
+    return run.counts.nodeTable.back();
   }
 
   // Takes what was written so far, leaving the report empty.
   std::string take() {
-    flushReport(run);
-    std::fclose(run.report.stream);
+    flushReport(run.report);
+    std::fclose(run.report.out.stream);
     std::string text(data_, size_);
     std::free(data_);
     data_ = nullptr;
-    run.report.stream = open_memstream(&data_, &size_);
+    run.report.out.stream = open_memstream(&data_, &size_);
     return text;
   }
 
-  RunState run;
+  TestRun run;
 
  private:
   char* data_ = nullptr;
@@ -98,28 +99,28 @@ TEST_F(GraphReport, AxesOverTheWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
     setWindow(c.startHour, c.startMinute, c.gridHours, c.slotsPerHour);
-    tagScale(run);
+    tagScale(run.report);
     EXPECT_EQ(take(), c.scale);
-    tagTimeLine(run);
+    tagTimeLine(run.report);
     EXPECT_EQ(take(), c.timeLine);
-    tagLine(run);
+    tagLine(run.report);
     EXPECT_EQ(take(), repeat(kRule, c.gridHours * c.slotsPerHour));
   }
 }
 
 TEST_F(GraphReport, ColumnsMapToSlotsOfTheDay) {
   setWindow(22, 0, 8, 6);
-  EXPECT_EQ(graphColumns(run), 48);
-  EXPECT_EQ(columnSlot(run, 0), 132);
-  EXPECT_EQ(columnSlot(run, 11), 143);
-  EXPECT_EQ(columnSlot(run, 12), 0);
-  EXPECT_EQ(columnSlot(run, 47), 35);
+  EXPECT_EQ(graphColumns(run.settings), 48);
+  EXPECT_EQ(columnSlot(run.settings, 0), 132);
+  EXPECT_EQ(columnSlot(run.settings, 11), 143);
+  EXPECT_EQ(columnSlot(run.settings, 12), 0);
+  EXPECT_EQ(columnSlot(run.settings, 47), 35);
 
   setWindow(8, 30, 10, 5);
-  EXPECT_EQ(graphColumns(run), 50);
-  EXPECT_EQ(columnSlot(run, 0), 40);
-  EXPECT_TRUE(isHourColumn(run, 45));
-  EXPECT_FALSE(isHourColumn(run, 49));
+  EXPECT_EQ(graphColumns(run.settings), 50);
+  EXPECT_EQ(columnSlot(run.settings, 0), 40);
+  EXPECT_TRUE(isHourColumn(run.settings, 45));
+  EXPECT_FALSE(isHourColumn(run.settings, 49));
 }
 
 // A drawn line holds, column by column, the cell of columnSlot, with a tick
@@ -138,15 +139,15 @@ TEST_F(GraphReport, SlotLinesFollowTheColumnMap) {
     SCOPED_TRACE(c.startHour * 100 + c.gridHours);
     setWindow(c.startHour, 0, c.gridHours, c.slotsPerHour);
     std::string expected, blank;
-    for (int column = 0; column < graphColumns(run); ++column) {
-      const char cell = static_cast<char>(cells[columnSlot(run, column)]);
-      const bool tick = isHourColumn(run, column);
+    for (int column = 0; column < graphColumns(run.settings); ++column) {
+      const char cell = static_cast<char>(cells[columnSlot(run.settings, column)]);
+      const bool tick = isHourColumn(run.settings, column);
       expected += cell == ' ' && tick ? kTick : std::string(1, cell);
       blank += tick ? kTick : " ";
     }
-    drawSlotLine(run, &cells);
+    drawSlotLine(run.report, &cells);
     EXPECT_EQ(take(), expected);
-    drawSlotLine(run, nullptr);
+    drawSlotLine(run.report, nullptr);
     EXPECT_EQ(take(), blank);
   }
 }
@@ -158,42 +159,42 @@ TEST_F(GraphReport, NodeGraphDrawsTheCurrentLineWithTicks) {
   (*node.line)[3] = 'X';
   (*node.line)[4] = 0xDE;
   (*node.line)[47] = 0xDB;
-  run.currentNode = &node;
-  tagNodeGraph(run);
+  run.report.currentNode = &node;
+  tagNodeGraph(run.report);
   EXPECT_EQ(take(), "\xDD\xDB\xB3X\xDE " + repeat(kTick + " ", 20) + kTick + "\xDB");
 
   // Past midnight column 12 shows slot 0.
   setWindow(22, 0, 8, 6);
-  tagNodeGraph(run);
+  tagNodeGraph(run.report);
   const std::string hour = kTick + "     ";
   EXPECT_EQ(take(), repeat(hour, 2) + "\xDD\xDB X\xDE " + repeat(hour, 5));
 }
 
 TEST_F(GraphReport, EmptyLinesShowOnlyTicks) {
   const std::string ticks = repeat(kTick + " ", 24);
-  run.currentNode = nullptr;
-  tagNodeGraph(run);
+  run.report.currentNode = nullptr;
+  tagNodeGraph(run.report);
   EXPECT_EQ(take(), ticks);
 
   NodeStats& node = addNode(2, 450, 10, 0);
   node.line.reset();
-  run.currentNode = &node;
-  tagNodeGraph(run);
+  run.report.currentNode = &node;
+  tagNodeGraph(run.report);
   EXPECT_EQ(take(), ticks);
 
-  tagBadGraph(run);
+  tagBadGraph(run.report);
   EXPECT_EQ(take(), ticks);
-  drawSlotLine(run, nullptr);
+  drawSlotLine(run.report, nullptr);
   EXPECT_EQ(take(), ticks);
 }
 
 TEST_F(GraphReport, BadGraphShadesItsSlots) {
-  run.badLine = newBlankLine();
-  (*run.badLine)[0] = 0xB0;
-  (*run.badLine)[5] = 0xB1;
-  (*run.badLine)[46] = 0xB2;
-  (*run.badLine)[47] = 0xDB;
-  tagBadGraph(run);
+  run.counts.badLine = newBlankLine();
+  (*run.counts.badLine)[0] = 0xB0;
+  (*run.counts.badLine)[5] = 0xB1;
+  (*run.counts.badLine)[46] = 0xB2;
+  (*run.counts.badLine)[47] = 0xDB;
+  tagBadGraph(run.report);
   EXPECT_EQ(take(), "\xB0 " + kTick + " " + kTick + "\xB1" + repeat(kTick + " ", 20) +
                         "\xB2\xDB");
 }
@@ -218,23 +219,23 @@ class BusyGraphReport : public GraphReport {
     // Column 0 totals 5, column 1 totals 6, column 2 totals 96 over all
     // kinds, column 3 holds External 50 and Outgoing 20, column 4 sums far
     // beyond 32 bits.
-    run.busyPercent[kBusyAnswer][0] = 5;
-    run.busyPercent[kBusyIncoming][1] = 6;
-    run.busyPercent[kBusyExternal][2] = 10;
-    run.busyPercent[kBusyTerminal][2] = 10;
-    run.busyPercent[kBusyBBS][2] = 10;
-    run.busyPercent[kBusyAnswer][2] = 10;
-    run.busyPercent[kBusyDial][2] = 10;
-    run.busyPercent[kBusyIncoming][2] = 10;
-    run.busyPercent[kBusyOutgoing][2] = 36;
-    run.busyPercent[kBusyExternal][3] = 50;
-    run.busyPercent[kBusyOutgoing][3] = 20;
-    for (BusySeries& series : run.busyPercent) series[4] = INT32_MAX;
+    run.counts.busyPercent[kBusyAnswer][0] = 5;
+    run.counts.busyPercent[kBusyIncoming][1] = 6;
+    run.counts.busyPercent[kBusyExternal][2] = 10;
+    run.counts.busyPercent[kBusyTerminal][2] = 10;
+    run.counts.busyPercent[kBusyBBS][2] = 10;
+    run.counts.busyPercent[kBusyAnswer][2] = 10;
+    run.counts.busyPercent[kBusyDial][2] = 10;
+    run.counts.busyPercent[kBusyIncoming][2] = 10;
+    run.counts.busyPercent[kBusyOutgoing][2] = 36;
+    run.counts.busyPercent[kBusyExternal][3] = 50;
+    run.counts.busyPercent[kBusyOutgoing][3] = 20;
+    for (BusySeries& series : run.counts.busyPercent) series[4] = INT32_MAX;
   }
 };
 
 TEST_F(BusyGraphReport, StacksTheKindsInRows) {
-  tagBusyGraph(run, "1234567", "50%");
+  tagBusyGraph(run.report, "1234567", "50%");
   const std::vector<std::string> rows = rowsOf(take());
   ASSERT_EQ(rows.size(), 11u);
 
@@ -269,7 +270,7 @@ TEST_F(BusyGraphReport, CharacterArgumentOfSevenOrDefault) {
   const char* const others[] = {"123456", "12345678", "", nullptr};
   for (const char* characters : others) {
     SCOPED_TRACE(characters ? characters : "(null)");
-    tagBusyGraph(run, characters, characters ? "cap" : nullptr);
+    tagBusyGraph(run.report, characters, characters ? "cap" : nullptr);
     const std::vector<std::string> rows = rowsOf(take());
     ASSERT_EQ(rows.size(), 11u);
     EXPECT_EQ(rows[3].substr(0, 16), " \xDB External    \xB3");
@@ -288,8 +289,8 @@ TEST_F(BusyGraphReport, CharacterArgumentOfSevenOrDefault) {
 
 TEST_F(BusyGraphReport, FollowsTheWindowAndItsSlots) {
   setWindow(22, 0, 8, 6);
-  run.busyPercent[kBusyDial][132] = 40;
-  tagBusyGraph(run, "1234567", nullptr);
+  run.counts.busyPercent[kBusyDial][132] = 40;
+  tagBusyGraph(run.report, "1234567", nullptr);
   const std::vector<std::string> rows = rowsOf(take());
   ASSERT_EQ(rows.size(), 11u);
   // Column 0 shows slot 132; columns 12 to 16 show slots 0 to 4.
@@ -319,26 +320,26 @@ class TotalGraphReport : public GraphReport {
 };
 
 TEST_F(TotalGraphReport, SumsTheMatchingNodes) {
-  ASSERT_EQ(tagTotalGraph(run, "2:450/*.*", nullptr), 0);
+  ASSERT_EQ(tagTotalGraph(run.report, "2:450/*.*", nullptr), 0);
   const std::string hours = repeat(kTick + " ", 24);
   std::string merged = hours;
   merged[3] = '\xDD';
   merged[5] = '\xDE';
   merged[9] = '\xDB';
   EXPECT_EQ(take(), "2:450/*.*       " + merged);
-  EXPECT_EQ(run.patternCount, 2);
-  EXPECT_EQ(run.patternTotals.ins, 7);
-  EXPECT_EQ(run.patternTotals.inMail, 1500);
-  EXPECT_EQ(run.currentNode, &run.patternTotals);
-  EXPECT_EQ(run.patternTotals.line, nullptr);
+  EXPECT_EQ(run.report.patternCount, 2);
+  EXPECT_EQ(run.report.patternTotals.ins, 7);
+  EXPECT_EQ(run.report.patternTotals.inMail, 1500);
+  EXPECT_EQ(run.report.currentNode, &run.report.patternTotals);
+  EXPECT_EQ(run.report.patternTotals.line, nullptr);
 
   // Until the next TotalGraph the node keywords read the pattern's sums, and
   // NodeGraph draws an empty line.
-  ASSERT_EQ(evaluateField(run, "NodeIns", nullptr, nullptr), 0);
-  reportWrite(run, " ", 1);
-  ASSERT_EQ(evaluateField(run, "NodeLinks", nullptr, nullptr), 0);
-  reportWrite(run, " ", 1);
-  tagNodeGraph(run);
+  ASSERT_EQ(evaluateField(run.report, "NodeIns", nullptr, nullptr), 0);
+  reportWrite(run.report, " ", 1);
+  ASSERT_EQ(evaluateField(run.report, "NodeLinks", nullptr, nullptr), 0);
+  reportWrite(run.report, " ", 1);
+  tagNodeGraph(run.report);
   EXPECT_EQ(take(), "7 2 " + hours);
 }
 
@@ -354,48 +355,48 @@ TEST_F(TotalGraphReport, LabelCell) {
       {nullptr, "2:451/*.0       "},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(tagTotalGraph(run, "2:451/*.0", c.label), 0);
+    ASSERT_EQ(tagTotalGraph(run.report, "2:451/*.0", c.label), 0);
     EXPECT_EQ(take().substr(0, c.cell.size() + 1), c.cell + kTick);
   }
 }
 
 TEST_F(TotalGraphReport, NoMatchClearsTheTotals) {
-  ASSERT_EQ(tagTotalGraph(run, "*:*/*.*", "All"), 0);
-  EXPECT_EQ(run.patternCount, 3);
+  ASSERT_EQ(tagTotalGraph(run.report, "*:*/*.*", "All"), 0);
+  EXPECT_EQ(run.report.patternCount, 3);
   take();
-  ASSERT_EQ(tagTotalGraph(run, "1:*/*.*", "Zone 1"), 0);
+  ASSERT_EQ(tagTotalGraph(run.report, "1:*/*.*", "Zone 1"), 0);
   EXPECT_EQ(take(), "Zone 1          " + repeat(kTick + " ", 24));
-  EXPECT_EQ(run.patternCount, 0);
-  EXPECT_EQ(run.patternTotals.ins, 0);
-  EXPECT_EQ(run.patternTotals.inMail, 0);
-  EXPECT_EQ(run.patternTotals.line, nullptr);
-  ASSERT_EQ(evaluateField(run, "NodeLinks", nullptr, nullptr), 0);
+  EXPECT_EQ(run.report.patternCount, 0);
+  EXPECT_EQ(run.report.patternTotals.ins, 0);
+  EXPECT_EQ(run.report.patternTotals.inMail, 0);
+  EXPECT_EQ(run.report.patternTotals.line, nullptr);
+  ASSERT_EQ(evaluateField(run.report, "NodeLinks", nullptr, nullptr), 0);
   EXPECT_EQ(take(), "0");
 }
 
 TEST_F(TotalGraphReport, InvalidPatternChangesNothing) {
-  ASSERT_EQ(tagTotalGraph(run, "2:450/*.*", nullptr), 0);
+  ASSERT_EQ(tagTotalGraph(run.report, "2:450/*.*", nullptr), 0);
   take();
-  const NodeStats* current = run.currentNode;
+  const NodeStats* current = run.report.currentNode;
   const char* const patterns[] = {"2:450/*", "2:450/*.* ", nullptr};
   for (const char* pattern : patterns) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(tagTotalGraph(run, pattern, "label"), -1);
+    EXPECT_EQ(tagTotalGraph(run.report, pattern, "label"), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               std::string("\nERROR: Invalid address '") + (pattern ? pattern : "") +
                   "' in template");
   }
   EXPECT_EQ(take(), "");
-  EXPECT_EQ(run.patternCount, 2);
-  EXPECT_EQ(run.patternTotals.ins, 7);
-  EXPECT_EQ(run.currentNode, current);
+  EXPECT_EQ(run.report.patternCount, 2);
+  EXPECT_EQ(run.report.patternTotals.ins, 7);
+  EXPECT_EQ(run.report.currentNode, current);
 }
 
 TEST_F(TotalGraphReport, TagsInATemplateLine) {
   std::vector<char> line(kTemplateLineSize, '\0');
   const std::string text = "#TotalGraph,2:450/*.*,Net 450#|#NodeIns,Int,4#";
   std::copy(text.begin(), text.end(), line.begin());
-  ASSERT_EQ(expandLine(run, line.data()), 0);
+  ASSERT_EQ(expandLine(run.report, line.data()), 0);
   const std::string out = take();
   EXPECT_EQ(out.substr(0, 16), "Net 450         ");
   EXPECT_EQ(out.substr(16 + 48), "|   7\n");

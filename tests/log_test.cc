@@ -20,6 +20,7 @@
 #include "support/selecting.h"
 #include "support/test_support.h"
 #include "time/local_time.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -41,14 +42,15 @@ struct Window {
 };
 
 // A run with the window and days, its period computed for today noon.
-void setUp(RunState& run, Window w, int32_t startDay, int32_t endDay) {
+void setUp(TestRun& run, Window w, int32_t startDay, int32_t endDay) {
   run.settings.startDay = startDay;
   run.settings.endDay = endDay;
-  run.workWindow.span = w.wholeDay ? WindowSpan::kWholeDay : WindowSpan::kHours;
-  run.workWindow.start = {static_cast<uint8_t>(w.startHour), static_cast<uint8_t>(w.startMinute), 0};
-  run.workWindow.end = {static_cast<uint8_t>(w.endHour), static_cast<uint8_t>(w.endMinute),
-                        static_cast<uint8_t>(w.wholeDay ? 59 : 0)};
-  computePeriod(run, nowMoment());
+  run.settings.workWindow.span = w.wholeDay ? WindowSpan::kWholeDay : WindowSpan::kHours;
+  run.settings.workWindow.start = {static_cast<uint8_t>(w.startHour),
+                                   static_cast<uint8_t>(w.startMinute), 0};
+  run.settings.workWindow.end = {static_cast<uint8_t>(w.endHour), static_cast<uint8_t>(w.endMinute),
+                                 static_cast<uint8_t>(w.wholeDay ? 59 : 0)};
+  computePeriod(run.settings, run.clock, nowMoment());
 }
 
 const Window kDayWindow = {8, 0, 20, 0, false};
@@ -83,12 +85,13 @@ TEST(LogPeriod, BoundsOfTheWindowShapes) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(zone) + " start " + std::to_string(c.window.startHour) + " days " +
                    std::to_string(c.startDay) + "/" + std::to_string(c.endDay));
-      RunState run;
+      TestRun run;
       setUp(run, c.window, c.startDay, c.endDay);
       Moment start = localMoment(c.startDate, c.startHour, c.startMinute, c.startSecond);
-      EXPECT_EQ(run.periodStart, start);
-      EXPECT_EQ(run.periodEnd, localMoment(c.endDate, c.endHour, c.endMinute, c.endSecond));
-      EXPECT_EQ(run.lookbackStart, start - 86400u);
+      EXPECT_EQ(run.settings.periodStart, start);
+      EXPECT_EQ(run.settings.periodEnd,
+                localMoment(c.endDate, c.endHour, c.endMinute, c.endSecond));
+      EXPECT_EQ(run.settings.lookbackStart, start - 86400u);
     }
   }
 }
@@ -96,10 +99,11 @@ TEST(LogPeriod, BoundsOfTheWindowShapes) {
 TEST(LogPeriod, EqualDaysGiveAnEmptyPeriod) {
   ZoneScope scope("UTC");
   for (Window w : {kDayWindow, kNightWindow, kWholeDay}) {
-    RunState run;
+    TestRun run;
     setUp(run, w, 2, 2);
-    EXPECT_GT(run.periodStart, run.periodEnd);
-    for (Moment t = run.lookbackStart; t < run.lookbackStart + 4 * 86400u; t += 1800) {
+    EXPECT_GT(run.settings.periodStart, run.settings.periodEnd);
+    for (Moment t = run.settings.lookbackStart; t < run.settings.lookbackStart + 4 * 86400u;
+         t += 1800) {
       Moment time = t;
       uint32_t duration = 0;
       EXPECT_FALSE(selectEvent(run, time, duration)) << t;
@@ -109,35 +113,35 @@ TEST(LogPeriod, EqualDaysGiveAnEmptyPeriod) {
 
 TEST(LogPeriod, DayCountsWrapAsThirtyTwoBitProducts) {
   ZoneScope scope("UTC");
-  RunState run;
+  TestRun run;
   setUp(run, kDayWindow, INT32_MAX, INT32_MIN);
   Moment t0 = localMoment(22, 8, 0, 0);
-  EXPECT_EQ(run.periodStart, t0 - static_cast<uint32_t>(INT32_MAX) * 86400u + 86400u);
-  EXPECT_EQ(run.lookbackStart, run.periodStart - 86400u);
-  EXPECT_EQ(run.periodEnd,
+  EXPECT_EQ(run.settings.periodStart, t0 - static_cast<uint32_t>(INT32_MAX) * 86400u + 86400u);
+  EXPECT_EQ(run.settings.lookbackStart, run.settings.periodStart - 86400u);
+  EXPECT_EQ(run.settings.periodEnd,
             localMoment(22, 20, 0, 0) - static_cast<uint32_t>(INT32_MIN) * 86400u);
   setUp(run, kNightWindow, -1, -3);
-  EXPECT_EQ(run.periodStart, localMoment(23, 22, 0, 0));
-  EXPECT_EQ(run.periodEnd, localMoment(25, 6, 0, 0));
+  EXPECT_EQ(run.settings.periodStart, localMoment(23, 22, 0, 0));
+  EXPECT_EQ(run.settings.periodEnd, localMoment(25, 6, 0, 0));
 }
 
 TEST(LogSelect, PeriodBoundsAreInclusiveOnTheStart) {
   for (const char* zone : kZones) {
     SCOPED_TRACE(zone);
     ZoneScope scope(zone);
-    RunState run;
+    TestRun run;
     setUp(run, kWholeDay, 1, 0);
     struct Case {
       Moment time;
       uint32_t duration;
       bool selected;
     } cases[] = {
-        {run.periodEnd, 0, true},
-        {run.periodEnd, 10800, true},  // the end of an event is never compared
-        {run.periodEnd + 1, 0, false},
-        {run.periodStart, 5, true},
-        {run.periodStart - 1, 3600, false},
-        {run.lookbackStart - 1, 86400 * 3, false},
+        {run.settings.periodEnd, 0, true},
+        {run.settings.periodEnd, 10800, true},  // the end of an event is never compared
+        {run.settings.periodEnd + 1, 0, false},
+        {run.settings.periodStart, 5, true},
+        {run.settings.periodStart - 1, 3600, false},
+        {run.settings.lookbackStart - 1, 86400 * 3, false},
     };
     for (const Case& c : cases) {
       Moment time = c.time;
@@ -192,7 +196,7 @@ TEST(LogSelect, ClippingToTheWindow) {
       SCOPED_TRACE(std::string(zone) + " event at " + std::to_string(c.date) + " " +
                    std::to_string(c.hour) + ":" + std::to_string(c.minute) + ":" +
                    std::to_string(c.second) + " for " + std::to_string(c.duration));
-      RunState run;
+      TestRun run;
       setUp(run, c.window, 1, 0);
       Moment time = localMoment(c.date, c.hour, c.minute, c.second);
       uint32_t duration = c.duration;
@@ -213,9 +217,9 @@ TEST(LogSelect, ClippingToTheWindow) {
 TEST(LogSelect, ClippingMatchesTheExactConversionsAllYear) {
   struct Reference {
     // The clipping steps on toLocalTimeExact and fromLocalTimeExact.
-    static bool select(const RunState& run, Moment& time, uint32_t& duration) {
-      if (time < run.lookbackStart) return false;
-      const WorkWindow& w = run.workWindow;
+    static bool select(const TestRun& run, Moment& time, uint32_t& duration) {
+      if (time < run.settings.lookbackStart) return false;
+      const WorkWindow& w = run.settings.workWindow;
       if (w.span != WindowSpan::kWholeDay) {
         LocalDateTime date = toLocalTimeExact(time);
         auto at = [&](const TimeOfDay& t) {
@@ -244,14 +248,14 @@ TEST(LogSelect, ClippingMatchesTheExactConversionsAllYear) {
           if (end < eventEnd && eventEnd < start) duration = end - time;
         }
       }
-      return run.periodStart <= time && time <= run.periodEnd;
+      return run.settings.periodStart <= time && time <= run.settings.periodEnd;
     }
   };
   for (const char* zone : {"Europe/Berlin", "America/St_Johns", "Australia/Lord_Howe"}) {
     ZoneScope scope(zone);
     for (const Window window : {kDayWindow, kNightWindow, kSameHour}) {
       SCOPED_TRACE(std::string(zone) + ", window from " + std::to_string(window.startHour));
-      RunState run;
+      TestRun run;
       setUp(run, window, 370, 0);
       std::mt19937 random(7);
       for (Moment t = localMoment(1, 0, 0, 0) - 366 * 86400u; t < nowMoment(); t += 433 + random() % 600) {
@@ -271,17 +275,17 @@ TEST(LogSelect, ClippingMatchesTheExactConversionsAllYear) {
 
 TEST(LogSelect, WrappingEndsFollowTheUnsignedRules) {
   ZoneScope scope("UTC");
-  RunState run;
+  TestRun run;
   run.settings.startDay = 1;
   run.settings.endDay = 0;
-  run.workWindow = {WindowSpan::kHours, {8, 0, 0}, {20, 0, 0}};
+  run.settings.workWindow = {WindowSpan::kHours, {8, 0, 0}, {20, 0, 0}};
   // 2106-02-07 06:28:15 UTC is the last moment; today is that day.
-  computePeriod(run, UINT32_MAX);
+  computePeriod(run.settings, run.clock, UINT32_MAX);
   Moment time = UINT32_MAX - 3 * 3600;  // 03:28:15, before the window
   uint32_t duration = 6 * 3600;         // its end wraps past the last moment
   EXPECT_FALSE(selectEvent(run, time, duration));
-  run.workWindow = {WindowSpan::kHours, {22, 0, 0}, {4, 0, 0}};
-  computePeriod(run, UINT32_MAX);
+  run.settings.workWindow = {WindowSpan::kHours, {22, 0, 0}, {4, 0, 0}};
+  computePeriod(run.settings, run.clock, UINT32_MAX);
   time = UINT32_MAX - 3 * 3600;  // 03:28:15, in the morning part
   duration = 6 * 3600;
   ASSERT_TRUE(selectEvent(run, time, duration));
@@ -290,9 +294,9 @@ TEST(LogSelect, WrappingEndsFollowTheUnsignedRules) {
 
 TEST(LogSelect, ClippedSessionCarriesItsClippedDuration) {
   ZoneScope scope("Europe/Berlin");
-  RunState run;
-  allocateRunState(run);
-  run.timeGrid.slotsPerHour = 2;
+  TestRun run;
+  allocateRunCounts(run.counts);
+  run.settings.timeGrid.slotsPerHour = 2;
   setUp(run, kDayWindow, 1, 0);
   SessionInfo info;
   info.zone = 2;
@@ -301,9 +305,9 @@ TEST(LogSelect, ClippedSessionCarriesItsClippedDuration) {
   info.duration = 1200;
   selectRecord(run, Incoming, localMoment(22, 7, 50, 0), 1200, &info);
   EXPECT_EQ(info.duration, 600u);
-  ASSERT_EQ(run.nodeCount, 1);
-  EXPECT_EQ(run.nodeTable[0].inElapsed, 600);
-  EXPECT_EQ(run.onlineSeconds, 600);
+  ASSERT_EQ(run.counts.nodeCount, 1);
+  EXPECT_EQ(run.counts.nodeTable[0].inElapsed, 600);
+  EXPECT_EQ(run.counts.onlineSeconds, 600);
   releaseRunState(run);
 }
 
@@ -332,15 +336,16 @@ struct ReadResult {
 };
 
 // readEventLog over `path` with a period from 1971 to 2081 and no clipping.
-ReadResult readLog(RunState& run, const std::string& path, const ReadTuning& tuning = {}) {
-  allocateRunState(run);
+ReadResult readLog(TestRun& run, const std::string& path, const ReadTuning& tuning = {}) {
+  allocateRunCounts(run.counts);
   run.settings.logPath = path;
   run.settings.startDay = 20000;
   run.settings.endDay = -20000;
-  run.workWindow = {WindowSpan::kWholeDay, {0, 0, 0}, {23, 59, 59}};
-  run.timeGrid = {24, 2};
+  run.settings.workWindow = {WindowSpan::kWholeDay, {0, 0, 0}, {23, 59, 59}};
+  run.settings.timeGrid = {24, 2};
   testing::internal::CaptureStdout();
-  int status = readEventLogAt(run, static_cast<Moment>(std::time(nullptr)), tuning);
+  int status = readEventLogAt(run.settings, run.clock, run.counts, run.messages,
+                              static_cast<Moment>(std::time(nullptr)), tuning);
   std::fflush(stdout);
   return {status, testing::internal::GetCapturedStdout()};
 }
@@ -378,7 +383,7 @@ TEST(LogRead, MissingAndEmptyLogs) {
   ZoneScope scope("UTC");
   TempDir dir;
   {
-    RunState run;
+    TestRun run;
     ReadResult r = readLog(run, dir.file("absent.log"));
     EXPECT_EQ(r.status, -1);
     EXPECT_EQ(r.out, "\nERROR: Can not open file " + dir.file("absent.log") + "\n");
@@ -387,11 +392,11 @@ TEST(LogRead, MissingAndEmptyLogs) {
     writeFile(dir.file("empty.log"), "");
     for (const ReadWay& way : kReadWays) {
       SCOPED_TRACE(way.name);
-      RunState run;
+      TestRun run;
       ReadResult r = readLog(run, dir.file("empty.log"), way.tuning);
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(run.dayCount, 0);
+      EXPECT_EQ(run.counts.dayCount, 0);
       releaseRunState(run);
     }
   }
@@ -417,7 +422,7 @@ TEST(LogRead, EveryCutIsDamageAndKeepsTheRecordsBefore) {
   for (size_t length = 0; length <= log.size(); ++length) {
     SCOPED_TRACE(std::string(way.name) + ", length " + std::to_string(length));
     writeFile(dir.file("cut.log"), log.substr(0, length));
-    RunState run;
+    TestRun run;
     ReadResult r = readLog(run, dir.file("cut.log"), way.tuning);
     int32_t expected = 0;
     bool whole = length == 0;
@@ -427,7 +432,7 @@ TEST(LogRead, EveryCutIsDamageAndKeepsTheRecordsBefore) {
     }
     EXPECT_EQ(r.status, whole ? 0 : -1);
     EXPECT_EQ(r.out, whole ? "" : "\nERROR: Log file have invalid format\n");
-    EXPECT_EQ(run.busySeconds, expected);
+    EXPECT_EQ(run.counts.busySeconds, expected);
     releaseRunState(run);
   }
 }
@@ -451,13 +456,13 @@ TEST(LogRead, RecordsStraddlingBlocks) {
   writeFile(dir.file("big.log"), log);
   for (const ReadWay& way : kReadWays) {
     SCOPED_TRACE(way.name);
-    RunState run;
+    TestRun run;
     ReadResult r = readLog(run, dir.file("big.log"), way.tuning);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(run.dialCount, kRounds);
-    EXPECT_EQ(run.onlineSeconds, 2 * kRounds);
-    EXPECT_EQ(run.busySeconds, 3 * kRounds);
+    EXPECT_EQ(run.counts.dialCount, kRounds);
+    EXPECT_EQ(run.counts.onlineSeconds, 2 * kRounds);
+    EXPECT_EQ(run.counts.busySeconds, 3 * kRounds);
     releaseRunState(run);
   }
 }
@@ -468,7 +473,7 @@ TEST(LogRead, AReadErrorIsReportedAsDamage) {
   ZoneScope scope("UTC");
   for (const ReadWay& way : kReadWays) {
     SCOPED_TRACE(way.name);
-    RunState run;
+    TestRun run;
     ReadResult r = readLog(run, "/proc/self/mem", way.tuning);
     EXPECT_EQ(r.status, -1);
     EXPECT_EQ(r.out, "\nERROR: Log file have invalid format\n");
@@ -502,12 +507,12 @@ TEST(LogRead, LogWrittenWhileItIsRead) {
       }
       std::fclose(out);
     });
-    RunState run;
+    TestRun run;
     ReadResult r = readLog(run, fifo, tuning);
     writer.join();
     EXPECT_EQ(r.status, cutAtEnd ? -1 : 0);
     EXPECT_EQ(r.out, cutAtEnd ? "\nERROR: Log file have invalid format\n" : "");
-    EXPECT_EQ(run.onlineSeconds, 500);
+    EXPECT_EQ(run.counts.onlineSeconds, 500);
     releaseRunState(run);
   }
 }
@@ -579,30 +584,32 @@ std::string randomLog(uint32_t seed, const LogShape& shape) {
 }
 
 // Reads the log with today `now` (2026-12-22 noon), 15 days back.
-ReadResult countLog(RunState& run, const std::string& path, const ReadTuning& tuning,
-                    Window window, int32_t crash, Moment now = nowMoment()) {
-  allocateRunState(run);
+ReadResult countLog(TestRun& run, const std::string& path, const ReadTuning& tuning, Window window,
+                    int32_t crash, Moment now = nowMoment()) {
+  allocateRunCounts(run.counts);
   run.settings.logPath = path;
   run.settings.crashSeconds = crash;
-  run.timeGrid = {24, 3};
+  run.settings.timeGrid = {24, 3};
   run.settings.startDay = 15;
   run.settings.endDay = 0;
-  run.workWindow.span = window.wholeDay ? WindowSpan::kWholeDay : WindowSpan::kHours;
-  run.workWindow.start = {static_cast<uint8_t>(window.startHour), static_cast<uint8_t>(window.startMinute), 0};
-  run.workWindow.end = {static_cast<uint8_t>(window.endHour), static_cast<uint8_t>(window.endMinute),
-                        static_cast<uint8_t>(window.wholeDay ? 59 : 0)};
+  run.settings.workWindow.span = window.wholeDay ? WindowSpan::kWholeDay : WindowSpan::kHours;
+  run.settings.workWindow.start = {static_cast<uint8_t>(window.startHour),
+                                   static_cast<uint8_t>(window.startMinute), 0};
+  run.settings.workWindow.end = {static_cast<uint8_t>(window.endHour),
+                                 static_cast<uint8_t>(window.endMinute),
+                                 static_cast<uint8_t>(window.wholeDay ? 59 : 0)};
   testing::internal::CaptureStdout();
-  int status = readEventLogAt(run, now, tuning);
+  int status = readEventLogAt(run.settings, run.clock, run.counts, run.messages, now, tuning);
   std::fflush(stdout);
   return {status, testing::internal::GetCapturedStdout()};
 }
 
-void expectSameCounts(const RunState& a, const RunState& b) {
-  ASSERT_EQ(a.nodeCount, b.nodeCount);
-  for (int32_t i = 0; i < a.nodeCount; ++i) {
+void expectSameCounts(const TestRun& a, const TestRun& b) {
+  ASSERT_EQ(a.counts.nodeCount, b.counts.nodeCount);
+  for (int32_t i = 0; i < a.counts.nodeCount; ++i) {
     SCOPED_TRACE("node " + std::to_string(i));
-    const NodeStats& x = a.nodeTable[static_cast<size_t>(i)];
-    const NodeStats& y = b.nodeTable[static_cast<size_t>(i)];
+    const NodeStats& x = a.counts.nodeTable[static_cast<size_t>(i)];
+    const NodeStats& y = b.counts.nodeTable[static_cast<size_t>(i)];
     for (const NodeCounter& counter : kNodeCounters) {
       ASSERT_EQ(x.*counter.field, y.*counter.field) << counter.name;
     }
@@ -610,21 +617,21 @@ void expectSameCounts(const RunState& a, const RunState& b) {
     ASSERT_EQ(x.key, y.key);
     ASSERT_TRUE(x.line && y.line);
     ASSERT_EQ(std::string(x.line->begin(), x.line->end()), std::string(y.line->begin(), y.line->end()));
-    ASSERT_EQ(nodeIndexFindKey(b.nodeIndex, b.nodeTable, y.key), i);
+    ASSERT_EQ(nodeIndexFindKey(b.counts.nodeIndex, b.counts.nodeTable, y.key), i);
   }
-  EXPECT_EQ(a.busySlotSeconds, b.busySlotSeconds);
-  ASSERT_EQ(a.badLine == nullptr, b.badLine == nullptr);
-  if (a.badLine) {
-    EXPECT_EQ(*a.badLine, *b.badLine);
-    EXPECT_EQ(*a.badCounts, *b.badCounts);
+  EXPECT_EQ(a.counts.busySlotSeconds, b.counts.busySlotSeconds);
+  ASSERT_EQ(a.counts.badLine == nullptr, b.counts.badLine == nullptr);
+  if (a.counts.badLine) {
+    EXPECT_EQ(*a.counts.badLine, *b.counts.badLine);
+    EXPECT_EQ(*a.counts.badCounts, *b.counts.badCounts);
   }
-  EXPECT_EQ(a.answerCount, b.answerCount);
-  EXPECT_EQ(a.dialCount, b.dialCount);
-  EXPECT_EQ(a.busySeconds, b.busySeconds);
-  EXPECT_EQ(a.onlineSeconds, b.onlineSeconds);
-  EXPECT_EQ(a.dayCount, b.dayCount);
-  EXPECT_EQ(a.dayAnchor, b.dayAnchor);
-  EXPECT_EQ(a.pendingAnswer, b.pendingAnswer);
+  EXPECT_EQ(a.counts.answerCount, b.counts.answerCount);
+  EXPECT_EQ(a.counts.dialCount, b.counts.dialCount);
+  EXPECT_EQ(a.counts.busySeconds, b.counts.busySeconds);
+  EXPECT_EQ(a.counts.onlineSeconds, b.counts.onlineSeconds);
+  EXPECT_EQ(a.counts.dayCount, b.counts.dayCount);
+  EXPECT_EQ(a.counts.dayAnchor, b.counts.dayAnchor);
+  EXPECT_EQ(a.counts.pendingAnswer, b.counts.pendingAnswer);
 }
 
 // Reads the log at `path` alone and then with each of `tunings`, in each
@@ -637,7 +644,7 @@ void expectReadAsAlone(const std::string& path, const Tunings& tunings, std::ini
   for (const Window window : windows) {
     for (const int32_t crash : crashes) {
       SCOPED_TRACE("window from " + std::to_string(window.startHour) + ", crash " + std::to_string(crash));
-      RunState alone;
+      TestRun alone;
       const ReadResult expected = countLog(alone, path, {.pieces = 1}, window, crash, now);
       ASSERT_EQ(expected.status, 0);
       check(alone, expected, window);
@@ -645,7 +652,7 @@ void expectReadAsAlone(const std::string& path, const Tunings& tunings, std::ini
         SCOPED_TRACE(std::to_string(tuning.pieces) + " pieces, prefix " + std::to_string(tuning.prefix) +
                      ", buffer " + std::to_string(tuning.bufferSize) +
                      (tuning.wrongPoints ? ", wrong points" : ""));
-        RunState run;
+        TestRun run;
         const ReadResult got = countLog(run, path, tuning, window, crash, now);
         EXPECT_EQ(got.status, expected.status);
         EXPECT_EQ(got.out, expected.out);
@@ -692,22 +699,23 @@ TEST(LogRead, PiecesCountAsCountingAlone) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.file("random.log");
     writeFile(path, randomLog(20261222, c.shape));
-    expectReadAsAlone(path, piecesWays(), {kWholeDay, kDayWindow, kNightWindow}, {300, -1}, nowMoment(),
-                      [&](const RunState& alone, const ReadResult& expected, Window window) {
-      if (c.shape.nodes > kNodeLimit && window.wholeDay) {
-        ASSERT_EQ(alone.nodeCount, kNodeLimit);
-        ASSERT_NE(expected.out, "");
-      }
-      if (c.shape.trafficBase != 0) {
-        // Each node's sessions sum past 2^32 in every traffic counter
-        // that takes the session's sentMail.
-        for (int32_t i = 0; i < alone.nodeCount; ++i) {
-          const NodeStats& node = alone.nodeTable[static_cast<size_t>(i)];
-          ASSERT_GT(node.sentMail, uint64_t{1} << 32) << "node " << i;
-          ASSERT_EQ(node.sentMail, node.inMail + node.outMail) << "node " << i;
-        }
-      }
-    });
+    expectReadAsAlone(path, piecesWays(), {kWholeDay, kDayWindow, kNightWindow}, {300, -1},
+                      nowMoment(),
+                      [&](const TestRun& alone, const ReadResult& expected, Window window) {
+                        if (c.shape.nodes > kNodeLimit && window.wholeDay) {
+                          ASSERT_EQ(alone.counts.nodeCount, kNodeLimit);
+                          ASSERT_NE(expected.out, "");
+                        }
+                        if (c.shape.trafficBase != 0) {
+                          // Each node's sessions sum past 2^32 in every traffic counter
+                          // that takes the session's sentMail.
+                          for (int32_t i = 0; i < alone.counts.nodeCount; ++i) {
+                            const NodeStats& node = alone.counts.nodeTable[static_cast<size_t>(i)];
+                            ASSERT_GT(node.sentMail, uint64_t{1} << 32) << "node " << i;
+                            ASSERT_EQ(node.sentMail, node.inMail + node.outMail) << "node " << i;
+                          }
+                        }
+                      });
   }
 }
 
@@ -728,8 +736,8 @@ TEST(LogRead, EveryPieceCountCountsAsAlone) {
     const std::string path = dir.file("random.log");
     writeFile(path, randomLog(7, {.records = 6000, .nodes = 40, .stepsBack = stepsBack}));
     expectReadAsAlone(path, tunings, {kWholeDay, kDayWindow, kNightWindow}, {300, -1}, nowMoment(),
-                      [](const RunState& alone, const ReadResult&, Window) {
-                        ASSERT_GE(alone.dayCount, 14);
+                      [](const TestRun& alone, const ReadResult&, Window) {
+                        ASSERT_GE(alone.counts.dayCount, 14);
                       });
   }
 }
@@ -763,8 +771,8 @@ TEST(LogRead, APieceWhoseFirstCrashTestsMarkWronglyIsCountedAgain) {
     const std::string path = dir.file("random.log");
     writeFile(path, randomLog(11, {.records = 8000, .nodes = 30, .first = c.first}));
     expectReadAsAlone(path, tunings, {kWholeDay, kNightWindow}, {c.crash}, c.now,
-                      [](const RunState& alone, const ReadResult&, Window) {
-                        ASSERT_EQ(alone.nodeCount, 30);
+                      [](const TestRun& alone, const ReadResult&, Window) {
+                        ASSERT_EQ(alone.counts.nodeCount, 30);
                       });
   }
 }
@@ -793,9 +801,9 @@ TEST(LogRead, RecordsAppendedWhileTheLogIsReadInPieces) {
   for (const ReadTuning& tuning : tunings) {
     SCOPED_TRACE(std::to_string(tuning.pieces) + " pieces");
     writeFile(path, initial);
-    RunState before;
+    TestRun before;
     ASSERT_EQ(countLog(before, path, {.pieces = 1}, kDayWindow, 300).status, 0);
-    const int32_t onlineBefore = before.onlineSeconds;
+    const int32_t onlineBefore = before.counts.onlineSeconds;
     releaseRunState(before);
 
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
@@ -810,21 +818,21 @@ TEST(LogRead, RecordsAppendedWhileTheLogIsReadInPieces) {
       done = true;
     });
     while (written < 20 && !done) usleep(100);
-    RunState run;
+    TestRun run;
     const ReadResult got = countLog(run, path, tuning, kDayWindow, 300);
     done = true;
     writer.join();
     close(fd);
     ASSERT_EQ(got.status, 0);
     ASSERT_EQ(got.out, "");
-    const int32_t taken = run.onlineSeconds - onlineBefore;
+    const int32_t taken = run.counts.onlineSeconds - onlineBefore;
     ASSERT_GE(taken, 20);
     ASSERT_LE(taken, written.load());
 
     std::string prefix = initial;
     for (int32_t i = 0; i < taken; ++i) prefix += appended[static_cast<size_t>(i)];
     writeFile(prefixPath, prefix);
-    RunState alone;
+    TestRun alone;
     const ReadResult expected = countLog(alone, prefixPath, {.pieces = 1}, kDayWindow, 300);
     EXPECT_EQ(expected.status, 0);
     expectSameCounts(alone, run);
@@ -858,11 +866,11 @@ TEST(LogRead, DaysOpenAsAloneAcrossDecades) {
     writeFile(dir.file("decades.log"), log);
     for (const ReadWay& way : kReadWays) {
       SCOPED_TRACE(way.name);
-      RunState run;
+      TestRun run;
       ReadResult r = readLog(run, dir.file("decades.log"), way.tuning);
       EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(run.dayCount, c.days);
-      EXPECT_EQ(run.dialCount, 150 * static_cast<int32_t>(c.clusters.size()));
+      EXPECT_EQ(run.counts.dayCount, c.days);
+      EXPECT_EQ(run.counts.dialCount, 150 * static_cast<int32_t>(c.clusters.size()));
       releaseRunState(run);
     }
   }

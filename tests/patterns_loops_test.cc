@@ -18,6 +18,7 @@
 #include "report/template.h"
 #include "report/template_line.h"
 #include "run/run_state.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -47,20 +48,20 @@ class LoopReport : public testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    run.report.stream = open_memstream(&data_, &size_);
-    ASSERT_NE(run.report.stream, nullptr);
+    run.report.out.stream = open_memstream(&data_, &size_);
+    ASSERT_NE(run.report.out.stream, nullptr);
   }
   void TearDown() override {
-    flushReport(run);
-    std::fclose(run.report.stream);
+    flushReport(run.report);
+    std::fclose(run.report.out.stream);
     std::free(data_);
   }
 
   // Nodes in ascending address order, as the report finds them.
   void addNodes(const std::vector<Address>& addresses) {
     int ins = 1;
-    for (const Address& a : addresses) run.nodeTable.push_back(makeNode(a, ins++));
-    run.nodeCount = static_cast<int32_t>(run.nodeTable.size());
+    for (const Address& a : addresses) run.counts.nodeTable.push_back(makeNode(a, ins++));
+    run.counts.nodeCount = static_cast<int32_t>(run.counts.nodeTable.size());
   }
 
   void addStationNodes() {
@@ -74,8 +75,8 @@ class LoopReport : public testing::Test {
   }
 
   std::string report() {
-    flushReport(run);
-    std::fflush(run.report.stream);
+    flushReport(run.report);
+    std::fflush(run.report.out.stream);
     return std::string(data_, size_);
   }
 
@@ -83,10 +84,10 @@ class LoopReport : public testing::Test {
   int expand(const std::string& text) {
     std::vector<char> line(text.begin(), text.end());
     line.resize(kTemplateLineSize, '\0');
-    return expandLine(run, line.data());
+    return expandLine(run.report, line.data());
   }
 
-  RunState run;
+  TestRun run;
 
  private:
   char* data_ = nullptr;
@@ -100,13 +101,13 @@ std::string addressOf(const NodeStats& record) {
 }
 
 // Addresses of the records that `pattern` matches, in table order.
-std::vector<std::string> matches(const RunState& run, const char* pattern) {
+std::vector<std::string> matches(const TestRun& run, const char* pattern) {
   AddressPattern parsed;
   EXPECT_TRUE(parseAddressPattern(pattern, &parsed)) << pattern;
   std::vector<std::string> found;
-  for (int i = 0; i < run.nodeCount; ++i) {
-    if (matchAddressPattern(parsed, run.nodeTable[i])) {
-      found.push_back(addressOf(run.nodeTable[i]));
+  for (int i = 0; i < run.counts.nodeCount; ++i) {
+    if (matchAddressPattern(parsed, run.counts.nodeTable[i])) {
+      found.push_back(addressOf(run.counts.nodeTable[i]));
     }
   }
   return found;
@@ -187,14 +188,14 @@ TEST(AddressPattern, InvalidPatterns) {
 
 TEST_F(LoopReport, AddressCellIsSixteenColumnsOrWider) {
   addNodes({{2, 450, 10, 0}, {65535, 65535, 65535, 65535}});
-  writeAddressCell(run, run.nodeTable[0]);
-  writeAddressCell(run, run.nodeTable[1]);
+  writeAddressCell(run.report, run.counts.nodeTable[0]);
+  writeAddressCell(run.report, run.counts.nodeTable[1]);
   EXPECT_EQ(report(), "2:450/10.0      65535:65535/65535.65535 ");
 }
 
 TEST_F(LoopReport, AllStarCycleVisitsEveryNodeInOrder) {
   addStationNodes();
-  ASSERT_EQ(tagNodeCycle(run, Rest(""), "*:*/*.*"), 0);
+  ASSERT_EQ(tagNodeCycle(run.report, Rest(""), "*:*/*.*"), 0);
   EXPECT_EQ(report(),
             "1:1/1.0         \n"
             "2:450/10.0      \n"
@@ -203,9 +204,9 @@ TEST_F(LoopReport, AllStarCycleVisitsEveryNodeInOrder) {
             "2:450/20.3      \n"
             "2:451/1.0       \n"
             "3:7/7.0         \n");
-  EXPECT_EQ(run.cycleCount, run.nodeCount);
-  EXPECT_TRUE(run.suppressNewline);
-  EXPECT_EQ(run.currentNode, &run.nodeTable[6]);
+  EXPECT_EQ(run.report.cycleCount, run.counts.nodeCount);
+  EXPECT_TRUE(run.report.suppressNewline);
+  EXPECT_EQ(run.report.currentNode, &run.counts.nodeTable[6]);
 }
 
 TEST_F(LoopReport, CycleLinePrefixAndNodeValues) {
@@ -217,8 +218,8 @@ TEST_F(LoopReport, CycleLinePrefixAndNodeValues) {
             "Net: 2:450/10.0      [  2]\n"
             "2:450/20.0      [  4]\n"
             "end\n");
-  EXPECT_EQ(run.cycleCount, 2);
-  EXPECT_FALSE(run.suppressNewline);
+  EXPECT_EQ(run.report.cycleCount, 2);
+  EXPECT_FALSE(run.report.suppressNewline);
 }
 
 TEST_F(LoopReport, CycleCountInsideTheLoopCountsNodesDone) {
@@ -231,18 +232,18 @@ TEST_F(LoopReport, CycleCountInsideTheLoopCountsNodesDone) {
 
 TEST_F(LoopReport, CycleWithoutMatchLeavesNoLineEnd) {
   addStationNodes();
-  run.currentNode = &run.nodeTable[0];
+  run.report.currentNode = &run.counts.nodeTable[0];
   ASSERT_EQ(expand("Points: #NodeCycle,9:*/*.*#never #NodeIns#"), 0);
   ASSERT_EQ(expand("#NodeCycle,9:*/*.*#"), 0);
   ASSERT_EQ(expand("next"), 0);
   EXPECT_EQ(report(), "Points: next\n");
-  EXPECT_EQ(run.cycleCount, 0);
-  EXPECT_EQ(run.currentNode, &run.nodeTable[0]);
+  EXPECT_EQ(run.report.cycleCount, 0);
+  EXPECT_EQ(run.report.currentNode, &run.counts.nodeTable[0]);
 }
 
 TEST_F(LoopReport, IfCycleNodesFollowsTheLastCycle) {
   addStationNodes();
-  run.cycleCount = 0;
+  run.report.cycleCount = 0;
   ASSERT_EQ(expand("#IfCycleNodes#before any cycle"), 0);
   ASSERT_EQ(expand("#NodeCycle,3:*/*.*#"), 0);
   ASSERT_EQ(expand("#IfCycleNodes#after a match"), 0);
@@ -255,12 +256,12 @@ TEST_F(LoopReport, IfCycleNodesFollowsTheLastCycle) {
 
 TEST_F(LoopReport, ConditionalsWithNothingAfterThem) {
   addStationNodes();
-  run.cycleCount = 1;
+  run.report.cycleCount = 1;
   ASSERT_EQ(expand("#IfNodes#"), 0);
   ASSERT_EQ(expand("#IfCycleNodes#"), 0);
-  run.cycleCount = 0;
+  run.report.cycleCount = 0;
   ASSERT_EQ(expand("#IfCycleNodes#"), 0);
-  run.nodeCount = 0;
+  run.counts.nodeCount = 0;
   ASSERT_EQ(expand("#IfNodes#"), 0);
   ASSERT_EQ(expand("Nodes: #IfNodes#found"), 0);
   ASSERT_EQ(expand("!"), 0);
@@ -285,29 +286,29 @@ TEST_F(LoopReport, InvalidPatternIsReportedWhole) {
       "",
   };
   for (const char* pattern : patterns) {
-    run.cycleCount = 5;
+    run.report.cycleCount = 5;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(tagNodeCycle(run, Rest("rest"), pattern), -1);
+    EXPECT_EQ(tagNodeCycle(run.report, Rest("rest"), pattern), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               std::string("\nERROR: Invalid address '") + pattern + "' in template");
-    EXPECT_EQ(run.cycleCount, 0);
+    EXPECT_EQ(run.report.cycleCount, 0);
   }
   testing::internal::CaptureStdout();
-  EXPECT_EQ(tagNodeCycle(run, Rest(""), nullptr), -1);
+  EXPECT_EQ(tagNodeCycle(run.report, Rest(""), nullptr), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nERROR: Invalid address '' in template");
   EXPECT_EQ(report(), "");
-  EXPECT_FALSE(run.suppressNewline);
+  EXPECT_FALSE(run.report.suppressNewline);
 }
 
 TEST_F(LoopReport, FailureInsideTheRemainderStopsTheLoop) {
   addStationNodes();
   testing::internal::CaptureStdout();
-  EXPECT_EQ(tagNodeCycle(run, Rest(" #NodeIns,Hours#"), "2:*/*.*"), -1);
+  EXPECT_EQ(tagNodeCycle(run.report, Rest(" #NodeIns,Hours#"), "2:*/*.*"), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown type modifier 'Hours'");
   EXPECT_EQ(report(), "2:450/10.0       ");
-  EXPECT_EQ(run.cycleCount, 0);
-  EXPECT_FALSE(run.suppressNewline);
+  EXPECT_EQ(run.report.cycleCount, 0);
+  EXPECT_FALSE(run.report.suppressNewline);
 }
 
 // A node line is read once for all nodes; each node must still get the
@@ -315,8 +316,8 @@ TEST_F(LoopReport, FailureInsideTheRemainderStopsTheLoop) {
 // and failures included.
 TEST_F(LoopReport, NodeLinesReadOnceMatchLinesExpandedAfresh) {
   addStationNodes();
-  for (size_t i = 0; i < run.nodeTable.size(); ++i) {
-    NodeStats& record = run.nodeTable[i];
+  for (size_t i = 0; i < run.counts.nodeTable.size(); ++i) {
+    NodeStats& record = run.counts.nodeTable[i];
     const int32_t n = static_cast<int32_t>(i);
     record.outs = 7 - n;
     record.recvMail = n * 123457;
@@ -324,8 +325,8 @@ TEST_F(LoopReport, NodeLinesReadOnceMatchLinesExpandedAfresh) {
     record.inElapsed = n * 4000;
     record.outElapsed = -n;
   }
-  run.totals.ins = 99;
-  run.dialCount = 12;
+  run.counts.totals.ins = 99;
+  run.counts.dialCount = 12;
   const char* const remainders[] = {
       "",
       " plain text",
@@ -351,57 +352,57 @@ TEST_F(LoopReport, NodeLinesReadOnceMatchLinesExpandedAfresh) {
   for (const char* text : remainders) {
     SCOPED_TRACE(text);
     const std::string before = report();
-    run.suppressNewline = false;
+    run.report.suppressNewline = false;
     testing::internal::CaptureStdout();
-    const int result = tagNodeCycle(run, Rest(text), "2:*/*.*");
+    const int result = tagNodeCycle(run.report, Rest(text), "2:*/*.*");
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string got = report().substr(before.size());
-    const int32_t cycles = run.cycleCount;
+    const int32_t cycles = run.report.cycleCount;
 
     // The same loop, each node expanding its own copy of the line.
-    run.suppressNewline = false;
-    run.cycleCount = 0;
+    run.report.suppressNewline = false;
+    run.report.cycleCount = 0;
     testing::internal::CaptureStdout();
     int expected = 0;
-    for (const NodeStats& record : run.nodeTable) {
+    for (const NodeStats& record : run.counts.nodeTable) {
       if (nodeAddress(record).zone != 2) continue;
-      writeAddressCell(run, record);
-      run.currentNode = &record;
+      writeAddressCell(run.report, record);
+      run.report.currentNode = &record;
       char copy[kTemplateLineSize] = "";
       std::strcpy(copy, text);
-      ++run.cycleDepth;
-      const int expanded = expandLine(run, copy);
-      --run.cycleDepth;
+      ++run.report.cycleDepth;
+      const int expanded = expandLine(run.report, copy);
+      --run.report.cycleDepth;
       if (expanded != 0) {
         expected = -1;
         break;
       }
-      ++run.cycleCount;
+      ++run.report.cycleCount;
     }
     EXPECT_EQ(out, testing::internal::GetCapturedStdout());
     EXPECT_EQ(got, report().substr(before.size() + got.size()));
     EXPECT_EQ(result, expected);
-    EXPECT_EQ(cycles, run.cycleCount);
+    EXPECT_EQ(cycles, run.report.cycleCount);
   }
 }
 
 TEST_F(LoopReport, PeriodDatesAndTimes) {
-  run.periodStart = utc(1999, 3, 5, 0, 0);
-  run.periodEnd = utc(2026, 12, 21, 23, 59) + 59;
-  EXPECT_EQ(tagStartDate(run), 0);
-  reportWrite(run, " ", 1);
-  EXPECT_EQ(tagStartTime(run), 0);
-  reportWrite(run, " - ", 3);
-  EXPECT_EQ(tagEndDate(run), 0);
-  reportWrite(run, " ", 1);
-  EXPECT_EQ(tagEndTime(run), 0);
+  run.settings.periodStart = utc(1999, 3, 5, 0, 0);
+  run.settings.periodEnd = utc(2026, 12, 21, 23, 59) + 59;
+  EXPECT_EQ(tagStartDate(run.report), 0);
+  reportWrite(run.report, " ", 1);
+  EXPECT_EQ(tagStartTime(run.report), 0);
+  reportWrite(run.report, " - ", 3);
+  EXPECT_EQ(tagEndDate(run.report), 0);
+  reportWrite(run.report, " ", 1);
+  EXPECT_EQ(tagEndTime(run.report), 0);
   EXPECT_EQ(report(), "5 Mar 1999 00:00 - 21 Dec 2026 23:59");
 }
 
 TEST_F(LoopReport, DateTagsInATemplateLine) {
   addStationNodes();
-  run.periodStart = utc(2026, 1, 9, 8, 5);
-  run.periodEnd = utc(2026, 10, 15, 17, 30);
+  run.settings.periodStart = utc(2026, 1, 9, 8, 5);
+  run.settings.periodEnd = utc(2026, 10, 15, 17, 30);
   ASSERT_EQ(expand("From #StartDate,x,y# #StartTime# to #EndDate# #EndTime#."), 0);
   EXPECT_EQ(report(), "From 9 Jan 2026 08:05 to 15 Oct 2026 17:30.\n");
 }

@@ -12,23 +12,24 @@
 #include "stats/accumulate.h"
 #include "stats/node_index.h"
 #include "stats/postprocess.h"
+#include "support/test_run.h"
 
 namespace {
 
-std::unique_ptr<RunState> newRun(int slotsPerHour, int32_t dayCount) {
-  auto run = std::make_unique<RunState>();
-  allocateRunState(*run);
-  run->timeGrid.slotsPerHour = slotsPerHour;
-  run->dayCount = dayCount;
+std::unique_ptr<TestRun> newRun(int slotsPerHour, int32_t dayCount) {
+  auto run = std::make_unique<TestRun>();
+  allocateRunCounts(run->counts);
+  run->settings.timeGrid.slotsPerHour = slotsPerHour;
+  run->counts.dayCount = dayCount;
   return run;
 }
 
 // Appends a node with the given address through the accumulation's own
 // lookup, so the index knows it.
-NodeStats& addNode(RunState& run, uint16_t zone, uint16_t net, uint16_t node, uint16_t point) {
-  const int32_t i = findOrAddNode(run, NodeAddress{zone, net, node, point});
+NodeStats& addNode(TestRun& run, uint16_t zone, uint16_t net, uint16_t node, uint16_t point) {
+  const int32_t i = findOrAddNode(run.counts, NodeAddress{zone, net, node, point});
   EXPECT_GE(i, 0);
-  return run.nodeTable[i];
+  return run.counts.nodeTable[i];
 }
 
 std::string addressText(const NodeStats& r) {
@@ -76,15 +77,15 @@ TEST(PostProcessTest, BusyToPercent) {
     SCOPED_TRACE(c.name);
     auto run = newRun(c.slotsPerHour, c.days);
     const int lastSlot = 24 * c.slotsPerHour - 1;
-    for (BusySeries& series : run->busySlotSeconds) {
+    for (BusySeries& series : run->counts.busySlotSeconds) {
       series[0] = c.seconds;
       series[lastSlot] = c.seconds;
       series[lastSlot + 1] = 777;  // beyond the day: no percentage
     }
-    const auto seconds = run->busySlotSeconds;
-    busyToPercent(*run);
-    EXPECT_EQ(run->busySlotSeconds, seconds);
-    for (const BusySeries& series : run->busyPercent) {
+    const auto seconds = run->counts.busySlotSeconds;
+    busyToPercent(run->counts, run->settings.timeGrid);
+    EXPECT_EQ(run->counts.busySlotSeconds, seconds);
+    for (const BusySeries& series : run->counts.busyPercent) {
       EXPECT_EQ(series[0], c.percent);
       EXPECT_EQ(series[lastSlot], c.percent);
       EXPECT_EQ(series[1], 0);
@@ -95,10 +96,10 @@ TEST(PostProcessTest, BusyToPercent) {
 
 TEST(PostProcessTest, BusyToPercentWithoutDaysChangesNothing) {
   auto run = newRun(2, 0);
-  run->busySlotSeconds[kBusyIncoming][5] = 1234;
-  busyToPercent(*run);
-  EXPECT_EQ(run->busySlotSeconds[kBusyIncoming][5], 1234);
-  EXPECT_EQ(run->busyPercent[kBusyIncoming][5], 0);
+  run->counts.busySlotSeconds[kBusyIncoming][5] = 1234;
+  busyToPercent(run->counts, run->settings.timeGrid);
+  EXPECT_EQ(run->counts.busySlotSeconds[kBusyIncoming][5], 1234);
+  EXPECT_EQ(run->counts.busyPercent[kBusyIncoming][5], 0);
 }
 
 // --- sortNodeTable --------------------------------------------------------
@@ -118,16 +119,16 @@ TEST(PostProcessTest, SortsByAddressNumerically) {
     (*r.line)[i] = kRightHalf;  // each line marked at the node's first-seen position
     r.lastEnd = static_cast<Moment>(i + 1);
   }
-  sortNodeTable(*run);
+  sortNodeTable(run->counts);
 
   const std::vector<std::string> order = {"1:100/1.0",   "2:463/1.0", "2:463/1.1", "2:5020/2.0",
                                           "2:5020/10.0", "3:0/0.0",   "40000:1/1.0"};
   // Index in firstSeen of each sorted record.
   const std::vector<size_t> from = {2, 5, 4, 3, 0, 6, 1};
-  ASSERT_EQ(run->nodeCount, 7);
+  ASSERT_EQ(run->counts.nodeCount, 7);
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
-    const NodeStats& r = run->nodeTable[i];
+    const NodeStats& r = run->counts.nodeTable[i];
     EXPECT_EQ(addressText(r), order[i]);
     const int32_t base = static_cast<int32_t>(100 * (from[i] + 1));
     EXPECT_EQ(r.sentMail, base);
@@ -139,11 +140,12 @@ TEST(PostProcessTest, SortsByAddressNumerically) {
     }
     // The index follows the records to their new places.
     const NodeAddress address = nodeAddress(r);
-    EXPECT_EQ(nodeIndexFindKey(run->nodeIndex, run->nodeTable, addressKey(address)), i);
-    EXPECT_EQ(findOrAddNode(*run, address), i);
+    EXPECT_EQ(nodeIndexFindKey(run->counts.nodeIndex, run->counts.nodeTable, addressKey(address)),
+              i);
+    EXPECT_EQ(findOrAddNode(run->counts, address), i);
   }
-  EXPECT_EQ(run->nodeCount, 7);
-  EXPECT_EQ(run->nodeTable[7].line, nullptr);
+  EXPECT_EQ(run->counts.nodeCount, 7);
+  EXPECT_EQ(run->counts.nodeTable[7].line, nullptr);
 }
 
 TEST(PostProcessTest, SortsAFullTableLikeTheFieldByFieldOrder) {
@@ -156,11 +158,11 @@ TEST(PostProcessTest, SortsAFullTableLikeTheFieldByFieldOrder) {
     return static_cast<uint16_t>((seed >> 16) % range);
   };
   std::vector<NodeAddress> seen;
-  while (run->nodeCount < kNodeLimit) {
+  while (run->counts.nodeCount < kNodeLimit) {
     const NodeAddress a{next(3), next(40), next(9), next(5000)};
-    const int32_t before = run->nodeCount;
-    NodeStats& r = run->nodeTable[findOrAddNode(*run, a)];
-    if (run->nodeCount == before) continue;
+    const int32_t before = run->counts.nodeCount;
+    NodeStats& r = run->counts.nodeTable[findOrAddNode(run->counts, a)];
+    if (run->counts.nodeCount == before) continue;
     r.ins = before;
     seen.push_back(a);
   }
@@ -168,9 +170,9 @@ TEST(PostProcessTest, SortsAFullTableLikeTheFieldByFieldOrder) {
   std::sort(expected.begin(), expected.end(), [](const NodeAddress& x, const NodeAddress& y) {
     return addressKey({x.point, x.node, x.net, x.zone}) < addressKey({y.point, y.node, y.net, y.zone});
   });
-  sortNodeTable(*run);
+  sortNodeTable(run->counts);
   for (size_t i = 0; i < expected.size(); ++i) {
-    const NodeStats& r = run->nodeTable[i];
+    const NodeStats& r = run->counts.nodeTable[i];
     ASSERT_TRUE(recordHolds(r, expected[i])) << i;
     const NodeAddress& first = seen[static_cast<size_t>(r.ins)];
     ASSERT_TRUE(recordHolds(r, first)) << i;
@@ -188,9 +190,9 @@ TEST(PostProcessTest, TotalsSumEveryCounter) {
   third.ins = UINT32_MAX;  // the sum passes 2^32
   third.lastEnd = 99;
   (*third.line)[3] = kFullBlock;
-  buildTotals(*run);
+  buildTotals(run->counts);
 
-  const NodeStats& t = run->totals;
+  const NodeStats& t = run->counts.totals;
   std::vector<uint64_t> want;
   for (uint64_t i = 0; i < 16; ++i) want.push_back(1 + i + 1000 + i + i);
   want[14] = 1 + 14 + 1000 + 14 + uint64_t{UINT32_MAX};

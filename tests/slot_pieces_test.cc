@@ -17,6 +17,7 @@
 #include "stats/event_log.h"
 #include "support/selecting.h"
 #include "support/test_support.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -132,12 +133,13 @@ Booked expectedPieces(const std::vector<Moment>& boundaries, int64_t start, int6
   }
 }
 
-void setWindow(RunState& run, const Window& w) {
-  run.workWindow.span = w.wholeDay ? WindowSpan::kWholeDay : WindowSpan::kHours;
-  run.workWindow.start = {static_cast<uint8_t>(w.startHour), 0, 0};
-  run.workWindow.end = {static_cast<uint8_t>(w.endHour), static_cast<uint8_t>(w.wholeDay ? 59 : 0),
-                        static_cast<uint8_t>(w.wholeDay ? 59 : 0)};
-  run.timeGrid = {w.gridHours, w.slotsPerHour};
+void setWindow(TestRun& run, const Window& w) {
+  run.settings.workWindow.span = w.wholeDay ? WindowSpan::kWholeDay : WindowSpan::kHours;
+  run.settings.workWindow.start = {static_cast<uint8_t>(w.startHour), 0, 0};
+  run.settings.workWindow.end = {static_cast<uint8_t>(w.endHour),
+                                 static_cast<uint8_t>(w.wholeDay ? 59 : 0),
+                                 static_cast<uint8_t>(w.wholeDay ? 59 : 0)};
+  run.settings.timeGrid = {w.gridHours, w.slotsPerHour};
   run.settings.startDay = 4;
   run.settings.endDay = 0;
 }
@@ -156,11 +158,11 @@ TEST(SlotPieces, EndOnTheSlotBoundariesAroundEachOffsetChange) {
         const int sph = window.slotsPerHour;
         const std::vector<Moment> boundaries =
             slotBoundaries(int64_t{change} - 4 * 3600, int64_t{change} + 3 * 3600, sph);
-        RunState run;
-        allocateRunState(run);
+        TestRun run;
+        allocateRunCounts(run.counts);
         setWindow(run, window);
         // Today is the day after the change; the period begins days before.
-        computePeriod(run, change + 30 * 3600);
+        computePeriod(run.settings, run.clock, change + 30 * 3600);
         uint16_t net = 0;
         for (size_t i = 1; i + 1 < boundaries.size(); ++i) {
           const int64_t prev = boundaries[i - 1], b = boundaries[i], next = boundaries[i + 1];
@@ -174,15 +176,15 @@ TEST(SlotPieces, EndOnTheSlotBoundariesAroundEachOffsetChange) {
               info.zone = 1;
               info.net = ++net;
               info.duration = duration;
-              const BusySeries before = run.busySlotSeconds[kBusyIncoming];
+              const BusySeries before = run.counts.busySlotSeconds[kBusyIncoming];
               selectRecord(run, Incoming, static_cast<Moment>(start), duration, &info);
-              ASSERT_EQ(run.nodeCount, net);
-              const NodeStats& record = run.nodeTable[net - 1u];
+              ASSERT_EQ(run.counts.nodeCount, net);
+              const NodeStats& record = run.counts.nodeTable[net - 1u];
               ASSERT_EQ(record.inElapsed, static_cast<int32_t>(duration)) << "clipped";
               const Booked want = expectedPieces(boundaries, start, duration, sph);
               for (int slot = 0; slot < kLineCells; ++slot) {
                 const size_t s = static_cast<size_t>(slot);
-                ASSERT_EQ(run.busySlotSeconds[kBusyIncoming][s] - before[s], want.series[s])
+                ASSERT_EQ(run.counts.busySlotSeconds[kBusyIncoming][s] - before[s], want.series[s])
                     << "from " << start << " for " << duration << " s, slot " << slot;
                 ASSERT_EQ((*record.line)[s], want.line[s])
                     << "from " << start << " for " << duration << " s, cell " << slot;

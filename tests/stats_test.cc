@@ -17,6 +17,7 @@
 #include "run/run_state.h"
 #include "stats/accumulate.h"
 #include "stats/node_index.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ using namespace event;  // the record types, unqualified in the cases below
 // 2024-03-05 at the given UTC time of day.
 Moment at(int hour, int minute, int second = 0) { return utc(2024, 3, 5, hour, minute, second); }
 
-std::unique_ptr<RunState> newRun(int slotsPerHour, int32_t crashSeconds = notGiven) {
-  auto run = std::make_unique<RunState>();
-  allocateRunState(*run);
-  run->timeGrid.slotsPerHour = slotsPerHour;
+std::unique_ptr<TestRun> newRun(int slotsPerHour, int32_t crashSeconds = notGiven) {
+  auto run = std::make_unique<TestRun>();
+  allocateRunCounts(run->counts);
+  run->settings.timeGrid.slotsPerHour = slotsPerHour;
   run->settings.crashSeconds = crashSeconds;
   return run;
 }
@@ -60,13 +61,13 @@ NodeAddress addressOf(const SessionInfo& info) {
 }
 
 // Feeds one session, keeping the record's duration equal to the event's.
-void feed(RunState& run, uint8_t type, Moment start, uint32_t duration, SessionInfo info) {
+void feed(TestRun& run, uint8_t type, Moment start, uint32_t duration, SessionInfo info) {
   info.duration = duration;
-  recordEvent(run, type, start, duration, &info);
+  recordEvent(run.counting, type, start, duration, &info);
 }
 
-void feed(RunState& run, uint8_t type, Moment start, uint32_t duration) {
-  recordEvent(run, type, start, duration, nullptr);
+void feed(TestRun& run, uint8_t type, Moment start, uint32_t duration) {
+  recordEvent(run.counting, type, start, duration, nullptr);
 }
 
 BusyKind kindOf(uint8_t type) {
@@ -90,7 +91,7 @@ class AccumulateTest : public testing::Test {
 
 // Feeds one event to a fresh run and checks every cell of the series and,
 // for a session, of its node's line against the cells given.
-void bookOne(RunState& run, uint8_t type, Moment start, uint32_t duration,
+void bookOne(TestRun& run, uint8_t type, Moment start, uint32_t duration,
              const std::map<int, int32_t>& series, const std::map<int, uint8_t>& line) {
   if (type == Incoming || type == Outgoing) {
     feed(run, type, start, duration, session(2, 5020, 1, 0, duration));
@@ -101,18 +102,18 @@ void bookOne(RunState& run, uint8_t type, Moment start, uint32_t duration,
     for (int i = 0; i < kLineCells; ++i) {
       auto it = series.find(i);
       const int32_t want = kind == kindOf(type) && it != series.end() ? it->second : 0;
-      EXPECT_EQ(run.busySlotSeconds[kind][i], want) << "series " << kind << " cell " << i;
+      EXPECT_EQ(run.counts.busySlotSeconds[kind][i], want) << "series " << kind << " cell " << i;
     }
   }
   if (type == Incoming || type == Outgoing) {
-    ASSERT_EQ(run.nodeCount, 1);
-    const LineCells& cells = *run.nodeTable[0].line;
+    ASSERT_EQ(run.counts.nodeCount, 1);
+    const LineCells& cells = *run.counts.nodeTable[0].line;
     for (int i = 0; i < kLineCells; ++i) {
       auto it = line.find(i);
       EXPECT_EQ(cells[i], it != line.end() ? it->second : kBlank) << "line cell " << i;
     }
   } else {
-    EXPECT_EQ(run.nodeCount, 0);
+    EXPECT_EQ(run.counts.nodeCount, 0);
   }
 }
 
@@ -192,9 +193,9 @@ TEST_F(AccumulateTest, LineCellsCombine) {
     }
     // Another node in the same slot keeps its own line.
     feed(*run, Outgoing, at(10, 20), 60, session(1, 1, 2, 0, 60));
-    ASSERT_EQ(run->nodeCount, 2);
-    EXPECT_EQ((*run->nodeTable[0].line)[20], c.cell20);
-    EXPECT_EQ((*run->nodeTable[1].line)[20], kRightHalf);
+    ASSERT_EQ(run->counts.nodeCount, 2);
+    EXPECT_EQ((*run->counts.nodeTable[0].line)[20], c.cell20);
+    EXPECT_EQ((*run->counts.nodeTable[1].line)[20], kRightHalf);
   }
 }
 
@@ -213,13 +214,13 @@ TEST_F(AccumulateTest, CountsSessionsIntoGlobalAndNodeCounters) {
   feed(*run, BBS, at(9, 40), 7);
   feed(*run, 9, at(9, 50), 11);  // a code the format does not name
 
-  EXPECT_EQ(run->answerCount, 1);
-  EXPECT_EQ(run->dialCount, 1);
-  EXPECT_EQ(run->busySeconds, 30 + 100 + 200 + 40 + 50 + 7 + 11);
-  EXPECT_EQ(run->onlineSeconds, 300);
-  EXPECT_EQ(run->dayCount, 1);
-  ASSERT_EQ(run->nodeCount, 1);
-  const NodeStats& r = run->nodeTable[0];
+  EXPECT_EQ(run->counts.answerCount, 1);
+  EXPECT_EQ(run->counts.dialCount, 1);
+  EXPECT_EQ(run->counts.busySeconds, 30 + 100 + 200 + 40 + 50 + 7 + 11);
+  EXPECT_EQ(run->counts.onlineSeconds, 300);
+  EXPECT_EQ(run->counts.dayCount, 1);
+  ASSERT_EQ(run->counts.nodeCount, 1);
+  const NodeStats& r = run->counts.nodeTable[0];
   EXPECT_EQ(r.key, addressKey({2, 5020, 10, 0}));
   EXPECT_EQ(r.sentMail, 11);
   EXPECT_EQ(r.recvMail, 22);
@@ -239,7 +240,7 @@ TEST_F(AccumulateTest, CountsSessionsIntoGlobalAndNodeCounters) {
   EXPECT_EQ(r.outs, 1);
   // The unnamed code books no series; the others book their own.
   int64_t booked = 0;
-  for (const BusySeries& s : run->busySlotSeconds)
+  for (const BusySeries& s : run->counts.busySlotSeconds)
     for (int32_t v : s) booked += v;
   EXPECT_EQ(booked, 30 + 100 + 200 + 40 + 50 + 1000 + 7);
 }
@@ -254,9 +255,9 @@ TEST_F(AccumulateTest, CountersAreExactAndTheReportReadsTheirLow32Bits) {
   feed(*run, Terminal, at(10, 5), 86400);
   const int32_t wrapped = static_cast<int32_t>(longest + 86400u);
   ASSERT_LT(wrapped, 0);
-  EXPECT_EQ(run->busySeconds, uint64_t{longest} + 86400u);
-  EXPECT_EQ(reportValue(run->busySeconds), wrapped);
-  EXPECT_EQ(run->busySlotSeconds[kBusyTerminal][20], wrapped);
+  EXPECT_EQ(run->counts.busySeconds, uint64_t{longest} + 86400u);
+  EXPECT_EQ(reportValue(run->counts.busySeconds), wrapped);
+  EXPECT_EQ(run->counts.busySlotSeconds[kBusyTerminal][20], wrapped);
 
   SessionInfo info = session(1, 2, 3, 4, 0);
   info.sentMail = 0x7FFFFFFF;
@@ -267,7 +268,7 @@ TEST_F(AccumulateTest, CountersAreExactAndTheReportReadsTheirLow32Bits) {
   info.recvMail = 0;
   info.sentFiles = 2;
   feed(*run, Incoming, at(13, 0), 10, info);
-  const NodeStats& r = run->nodeTable[0];
+  const NodeStats& r = run->counts.nodeTable[0];
   EXPECT_EQ(r.sentMail, 0x80000000u);
   EXPECT_EQ(reportValue(r.sentMail), INT32_MIN);
   EXPECT_EQ(r.inMail, 0xFFFFFFFFu);  // 0xFFFFFFFE then + 1
@@ -288,7 +289,7 @@ TEST_F(AccumulateTest, CountersAreExactAndTheReportReadsTheirLow32Bits) {
   EXPECT_EQ(r.recvMail, 0x17FFFFFFEu);
   EXPECT_EQ(r.ins, 2u);
   EXPECT_EQ(r.outs, 1u);
-  EXPECT_EQ(run->onlineSeconds, 30u);
+  EXPECT_EQ(run->counts.onlineSeconds, 30u);
 }
 
 // --- Bad answers ----------------------------------------------------------
@@ -330,13 +331,14 @@ TEST_F(AccumulateTest, BadAnswerChain) {
       }
     }
     if (c.cells.empty()) {
-      EXPECT_EQ(run->badLine, nullptr);
+      EXPECT_EQ(run->counts.badLine, nullptr);
       continue;
     }
-    ASSERT_NE(run->badLine, nullptr);
+    ASSERT_NE(run->counts.badLine, nullptr);
     for (int i = 0; i < kLineCells; ++i) {
       auto it = c.cells.find(i);
-      EXPECT_EQ((*run->badLine)[i], it != c.cells.end() ? it->second : kBlank) << "cell " << i;
+      EXPECT_EQ((*run->counts.badLine)[i], it != c.cells.end() ? it->second : kBlank)
+          << "cell " << i;
     }
   }
 }
@@ -347,23 +349,23 @@ TEST_F(AccumulateTest, MarksOnlyOpenDays) {
   auto run = newRun(2, 300);
   feed(*run, Answer, at(10, 0), 30);
   const Moment later = at(10, 0) + 2 * 86400;
-  recordEvent(*run, Mark, later, 500, nullptr);
-  recordEvent(*run, ByteMark, later + 10, 700, nullptr);
-  EXPECT_EQ(run->dayCount, 2);
-  EXPECT_EQ(run->dayAnchor, later);
-  EXPECT_EQ(run->answerCount, 1);
-  EXPECT_EQ(run->busySeconds, 30);
-  EXPECT_EQ(run->onlineSeconds, 0);
-  EXPECT_EQ(run->pendingAnswer, at(10, 0));
-  EXPECT_EQ(run->badLine, nullptr);
-  EXPECT_EQ(run->nodeCount, 0);
+  recordEvent(run->counting, Mark, later, 500, nullptr);
+  recordEvent(run->counting, ByteMark, later + 10, 700, nullptr);
+  EXPECT_EQ(run->counts.dayCount, 2);
+  EXPECT_EQ(run->counts.dayAnchor, later);
+  EXPECT_EQ(run->counts.answerCount, 1);
+  EXPECT_EQ(run->counts.busySeconds, 30);
+  EXPECT_EQ(run->counts.onlineSeconds, 0);
+  EXPECT_EQ(run->counts.pendingAnswer, at(10, 0));
+  EXPECT_EQ(run->counts.badLine, nullptr);
+  EXPECT_EQ(run->counts.nodeCount, 0);
   int64_t booked = 0;
-  for (const BusySeries& s : run->busySlotSeconds)
+  for (const BusySeries& s : run->counts.busySlotSeconds)
     for (int32_t v : s) booked += v;
   EXPECT_EQ(booked, 30);
   // The answer is still pending: an incoming session resolves it well.
   feed(*run, Incoming, later + 20, 10, session(1, 1, 1, 0, 10));
-  EXPECT_EQ(run->badLine, nullptr);
+  EXPECT_EQ(run->counts.badLine, nullptr);
 }
 
 TEST_F(AccumulateTest, DayCounting) {
@@ -386,7 +388,7 @@ TEST_F(AccumulateTest, DayCounting) {
     for (int64_t offset : c.offsets) {
       feed(*run, Terminal, static_cast<Moment>(at(10, 0) + offset), 10);
     }
-    EXPECT_EQ(run->dayCount, c.days);
+    EXPECT_EQ(run->counts.dayCount, c.days);
   }
 }
 
@@ -395,11 +397,11 @@ TEST_F(AccumulateTest, FirstEventOpensADayAtAnyMoment) {
   // still opens day 1, and later days count from it.
   auto run = newRun(2);
   const Moment late = 0x80000000u + 10u * 86400u;
-  recordEvent(*run, Mark, late, 0, nullptr);
-  recordEvent(*run, Mark, late + 86400, 0, nullptr);
-  EXPECT_EQ(run->dayCount, 1);
-  recordEvent(*run, Mark, late + 86401, 0, nullptr);
-  EXPECT_EQ(run->dayCount, 2);
+  recordEvent(run->counting, Mark, late, 0, nullptr);
+  recordEvent(run->counting, Mark, late + 86400, 0, nullptr);
+  EXPECT_EQ(run->counts.dayCount, 1);
+  recordEvent(run->counting, Mark, late + 86401, 0, nullptr);
+  EXPECT_EQ(run->counts.dayCount, 2);
 }
 
 // --- CRASH marks ----------------------------------------------------------
@@ -441,8 +443,8 @@ TEST_F(AccumulateTest, CrashMarks) {
     SCOPED_TRACE(c.name);
     auto run = newRun(2, c.crashSeconds);
     for (const Event& e : c.events) feed(*run, e.type, e.start, e.duration, session(1, 1, 1, 0, 0));
-    ASSERT_EQ(run->nodeCount, 1);
-    const LineCells& line = *run->nodeTable[0].line;
+    ASSERT_EQ(run->counts.nodeCount, 1);
+    const LineCells& line = *run->counts.nodeTable[0].line;
     EXPECT_EQ(line[20], c.cell20);
     EXPECT_EQ(line[22], c.cell22);
   }
@@ -451,13 +453,13 @@ TEST_F(AccumulateTest, CrashMarks) {
 TEST_F(AccumulateTest, LastEndFollowsIncomingSessionsOnly) {
   auto run = newRun(2, 300);
   feed(*run, Incoming, at(10, 0), 300, session(1, 1, 1, 0, 0));
-  EXPECT_EQ(run->nodeTable[0].lastEnd, at(10, 5));
+  EXPECT_EQ(run->counts.nodeTable[0].lastEnd, at(10, 5));
   feed(*run, Outgoing, at(11, 0), 600, session(1, 1, 1, 0, 0));
-  EXPECT_EQ(run->nodeTable[0].lastEnd, at(10, 5));
+  EXPECT_EQ(run->counts.nodeTable[0].lastEnd, at(10, 5));
 
   auto off = newRun(2, -1);
   feed(*off, Incoming, at(10, 0), 300, session(1, 1, 1, 0, 0));
-  EXPECT_EQ(off->nodeTable[0].lastEnd, 0u);
+  EXPECT_EQ(off->counts.nodeTable[0].lastEnd, 0u);
 }
 
 // --- The node table -------------------------------------------------------
@@ -469,17 +471,17 @@ TEST_F(AccumulateTest, NodesKeepInsertionOrder) {
                                           session(65535, 65535, 65535, 65535, 0)};
   for (const SessionInfo& n : nodes) feed(*run, Outgoing, at(10, 0), 10, n);
   for (const SessionInfo& n : nodes) feed(*run, Incoming, at(11, 0), 10, n);
-  ASSERT_EQ(run->nodeCount, 5);
+  ASSERT_EQ(run->counts.nodeCount, 5);
   for (size_t i = 0; i < nodes.size(); ++i) {
-    const NodeStats& r = run->nodeTable[i];
+    const NodeStats& r = run->counts.nodeTable[i];
     EXPECT_EQ(r.key, addressKey({nodes[i].zone, nodes[i].net, nodes[i].node, nodes[i].point}));
     EXPECT_EQ(r.ins, 1);
     EXPECT_EQ(r.outs, 1);
-    EXPECT_EQ(findOrAddNode(*run, addressOf(nodes[i])), static_cast<int32_t>(i));
-    EXPECT_EQ(findNodeLinear(*run, addressOf(nodes[i])), static_cast<int32_t>(i));
+    EXPECT_EQ(findOrAddNode(run->counts, addressOf(nodes[i])), static_cast<int32_t>(i));
+    EXPECT_EQ(findNodeLinear(run->counts, addressOf(nodes[i])), static_cast<int32_t>(i));
   }
-  EXPECT_EQ(findNodeLinear(*run, NodeAddress{3, 3, 3, 3}), -1);
-  EXPECT_EQ(run->nodeCount, 5);
+  EXPECT_EQ(findNodeLinear(run->counts, NodeAddress{3, 3, 3, 3}), -1);
+  EXPECT_EQ(run->counts.nodeCount, 5);
 }
 
 TEST_F(AccumulateTest, TableFullRefusesNewNodesOnly) {
@@ -488,10 +490,10 @@ TEST_F(AccumulateTest, TableFullRefusesNewNodesOnly) {
     feed(*run, Outgoing, at(10, 0), 10, session(1, static_cast<uint16_t>(i / 1000),
                                                  static_cast<uint16_t>(i % 1000), 0, 0));
   }
-  ASSERT_EQ(run->nodeCount, kNodeLimit);
-  const int32_t online = run->onlineSeconds;
-  const int32_t busy = run->busySeconds;
-  const int32_t outgoing20 = run->busySlotSeconds[kBusyOutgoing][20];
+  ASSERT_EQ(run->counts.nodeCount, kNodeLimit);
+  const int32_t online = run->counts.onlineSeconds;
+  const int32_t busy = run->counts.busySeconds;
+  const int32_t outgoing20 = run->counts.busySlotSeconds[kBusyOutgoing][20];
 
   struct Case {
     const char* name;
@@ -517,25 +519,25 @@ TEST_F(AccumulateTest, TableFullRefusesNewNodesOnly) {
     std::string expected;
     for (int i = 0; i < c.messages; ++i) expected += message;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
-    EXPECT_EQ(run->nodeCount, kNodeLimit);
+    EXPECT_EQ(run->counts.nodeCount, kNodeLimit);
     wantOnline += static_cast<int32_t>(c.duration);
-    EXPECT_EQ(run->onlineSeconds, wantOnline);
+    EXPECT_EQ(run->counts.onlineSeconds, wantOnline);
   }
-  EXPECT_EQ(run->busySeconds, busy + (wantOnline - online));
+  EXPECT_EQ(run->counts.busySeconds, busy + (wantOnline - online));
   // The refused sessions were still booked to their series.
-  EXPECT_EQ(run->busySlotSeconds[kBusyIncoming][20], 60 + 600 + 60);
-  EXPECT_EQ(run->busySlotSeconds[kBusyOutgoing][20], outgoing20 + 60 + 600);
+  EXPECT_EQ(run->counts.busySlotSeconds[kBusyIncoming][20], 60 + 600 + 60);
+  EXPECT_EQ(run->counts.busySlotSeconds[kBusyOutgoing][20], outgoing20 + 60 + 600);
 
   // Known nodes keep accumulating, silently.
   testing::internal::CaptureStdout();
   feed(*run, Incoming, at(12, 0), 10, session(1, 0, 0, 0, 0));
   feed(*run, Incoming, at(12, 0), 10, session(1, 16, 381, 0, 0));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(run->nodeTable[0].ins, 1);
-  EXPECT_EQ(run->nodeTable[kNodeLimit - 1].ins, 1);
-  EXPECT_EQ(run->nodeTable[kNodeLimit - 1].outs, 1);
-  EXPECT_EQ(run->nodeTable[kNodeLimit].line, nullptr);
-  EXPECT_EQ(findOrAddNode(*run, NodeAddress{7, 7, 7, 7}), -1);
+  EXPECT_EQ(run->counts.nodeTable[0].ins, 1);
+  EXPECT_EQ(run->counts.nodeTable[kNodeLimit - 1].ins, 1);
+  EXPECT_EQ(run->counts.nodeTable[kNodeLimit - 1].outs, 1);
+  EXPECT_EQ(run->counts.nodeTable[kNodeLimit].line, nullptr);
+  EXPECT_EQ(findOrAddNode(run->counts, NodeAddress{7, 7, 7, 7}), -1);
 }
 
 // The same random log through the index and through a plain scan (a run
@@ -543,7 +545,7 @@ TEST_F(AccumulateTest, TableFullRefusesNewNodesOnly) {
 TEST_F(AccumulateTest, IndexedLookupMatchesLinearScan) {
   auto indexed = newRun(3, 120);
   auto linear = newRun(3, 120);
-  linear->nodeIndex.slots.clear();
+  linear->counts.nodeIndex.slots.clear();
 
   std::mt19937 random(20240305);
   const uint8_t types[] = {Answer, Dial, Terminal, BBS, External, Incoming, Outgoing,
@@ -562,18 +564,19 @@ TEST_F(AccumulateTest, IndexedLookupMatchesLinearScan) {
     info.sentMail = random() % 50000;
     info.recvEcho = random() % 7;
     info.recvFiles = random();
-    recordEvent(*indexed, type, now, duration, &info);
-    recordEvent(*linear, type, now, duration, &info);
+    recordEvent(indexed->counting, type, now, duration, &info);
+    recordEvent(linear->counting, type, now, duration, &info);
     if (type == Incoming || type == Outgoing) {
-      ASSERT_EQ(findOrAddNode(*indexed, addressOf(info)), findNodeLinear(*indexed, addressOf(info)));
+      ASSERT_EQ(findOrAddNode(indexed->counts, addressOf(info)),
+                findNodeLinear(indexed->counts, addressOf(info)));
     }
   }
 
-  ASSERT_GT(indexed->nodeCount, 1000);
-  ASSERT_EQ(indexed->nodeCount, linear->nodeCount);
-  for (int32_t i = 0; i < indexed->nodeCount; ++i) {
-    const NodeStats& a = indexed->nodeTable[i];
-    const NodeStats& b = linear->nodeTable[i];
+  ASSERT_GT(indexed->counts.nodeCount, 1000);
+  ASSERT_EQ(indexed->counts.nodeCount, linear->counts.nodeCount);
+  for (int32_t i = 0; i < indexed->counts.nodeCount; ++i) {
+    const NodeStats& a = indexed->counts.nodeTable[i];
+    const NodeStats& b = linear->counts.nodeTable[i];
     SCOPED_TRACE(i);
     ASSERT_EQ(a.key, b.key);
     for (const NodeCounter& counter : kNodeCounters) {
@@ -581,18 +584,18 @@ TEST_F(AccumulateTest, IndexedLookupMatchesLinearScan) {
     }
     ASSERT_EQ(a.lastEnd, b.lastEnd);
     ASSERT_EQ(*a.line, *b.line);
-    ASSERT_EQ(nodeIndexFindKey(indexed->nodeIndex, indexed->nodeTable, a.key), i);
+    ASSERT_EQ(nodeIndexFindKey(indexed->counts.nodeIndex, indexed->counts.nodeTable, a.key), i);
   }
-  EXPECT_EQ(indexed->busySlotSeconds, linear->busySlotSeconds);
-  ASSERT_NE(indexed->badLine, nullptr);
-  ASSERT_NE(linear->badLine, nullptr);
-  EXPECT_EQ(*indexed->badLine, *linear->badLine);
-  EXPECT_EQ(indexed->answerCount, linear->answerCount);
-  EXPECT_EQ(indexed->dialCount, linear->dialCount);
-  EXPECT_EQ(indexed->busySeconds, linear->busySeconds);
-  EXPECT_EQ(indexed->onlineSeconds, linear->onlineSeconds);
-  EXPECT_EQ(indexed->dayCount, linear->dayCount);
-  EXPECT_EQ(indexed->pendingAnswer, linear->pendingAnswer);
+  EXPECT_EQ(indexed->counts.busySlotSeconds, linear->counts.busySlotSeconds);
+  ASSERT_NE(indexed->counts.badLine, nullptr);
+  ASSERT_NE(linear->counts.badLine, nullptr);
+  EXPECT_EQ(*indexed->counts.badLine, *linear->counts.badLine);
+  EXPECT_EQ(indexed->counts.answerCount, linear->counts.answerCount);
+  EXPECT_EQ(indexed->counts.dialCount, linear->counts.dialCount);
+  EXPECT_EQ(indexed->counts.busySeconds, linear->counts.busySeconds);
+  EXPECT_EQ(indexed->counts.onlineSeconds, linear->counts.onlineSeconds);
+  EXPECT_EQ(indexed->counts.dayCount, linear->counts.dayCount);
+  EXPECT_EQ(indexed->counts.pendingAnswer, linear->counts.pendingAnswer);
 }
 
 // --- Zones with daylight-saving changes -----------------------------------
@@ -623,7 +626,7 @@ TEST(AccumulateZoneTest, LongSessionsAcrossDaylightSavingChanges) {
         }
       }
       int64_t sum = 0;
-      for (const BusySeries& series : run->busySlotSeconds) {
+      for (const BusySeries& series : run->counts.busySlotSeconds) {
         for (int i = 0; i < kLineCells; ++i) {
           EXPECT_GE(series[i], 0) << "cell " << i;
           if (i >= 24 * sph) {
@@ -633,7 +636,7 @@ TEST(AccumulateZoneTest, LongSessionsAcrossDaylightSavingChanges) {
         }
       }
       EXPECT_EQ(sum, booked);
-      const LineCells& line = *run->nodeTable[0].line;
+      const LineCells& line = *run->counts.nodeTable[0].line;
       for (int i = 0; i < kLineCells; ++i) {
         const uint8_t c = line[i];
         EXPECT_TRUE(c == kBlank || c == kLeftHalf || c == kRightHalf || c == kFullBlock ||
@@ -698,8 +701,8 @@ TEST(AccumulateZoneTest, ALeapSecondIsTheLastSecondOfItsSlot) {
   ASSERT_LT(leap, utc(2016, 12, 31, 23, 59, 0) + 120);
   auto run = newRun(6);
   feed(*run, Incoming, leap - 30, 90, session(1, 1, 1, 0, 90));
-  EXPECT_EQ(run->busySlotSeconds[kBusyIncoming][143], 31);
-  EXPECT_EQ(run->busySlotSeconds[kBusyIncoming][0], 59);
+  EXPECT_EQ(run->counts.busySlotSeconds[kBusyIncoming][143], 31);
+  EXPECT_EQ(run->counts.busySlotSeconds[kBusyIncoming][0], 59);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "run/run_state.h"
 #include "support/template_lines.h"
 #include "support/test_support.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ struct TemplateCase {
 class TemplateTest : public testing::Test {
  protected:
   void SetUp() override {
-    run.dialCount = 152;
-    run.answerCount = 37;
+    run.counts.dialCount = 152;
+    run.counts.answerCount = 37;
     run.settings.templatePath = dir.file("report.tpl");
     run.settings.statPath = dir.file("report.txt");
   }
@@ -50,8 +51,8 @@ class TemplateTest : public testing::Test {
     writeFile(*run.settings.templatePath, templ);
     ReportResult r;
     testing::internal::CaptureStdout();
-    r.result = writeReport(run);
-    closeReport(run);
+    r.result = writeReport(run.report);
+    closeReport(run.report);
     r.out = testing::internal::GetCapturedStdout();
     r.report = readFile(dir.file("report.txt"));
     return r;
@@ -68,7 +69,7 @@ class TemplateTest : public testing::Test {
   }
 
   TempDir dir;
-  RunState run;
+  TestRun run;
 };
 
 TEST_F(TemplateTest, ExpandsLiteralTextAndTags) {
@@ -151,22 +152,22 @@ TEST_F(TemplateTest, OpenFailures) {
   writeFile(dir.file("report.txt"), "old contents\n");
   run.settings.templatePath = dir.file("missing.tpl");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(writeReport(run), ReportStatus::kTemplateNotOpened);
-  closeReport(run);
+  EXPECT_EQ(writeReport(run.report), ReportStatus::kTemplateNotOpened);
+  closeReport(run.report);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nERROR: Can not open template file " + dir.file("missing.tpl") + "\n");
   EXPECT_EQ(readFile(dir.file("report.txt")), "old contents\n");
-  EXPECT_EQ(run.report.stream, nullptr);
+  EXPECT_EQ(run.report.out.stream, nullptr);
 
   writeFile(dir.file("report.tpl"), "x\n");
   run.settings.templatePath = dir.file("report.tpl");
   run.settings.statPath = dir.path();  // a folder cannot be opened as a file
   testing::internal::CaptureStdout();
-  EXPECT_EQ(writeReport(run), ReportStatus::kStatFileNotOpened);
-  closeReport(run);
+  EXPECT_EQ(writeReport(run.report), ReportStatus::kStatFileNotOpened);
+  closeReport(run.report);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nERROR: Can not open statfile " + dir.path() + "\n");
-  EXPECT_EQ(run.report.stream, nullptr);
+  EXPECT_EQ(run.report.out.stream, nullptr);
 }
 
 TEST_F(TemplateTest, WriteFailureIsReportedOnceWhenTheReportCloses) {
@@ -182,23 +183,23 @@ TEST_F(TemplateTest, WriteFailureIsReportedOnceWhenTheReportCloses) {
     {
       // The report does not fit, as on a full disk; the message does.
       FileSizeLimit full(512);
-      EXPECT_EQ(writeReport(run), ReportStatus::kWritten);
+      EXPECT_EQ(writeReport(run.report), ReportStatus::kWritten);
       // The settings may already be released when the report is closed.
       run.settings.statPath.reset();
-      closeReport(run);
-      closeReport(run);
+      closeReport(run.report);
+      closeReport(run.report);
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nERROR: Can not write statfile " + report + "\n");
-    EXPECT_EQ(run.report.stream, nullptr);
+    EXPECT_EQ(run.report.out.stream, nullptr);
   }
 }
 
 TEST_F(TemplateTest, IfNodesTakesOverTheRestOfItsLine) {
-  run.nodeCount = 12;
+  run.counts.nodeCount = 12;
   EXPECT_EQ(expand("Nodes: #IfNodes#found #TotalLinks#\nend\n").report,
             "Nodes: found 12\nend\n");
-  run.nodeCount = 0;
+  run.counts.nodeCount = 0;
   EXPECT_EQ(expand("Nodes: #IfNodes#found #TotalLinks#\nend\n").report, "Nodes: end\n");
 }
 
@@ -210,38 +211,38 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-void prepareRun(RunState& run) {
-  allocateRunState(run);
-  run.workWindow.span = WindowSpan::kWholeDay;
-  run.workWindow.start = {0, 0, 0};
-  run.workWindow.end = {0, 0, 0};
-  run.badLine = newBlankLine();
+void prepareRun(TestRun& run) {
+  allocateRunCounts(run.counts);
+  run.settings.workWindow.span = WindowSpan::kWholeDay;
+  run.settings.workWindow.start = {0, 0, 0};
+  run.settings.workWindow.end = {0, 0, 0};
+  run.counts.badLine = newBlankLine();
   const int32_t nets[] = {5020, 5030};
   for (int i = 0; i < 2; ++i) {
-    NodeStats& node = run.nodeTable[i];
+    NodeStats& node = run.counts.nodeTable[i];
     node.key = addressKey({2, static_cast<uint16_t>(nets[i]), static_cast<uint16_t>(10 + i), 0});
     node.line = newBlankLine();
     (*node.line)[i * 4] = kFullBlock;
     node.ins = 3 + i;
   }
-  run.nodeCount = 2;
-  run.cycleCount = 1;
-  run.dialCount = 152;
+  run.counts.nodeCount = 2;
+  run.report.cycleCount = 1;
+  run.counts.dialCount = 152;
 }
 
-Outcome capture(const std::function<int(RunState&)>& call) {
-  RunState run;
+Outcome capture(const std::function<int(TestRun&)>& call) {
+  TestRun run;
   prepareRun(run);
   char* data = nullptr;
   size_t size = 0;
-  run.report.stream = open_memstream(&data, &size);
+  run.report.out.stream = open_memstream(&data, &size);
   Outcome outcome;
   testing::internal::CaptureStdout();
   outcome.failed = call(run) != 0;
   outcome.out = testing::internal::GetCapturedStdout();
-  flushReport(run);
-  std::fclose(run.report.stream);
-  run.report.stream = nullptr;
+  flushReport(run.report);
+  std::fclose(run.report.out.stream);
+  run.report.out.stream = nullptr;
   outcome.report.assign(data, size);
   std::free(data);
   releaseRunState(run);
@@ -249,7 +250,7 @@ Outcome capture(const std::function<int(RunState&)>& call) {
 }
 
 TEST_F(TemplateTest, TagNamesSelectTheirHandlerByPrefixWithoutCase) {
-  using Call = std::function<int(RunState&, const LineRest&)>;
+  using Call = std::function<int(TestRun&, const LineRest&)>;
   struct DispatchCase {
     std::string line;
     std::string remainder;  // what the handler receives, for those that take it
@@ -257,49 +258,110 @@ TEST_F(TemplateTest, TagNamesSelectTheirHandlerByPrefixWithoutCase) {
     bool takesRemainder;
   };
   const std::vector<DispatchCase> cases = {
-      {"#scale#", "", [](RunState& r, const LineRest&) { tagScale(r); return 0; }, false},
-      {"#SCALE#", "", [](RunState& r, const LineRest&) { tagScale(r); return 0; }, false},
-      {"#Scales#", "", [](RunState& r, const LineRest&) { tagScale(r); return 0; }, false},
-      {"#timelineX,a,b#", "", [](RunState& r, const LineRest&) { tagTimeLine(r); return 0; }, false},
-      {"#Line,1,2,3#", "", [](RunState& r, const LineRest&) { tagLine(r); return 0; }, false},
-      {"#LineXY#", "", [](RunState& r, const LineRest&) { tagLine(r); return 0; }, false},
+      {"#scale#", "",
+       [](TestRun& r, const LineRest&) {
+         tagScale(r.report);
+         return 0;
+       },
+       false},
+      {"#SCALE#", "",
+       [](TestRun& r, const LineRest&) {
+         tagScale(r.report);
+         return 0;
+       },
+       false},
+      {"#Scales#", "",
+       [](TestRun& r, const LineRest&) {
+         tagScale(r.report);
+         return 0;
+       },
+       false},
+      {"#timelineX,a,b#", "",
+       [](TestRun& r, const LineRest&) {
+         tagTimeLine(r.report);
+         return 0;
+       },
+       false},
+      {"#Line,1,2,3#", "",
+       [](TestRun& r, const LineRest&) {
+         tagLine(r.report);
+         return 0;
+       },
+       false},
+      {"#LineXY#", "",
+       [](TestRun& r, const LineRest&) {
+         tagLine(r.report);
+         return 0;
+       },
+       false},
       {"#BusyGraph#", "",
-       [](RunState& r, const LineRest&) { tagBusyGraph(r, nullptr, nullptr); return 0; }, false},
+       [](TestRun& r, const LineRest&) {
+         tagBusyGraph(r.report, nullptr, nullptr);
+         return 0;
+       },
+       false},
       {"#busygraph,1234567,Cap,tion#", "",
-       [](RunState& r, const LineRest&) { tagBusyGraph(r, "1234567", "Cap,tion"); return 0; }, false},
+       [](TestRun& r, const LineRest&) {
+         tagBusyGraph(r.report, "1234567", "Cap,tion");
+         return 0;
+       },
+       false},
       {"#BusyGraph,,Caption#", "",
-       [](RunState& r, const LineRest&) { tagBusyGraph(r, "", "Caption"); return 0; }, false},
-      {"#NODEGRAPH#", "", [](RunState& r, const LineRest&) { tagNodeGraph(r); return 0; }, false},
-      {"#BadGraphs#", "", [](RunState& r, const LineRest&) { tagBadGraph(r); return 0; }, false},
+       [](TestRun& r, const LineRest&) {
+         tagBusyGraph(r.report, "", "Caption");
+         return 0;
+       },
+       false},
+      {"#NODEGRAPH#", "",
+       [](TestRun& r, const LineRest&) {
+         tagNodeGraph(r.report);
+         return 0;
+       },
+       false},
+      {"#BadGraphs#", "",
+       [](TestRun& r, const LineRest&) {
+         tagBadGraph(r.report);
+         return 0;
+       },
+       false},
       {"#TotalGraph,2:*/*.*,All nodes,x#", "",
-       [](RunState& r, const LineRest&) { return tagTotalGraph(r, "2:*/*.*", "All nodes,x"); }, false},
+       [](TestRun& r, const LineRest&) {
+         return tagTotalGraph(r.report, "2:*/*.*", "All nodes,x");
+       },
+       false},
       {"#TotalGraph,2:5030/*.*#", "",
-       [](RunState& r, const LineRest&) { return tagTotalGraph(r, "2:5030/*.*", nullptr); }, false},
+       [](TestRun& r, const LineRest&) { return tagTotalGraph(r.report, "2:5030/*.*", nullptr); },
+       false},
       {"#TotalGraph#", "",
-       [](RunState& r, const LineRest&) { return tagTotalGraph(r, nullptr, nullptr); }, false},
+       [](TestRun& r, const LineRest&) { return tagTotalGraph(r.report, nullptr, nullptr); },
+       false},
       {"#TotalGraph,#", "",
-       [](RunState& r, const LineRest&) { return tagTotalGraph(r, "", nullptr); }, false},
+       [](TestRun& r, const LineRest&) { return tagTotalGraph(r.report, "", nullptr); }, false},
       {"#NodeCycle,*:*/*.*,x#[#NodeIns,Int,3#]", "[#NodeIns,Int,3#]",
-       [](RunState& r, const LineRest& rest) { return tagNodeCycle(r, rest, "*:*/*.*"); }, true},
+       [](TestRun& r, const LineRest& rest) { return tagNodeCycle(r.report, rest, "*:*/*.*"); },
+       true},
       {"#nodecycle,2:5020/*.*#in #NodeIns#", "in #NodeIns#",
-       [](RunState& r, const LineRest& rest) { return tagNodeCycle(r, rest, "2:5020/*.*"); }, true},
+       [](TestRun& r, const LineRest& rest) { return tagNodeCycle(r.report, rest, "2:5020/*.*"); },
+       true},
       {"#IfNodes#found #TotalLinks#", "found #TotalLinks#",
-       [](RunState& r, const LineRest& rest) { return tagIfNodes(r, rest); }, true},
+       [](TestRun& r, const LineRest& rest) { return tagIfNodes(r.report, rest); }, true},
       {"#IfCycleNodes#x", "x",
-       [](RunState& r, const LineRest& rest) { return tagIfCycleNodes(r, rest); }, true},
-      {"#StartDate#", "", [](RunState& r, const LineRest&) { return tagStartDate(r); }, false},
-      {"#starttime#", "", [](RunState& r, const LineRest&) { return tagStartTime(r); }, false},
-      {"#EndDates#", "", [](RunState& r, const LineRest&) { return tagEndDate(r); }, false},
-      {"#ENDTIME,1#", "", [](RunState& r, const LineRest&) { return tagEndTime(r); }, false},
+       [](TestRun& r, const LineRest& rest) { return tagIfCycleNodes(r.report, rest); }, true},
+      {"#StartDate#", "", [](TestRun& r, const LineRest&) { return tagStartDate(r.report); },
+       false},
+      {"#starttime#", "", [](TestRun& r, const LineRest&) { return tagStartTime(r.report); },
+       false},
+      {"#EndDates#", "", [](TestRun& r, const LineRest&) { return tagEndDate(r.report); }, false},
+      {"#ENDTIME,1#", "", [](TestRun& r, const LineRest&) { return tagEndTime(r.report); }, false},
   };
   for (const DispatchCase& c : cases) {
     SCOPED_TRACE(c.line);
-    Outcome viaEngine = capture([&](RunState& r) {
+    Outcome viaEngine = capture([&](TestRun& r) {
       std::vector<char> line(c.line.begin(), c.line.end());
       line.push_back('\0');
-      return expandLine(r, line.data());
+      return expandLine(r.report, line.data());
     });
-    Outcome direct = capture([&](RunState& r) {
+    Outcome direct = capture([&](TestRun& r) {
       auto rest = std::make_unique<CompiledLine>();
       compileLine(c.remainder.c_str(), *rest);
       return c.direct(r, LineRest{rest.get(), 0});

@@ -9,32 +9,33 @@
 #include "report/template.h"
 #include "report/values.h"
 #include "run/run_state.h"
+#include "support/test_run.h"
 
 namespace {
 
 // The report as an in-memory stream for the time of one evaluation.
 class ReportCapture {
  public:
-  explicit ReportCapture(RunState& run) : run_(run) {
+  explicit ReportCapture(TestRun& run) : run_(run) {
     stream_ = open_memstream(&data_, &size_);
-    run_.report.stream = stream_;
+    run_.report.out.stream = stream_;
   }
   ~ReportCapture() {
-    flushReport(run_);
-    run_.report.stream = nullptr;
+    flushReport(run_.report);
+    run_.report.out.stream = nullptr;
     std::fclose(stream_);
     std::free(data_);
   }
   ReportCapture(const ReportCapture&) = delete;
   ReportCapture& operator=(const ReportCapture&) = delete;
   std::string text() {
-    flushReport(run_);
+    flushReport(run_.report);
     std::fflush(stream_);
     return std::string(data_, size_);
   }
 
  private:
-  RunState& run_;
+  TestRun& run_;
   FILE* stream_ = nullptr;
   char* data_ = nullptr;
   size_t size_ = 0;
@@ -46,12 +47,12 @@ struct FieldResult {
   std::string out;
 };
 
-FieldResult evaluate(RunState& run, const std::string& expression,
-                     const char* modifier = nullptr, const char* argument = nullptr) {
+FieldResult evaluate(TestRun& run, const std::string& expression, const char* modifier = nullptr,
+                     const char* argument = nullptr) {
   ReportCapture capture(run);
   FieldResult field;
   testing::internal::CaptureStdout();
-  field.result = evaluateField(run, expression.c_str(), modifier, argument);
+  field.result = evaluateField(run.report, expression.c_str(), modifier, argument);
   field.out = testing::internal::GetCapturedStdout();
   field.report = capture.text();
   return field;
@@ -66,10 +67,10 @@ std::string repeat(const std::string& text, int times) {
 class ValuesTest : public testing::Test {
  protected:
   void SetUp() override {
-    run.dialCount = 152;
-    run.answerCount = 37;
+    run.counts.dialCount = 152;
+    run.counts.answerCount = 37;
   }
-  RunState run;
+  TestRun run;
 };
 
 struct ExpressionCase {
@@ -215,10 +216,10 @@ TEST_F(ValuesTest, EveryKeywordReadsItsFieldByPrefixWithoutCase) {
   // The counts are exact; a value tag reads their low 32 bits.
   constexpr uint64_t kHigh = uint64_t{1} << 32;
   NodeStats node;
-  run.busySeconds = 3 * kHigh + 3;
-  run.onlineSeconds = 4;
-  run.nodeCount = 5;
-  run.patternCount = 6;
+  run.counts.busySeconds = 3 * kHigh + 3;
+  run.counts.onlineSeconds = 4;
+  run.counts.nodeCount = 5;
+  run.report.patternCount = 6;
   uint64_t NodeStats::*const fields[] = {
       &NodeStats::inMail,    &NodeStats::inEcho,    &NodeStats::inFiles,
       &NodeStats::outMail,   &NodeStats::outEcho,   &NodeStats::outFiles,
@@ -231,7 +232,7 @@ TEST_F(ValuesTest, EveryKeywordReadsItsFieldByPrefixWithoutCase) {
                                "SentFiles", "RecvMail",  "RecvEcho",  "RecvFiles",
                                "InElapsed", "OutElapsed", "Ins",      "Outs"};
   for (int i = 0; i < 16; ++i) {
-    run.totals.*fields[i] = static_cast<uint64_t>(i) * kHigh + 100 + i;
+    run.counts.totals.*fields[i] = static_cast<uint64_t>(i) * kHigh + 100 + i;
     node.*fields[i] = 2 * kHigh + 200 + i;
   }
 
@@ -263,34 +264,37 @@ TEST_F(ValuesTest, EveryKeywordReadsItsFieldByPrefixWithoutCase) {
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     for (const std::string& operand : {c.keyword, lower, upper + "Today", c.keyword + "9"}) {
       SCOPED_TRACE(operand);
-      run.currentNode = nullptr;
+      run.report.currentNode = nullptr;
       EXPECT_EQ(evaluate(run, operand).report, std::to_string(c.valueWithoutNode));
-      run.currentNode = &node;
+      run.report.currentNode = &node;
       EXPECT_EQ(evaluate(run, operand).report, std::to_string(c.value));
       // The outputs beyond the report read the same keyword exact.
       int64_t exact = -1;
-      ASSERT_EQ(evaluateExactExpression(run, operand.c_str(), &exact), 0);
+      ASSERT_EQ(
+          evaluateExactExpression(valueInputsOf(run.report), run.messages, operand.c_str(), &exact),
+          0);
       EXPECT_EQ(static_cast<uint64_t>(exact), c.exact != 0 ? c.exact : uint64_t(c.value));
     }
   }
   // The table's own view of each keyword: the exact value and the value
   // tag's, its low 32 bits.
-  run.currentNode = nullptr;
+  run.report.currentNode = nullptr;
   for (size_t k = 0; k < valueKeywordCount(); ++k) {
     const KeywordCase& c = cases[k];
     SCOPED_TRACE(c.keyword);
     ASSERT_EQ(valueKeywordAt(k).name, c.keyword);
-    EXPECT_EQ(valueKeywordFigure(run, k, &node), c.value);
-    EXPECT_EQ(valueKeywordExact(run, k, &node), c.exact != 0 ? c.exact : uint64_t(c.value));
+    EXPECT_EQ(valueKeywordFigure({run.counts, run.report.patternCount, &node}, k), c.value);
+    EXPECT_EQ(valueKeywordExact({run.counts, run.report.patternCount, &node}, k),
+              c.exact != 0 ? c.exact : uint64_t(c.value));
   }
 }
 
 // The exact arithmetic of the outputs beyond the report: 64 bits, where a
 // value tag wraps at 32; the grammar and the division by 0 are the same.
 TEST_F(ValuesTest, ExactExpressionsKeepWhatValueTagsWrap) {
-  run.totals.recvMail = 4000000000u;
-  run.totals.recvEcho = 3000000000u;
-  run.busySeconds = 0;
+  run.counts.totals.recvMail = 4000000000u;
+  run.counts.totals.recvEcho = 3000000000u;
+  run.counts.busySeconds = 0;
   const struct {
     const char* expression;
     int64_t exact;
@@ -306,15 +310,16 @@ TEST_F(ValuesTest, ExactExpressionsKeepWhatValueTagsWrap) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expression);
     int64_t exact = 0;
-    ASSERT_EQ(evaluateExactExpression(run, c.expression, &exact), 0);
+    ASSERT_EQ(
+        evaluateExactExpression(valueInputsOf(run.report), run.messages, c.expression, &exact), 0);
     EXPECT_EQ(exact, c.exact);
     int32_t tag = 0;
-    ASSERT_EQ(evaluateExpression(run, c.expression, &tag), 0);
+    ASSERT_EQ(evaluateExpression(valueInputsOf(run.report), run.messages, c.expression, &tag), 0);
     EXPECT_EQ(tag, c.tag);
   }
   int64_t unused = 0;
-  EXPECT_EQ(evaluateExactExpression(run, "5)", &unused), 2);
-  EXPECT_EQ(evaluateExactExpression(run, "5 + 3", &unused), 3);
+  EXPECT_EQ(evaluateExactExpression(valueInputsOf(run.report), run.messages, "5)", &unused), 2);
+  EXPECT_EQ(evaluateExactExpression(valueInputsOf(run.report), run.messages, "5 + 3", &unused), 3);
 }
 
 struct FormatCase {
@@ -325,7 +330,7 @@ struct FormatCase {
   std::string written;
 };
 
-void expectFormats(RunState& run, const std::vector<FormatCase>& cases) {
+void expectFormats(TestRun& run, const std::vector<FormatCase>& cases) {
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.expression + " / " + (c.modifier ? c.modifier : "(none)") + " / " +
                  (c.argument ? c.argument : "(none)"));

@@ -19,20 +19,22 @@ constexpr int kStopStatus = 255;  // a status of -1 as the exit code
 
 }  // namespace
 
-bool configureRun(RunState& run, const char* configPath) {
-  return readConfig(run, configPath) == 0 && checkRequiredKeywords(run) == 0 &&
-         checkStatFile(run, configPath) == 0;
+bool configureRun(RunState& run, MessageSink& messages, const char* configPath) {
+  return readConfig(run.settings, messages, configPath) == 0 &&
+         checkRequiredKeywords(run.settings, messages) == 0 &&
+         checkStatFile(run.settings, messages, configPath) == 0;
 }
 
-RunResult countRun(RunState& run, EmptyRun empty) {
-  allocateRunState(run);
-  if (readEventLog(run) != 0) return RunResult::kLogFailed;
-  const bool hasFigures = run.nodeCount != 0 && run.dayCount != 0;
+RunResult countRun(RunState& run, MessageSink& messages, EmptyRun empty) {
+  RunCounts& counts = run.counts;
+  allocateRunCounts(counts);
+  if (readEventLog(run.settings, run.clock, counts, messages) != 0) return RunResult::kLogFailed;
+  const bool hasFigures = counts.nodeCount != 0 && counts.dayCount != 0;
   if (!hasFigures && empty == EmptyRun::kSkip) return RunResult::kEmpty;
   // busyToPercent divides by the day count; without days every series is 0.
-  if (run.dayCount != 0) busyToPercent(run);
-  sortNodeTable(run);
-  buildTotals(run);
+  if (counts.dayCount != 0) busyToPercent(counts, run.settings.timeGrid);
+  sortNodeTable(counts);
+  buildTotals(counts);
   return RunResult::kReady;
 }
 
@@ -64,18 +66,21 @@ int runKrel(int argc, char** argv) {
     return kStopStatus;
   }
 
+  MessageSink messages;  // standard output
   auto run = std::make_unique<RunState>();
-  if (!configureRun(*run, argv[1])) {
+  if (!configureRun(*run, messages, argv[1])) {
     std::fflush(stdout);
     return kStopStatus;
   }
   int status = 0;
-  if (countRun(*run, EmptyRun::kSkip) == RunResult::kReady &&
-      writeReport(*run) == ReportStatus::kTemplateReadFailed) {
-    status = kStopStatus;  // a template that could not be read is no report
+  if (countRun(*run, messages, EmptyRun::kSkip) == RunResult::kReady) {
+    ReportContext report{run->settings, run->counts, run->clock, messages};
+    if (writeReport(report) == ReportStatus::kTemplateReadFailed) {
+      status = kStopStatus;  // a template that could not be read is no report
+    }
+    closeReport(report);
   }
   releaseRunState(*run);
-  closeReport(*run);
   std::fflush(stdout);
   return status;
 }

@@ -3,12 +3,14 @@
 // countRun) and differ only in the last step.
 #pragma once
 
+#include "run/messages.h"
 #include "run/run_state.h"
 
 // Reads the configuration and checks its required keywords and its
-// statfile (checkStatFile). Returns false after the failure's message; the
-// run then stops, with nothing to release.
-bool configureRun(RunState& run, const char* configPath);
+// statfile (checkStatFile). Returns false after the failure's message
+// (through `messages`, as every message of the run); the run then stops,
+// with nothing to release.
+bool configureRun(RunState& run, MessageSink& messages, const char* configPath);
 
 enum class RunResult {
   kLogFailed,  // the log could not be read (message printed)
@@ -24,7 +26,7 @@ enum class EmptyRun { kSkip, kPostProcess };
 // After configureRun: creates the tables, reads the log, and post-processes
 // (busyToPercent, sortNodeTable, buildTotals) when it yields nodes and
 // days, or always with kPostProcess. releaseRunState follows in any case.
-RunResult countRun(RunState& run, EmptyRun empty);
+RunResult countRun(RunState& run, MessageSink& messages, EmptyRun empty);
 
 // Runs Krel with its command line. Returns the exit status: 255 when the run
 // stops before the tables exist or the template could not be read, 0

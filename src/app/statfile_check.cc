@@ -18,8 +18,8 @@ bool isSameFile(const std::string& path, const struct stat& target) {
 
 }  // namespace
 
-int checkStatFile(const RunState& run, const char* configPath) {
-  const std::string statPath = run.settings.statPath.value_or("");
+int checkStatFile(const RunSettings& settings, MessageSink& messages, const char* configPath) {
+  const std::string statPath = settings.statPath.value_or("");
   struct stat target;
   // A report that does not exist yet is created; it cannot be an input.
   if (stat(statPath.c_str(), &target) != 0) return 0;
@@ -27,13 +27,14 @@ int checkStatFile(const RunState& run, const char* configPath) {
     std::string path;
     const char* name;
   } inputs[] = {
-      {run.settings.logPath.value_or(""), "LOGFILE"},
-      {run.settings.templatePath.value_or(""), "TEMPLATE"},
+      {settings.logPath.value_or(""), "LOGFILE"},
+      {settings.templatePath.value_or(""), "TEMPLATE"},
       {configPath, "the config file"},
   };
   for (const auto& input : inputs) {
     if (isSameFile(input.path, target)) {
-      printMessage("\nERROR: STATFILE %s is the same file as %s\n", statPath.c_str(), input.name);
+      printMessage(messages, "\nERROR: STATFILE %s is the same file as %s\n", statPath.c_str(),
+                   input.name);
       return -1;
     }
   }

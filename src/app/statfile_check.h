@@ -3,6 +3,7 @@
 // regular file is refused where the report is opened.
 #pragma once
 
+#include "run/messages.h"
 #include "run/run_state.h"
 
 // Compares STATFILE by file identity (device and inode, so a symlink, a
@@ -11,4 +12,4 @@
 // that does not exist yet never clashes. Returns 0, or -1 after printing
 // "\nERROR: STATFILE %s is the same file as LOGFILE\n" (TEMPLATE, the
 // config file).
-int checkStatFile(const RunState& run, const char* configPath);
+int checkStatFile(const RunSettings& settings, MessageSink& messages, const char* configPath);

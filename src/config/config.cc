@@ -59,14 +59,14 @@ void firstWord(char* text) {
 }
 
 // Sets gridHours and slotsPerHour from the window.
-void updateTimeGrid(RunState& run) {
-  const WorkWindow& window = run.workWindow;
+void updateTimeGrid(RunSettings& settings) {
+  const WorkWindow& window = settings.workWindow;
   int32_t gridHours = int32_t{window.end.hour} - int32_t{window.start.hour};
   if (gridHours <= 0) gridHours += 24;
   if (window.end.minute != 0) gridHours += 1;
   int32_t slots = gridHours > 0 ? 58 / gridHours : 6;
-  run.timeGrid.gridHours = gridHours;
-  run.timeGrid.slotsPerHour = slots > 6 ? 6 : slots;
+  settings.timeGrid.gridHours = gridHours;
+  settings.timeGrid.slotsPerHour = slots > 6 ? 6 : slots;
 }
 
 // A keyword line split at the keyword's length: the keyword as written in
@@ -87,30 +87,31 @@ KeywordLine splitKeywordLine(char* line, size_t keywordLength) {
   return split;
 }
 
-int reportDuplicate(const KeywordLine& split) {
-  printMessage("\nERROR: Duplicate keyword '%s'", split.keyword);
+int reportDuplicate(MessageSink& messages, const KeywordLine& split) {
+  printMessage(messages, "\nERROR: Duplicate keyword '%s'", split.keyword);
   return -1;
 }
 
-int reportInvalid(const char* value) {
-  printMessage("\nERROR: Invalid value '%s'", value);
+int reportInvalid(MessageSink& messages, const char* value) {
+  printMessage(messages, "\nERROR: Invalid value '%s'", value);
   return -1;
 }
 
-int setTextSetting(std::optional<std::string>& field, char* line, size_t keywordLength) {
+int setTextSetting(MessageSink& messages, std::optional<std::string>& field, char* line,
+                   size_t keywordLength) {
   KeywordLine split = splitKeywordLine(line, keywordLength);
-  if (field.has_value()) return reportDuplicate(split);
+  if (field.has_value()) return reportDuplicate(messages, split);
   field = split.value;
   return 0;
 }
 
-int setNumberSetting(int32_t& field, char* line, size_t keywordLength) {
+int setNumberSetting(MessageSink& messages, int32_t& field, char* line, size_t keywordLength) {
   KeywordLine split = splitKeywordLine(line, keywordLength);
-  if (field != notGiven) return reportDuplicate(split);
-  if (!isNumberText(split.value)) return reportInvalid(split.value);
+  if (field != notGiven) return reportDuplicate(messages, split);
+  if (!isNumberText(split.value)) return reportInvalid(messages, split.value);
   bool inRange = true;
   int32_t number = numberValue(split.value, &inRange);
-  if (!inRange) return reportInvalid(split.value);
+  if (!inRange) return reportInvalid(messages, split.value);
   field = number;
   return 0;
 }
@@ -133,11 +134,11 @@ TimeOfDay letterTime(char letter, int32_t tzHours) {
   return time;
 }
 
-int setLetterWindow(RunState& run, char first, char second) {
-  run.workWindow.span = WindowSpan::kHours;
-  run.workWindow.start = letterTime(first, run.settings.tzHours);
-  run.workWindow.end = letterTime(second, run.settings.tzHours);
-  updateTimeGrid(run);
+int setLetterWindow(RunSettings& settings, char first, char second) {
+  settings.workWindow.span = WindowSpan::kHours;
+  settings.workWindow.start = letterTime(first, settings.tzHours);
+  settings.workWindow.end = letterTime(second, settings.tzHours);
+  updateTimeGrid(settings);
   return 0;
 }
 
@@ -147,46 +148,46 @@ uint8_t twoDigits(const char* text) {
 
 // "HH:MM-HH:MM" with hours 0..23 and minutes 0..59, the ranges that the
 // period bounds and the graph columns are built on.
-int setClockWindow(RunState& run, const char* value) {
+int setClockWindow(RunSettings& settings, MessageSink& messages, const char* value) {
   static const char kShape[] = "99:99-99:99";
-  if (std::strlen(value) != sizeof kShape - 1) return reportInvalid(value);
+  if (std::strlen(value) != sizeof kShape - 1) return reportInvalid(messages, value);
   for (size_t i = 0; i < sizeof kShape - 1; ++i) {
     bool fits = kShape[i] == '9' ? isDigit(value[i]) : value[i] == kShape[i];
-    if (!fits) return reportInvalid(value);
+    if (!fits) return reportInvalid(messages, value);
   }
   TimeOfDay start{twoDigits(value), twoDigits(value + 3), 0};
   TimeOfDay end{twoDigits(value + 6), twoDigits(value + 9), 0};
   if (start.hour > 23 || end.hour > 23 || start.minute > 59 || end.minute > 59) {
-    return reportInvalid(value);
+    return reportInvalid(messages, value);
   }
-  run.workWindow.span = WindowSpan::kHours;
-  run.workWindow.start = start;
-  run.workWindow.end = end;
-  updateTimeGrid(run);
+  settings.workWindow.span = WindowSpan::kHours;
+  settings.workWindow.start = start;
+  settings.workWindow.end = end;
+  updateTimeGrid(settings);
   return 0;
 }
 
-int parseWorkTime(RunState& run, char* line, size_t keywordLength) {
+int parseWorkTime(RunSettings& settings, MessageSink& messages, char* line, size_t keywordLength) {
   KeywordLine split = splitKeywordLine(line, keywordLength);
-  if (run.workWindow.span != WindowSpan::kNotGiven) return reportDuplicate(split);
+  if (settings.workWindow.span != WindowSpan::kNotGiven) return reportDuplicate(messages, split);
   const char* value = split.value;
   size_t length = std::strlen(value);
   if (keywordMatches(value, "CM")) {
-    run.workWindow.span = WindowSpan::kWholeDay;
-    run.workWindow.start = TimeOfDay{0, 0, 0};
-    run.workWindow.end = TimeOfDay{23, 59, 59};
-    run.timeGrid.gridHours = 24;
-    run.timeGrid.slotsPerHour = 2;
+    settings.workWindow.span = WindowSpan::kWholeDay;
+    settings.workWindow.start = TimeOfDay{0, 0, 0};
+    settings.workWindow.end = TimeOfDay{23, 59, 59};
+    settings.timeGrid.gridHours = 24;
+    settings.timeGrid.slotsPerHour = 2;
     return 0;
   }
   if (length == 2 && isWindowLetter(value[0]) && isWindowLetter(value[1])) {
-    return setLetterWindow(run, value[0], value[1]);
+    return setLetterWindow(settings, value[0], value[1]);
   }
   if (length == 3 && upperAscii(value[0]) == 'T' && isWindowLetter(value[1]) &&
       isWindowLetter(value[2])) {
-    return setLetterWindow(run, value[1], value[2]);
+    return setLetterWindow(settings, value[1], value[2]);
   }
-  return setClockWindow(run, value);
+  return setClockWindow(settings, messages, value);
 }
 
 // The keywords, each with the setting it gives and whether the run needs
@@ -212,36 +213,33 @@ constexpr Keyword kKeywords[] = {
 };
 
 // True when the configuration gave the keyword's setting.
-bool given(const RunState& run, const Keyword& keyword) {
+bool given(const RunSettings& settings, const Keyword& keyword) {
   switch (keyword.kind) {
-    case Kind::Number: return run.settings.*keyword.number != notGiven;
-    case Kind::Text: return (run.settings.*keyword.text).has_value();
-    case Kind::WorkTime: return run.workWindow.span != WindowSpan::kNotGiven;
+    case Kind::Number: return settings.*keyword.number != notGiven;
+    case Kind::Text: return (settings.*keyword.text).has_value();
+    case Kind::WorkTime: return settings.workWindow.span != WindowSpan::kNotGiven;
   }
   return false;
 }
 
 }  // namespace
 
-int interpretConfigLine(RunState& run, char* line) {
+int interpretConfigLine(RunSettings& settings, MessageSink& messages, char* line) {
   for (const Keyword& keyword : kKeywords) {
     size_t length = std::strlen(keyword.name);
     if (!keywordMatches(line, keyword.name)) continue;
     switch (keyword.kind) {
-      case Kind::Number:
-        return setNumberSetting(run.settings.*keyword.number, line, length);
-      case Kind::Text:
-        return setTextSetting(run.settings.*keyword.text, line, length);
-      case Kind::WorkTime:
-        return parseWorkTime(run, line, length);
+      case Kind::Number: return setNumberSetting(messages, settings.*keyword.number, line, length);
+      case Kind::Text: return setTextSetting(messages, settings.*keyword.text, line, length);
+      case Kind::WorkTime: return parseWorkTime(settings, messages, line, length);
     }
   }
   firstWord(line);
-  printMessage("\nERROR: Unknown keyword '%s'", line);
+  printMessage(messages, "\nERROR: Unknown keyword '%s'", line);
   return -1;
 }
 
-int readConfig(RunState& run, const char* path) {
+int readConfig(RunSettings& settings, MessageSink& messages, const char* path) {
   FILE* file = std::fopen(path, "rb");
   // A folder opens on Linux but can never be read: it is no configuration.
   struct stat info;
@@ -250,7 +248,7 @@ int readConfig(RunState& run, const char* path) {
     file = nullptr;
   }
   if (file == nullptr) {
-    printMessage("\nERROR: Can not open config file %s\n", path);
+    printMessage(messages, "\nERROR: Can not open config file %s\n", path);
     return -1;
   }
   // A read that meets the end of the file is not interpreted: a last line
@@ -263,9 +261,9 @@ int readConfig(RunState& run, const char* path) {
     trimLeft(line);
     trimRight(line);
     if (line[0] == '\0') continue;
-    if (interpretConfigLine(run, line) != 0) {
+    if (interpretConfigLine(settings, messages, line) != 0) {
       std::fclose(file);
-      printMessage(" at line %d\n", reader.number);
+      printMessage(messages, " at line %d\n", reader.number);
       return -1;
     }
   }
@@ -273,16 +271,16 @@ int readConfig(RunState& run, const char* path) {
   const bool readFailed = lineReadFailed(reader);
   std::fclose(file);
   if (readFailed) {
-    printMessage("\nERROR: Can not read config file %s\n", path);
+    printMessage(messages, "\nERROR: Can not read config file %s\n", path);
     return -1;
   }
   return 0;
 }
 
-int checkRequiredKeywords(const RunState& run) {
+int checkRequiredKeywords(const RunSettings& settings, MessageSink& messages) {
   for (const Keyword& keyword : kKeywords) {
-    if (!keyword.required || given(run, keyword)) continue;
-    printMessage("\nERROR: Keyword '%s' not found in config file\n", keyword.name);
+    if (!keyword.required || given(settings, keyword)) continue;
+    printMessage(messages, "\nERROR: Keyword '%s' not found in config file\n", keyword.name);
     return -1;
   }
   return 0;

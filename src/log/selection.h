@@ -25,30 +25,33 @@ inline int64_t secondsOf(const TimeOfDay& time) {
 // The moments of the window's start and end on the local day of `time`. On
 // a day without an offset change they lie at fixed distances from its
 // start.
-[[gnu::noinline]] inline void windowOfChangedDay(RunState& run, Moment time, Moment& windowStart,
+[[gnu::noinline]] inline void windowOfChangedDay(const RunSettings& settings, LocalClock& clock,
+                                                 Moment time, Moment& windowStart,
                                                  Moment& windowEnd) {
-  const WorkWindow& window = run.workWindow;
-  const LocalDateTime date = toLocalTime(run.clock, time);
-  windowStart = fromLocalTime(run.clock, onDate(date, window.start));
-  windowEnd = fromLocalTime(run.clock, onDate(date, window.end));
+  const WorkWindow& window = settings.workWindow;
+  const LocalDateTime date = toLocalTime(clock, time);
+  windowStart = fromLocalTime(clock, onDate(date, window.start));
+  windowEnd = fromLocalTime(clock, onDate(date, window.end));
 }
 
-inline void windowOfDay(RunState& run, Moment time, Moment& windowStart, Moment& windowEnd) {
-  if (plainSecondOfDay(run.clock, time) < 0) {
-    windowOfChangedDay(run, time, windowStart, windowEnd);
+inline void windowOfDay(const RunSettings& settings, LocalClock& clock, Moment time,
+                        Moment& windowStart, Moment& windowEnd) {
+  if (plainSecondOfDay(clock, time) < 0) {
+    windowOfChangedDay(settings, clock, time, windowStart, windowEnd);
     return;
   }
-  const int64_t dayStart = run.clock.dayStart;
-  windowStart = clampMoment(dayStart + secondsOf(run.workWindow.start));
-  windowEnd = clampMoment(dayStart + secondsOf(run.workWindow.end));
+  const int64_t dayStart = clock.dayStart;
+  windowStart = clampMoment(dayStart + secondsOf(settings.workWindow.start));
+  windowEnd = clampMoment(dayStart + secondsOf(settings.workWindow.end));
 }
 
 // Clips the event to the work window of its own local day. Returns false
 // when the event lies wholly outside the window.
-inline bool clipToWindow(RunState& run, Moment& time, uint32_t& duration) {
-  const WorkWindow& window = run.workWindow;
+inline bool clipToWindow(const RunSettings& settings, LocalClock& clock, Moment& time,
+                         uint32_t& duration) {
+  const WorkWindow& window = settings.workWindow;
   Moment windowStart, windowEnd;
-  windowOfDay(run, time, windowStart, windowEnd);
+  windowOfDay(settings, clock, time, windowStart, windowEnd);
   Moment eventEnd = time + duration;
   if (!crossesMidnight(window)) {
     if (time > windowEnd || eventEnd < windowStart) return false;
@@ -75,12 +78,12 @@ inline bool clipToWindow(RunState& run, Moment& time, uint32_t& duration) {
 // The lookback test, clipping to the work window of the event's day and the
 // period test. Returns true when the event is selected, with `time` and
 // `duration` clipped.
-inline bool selectEventInline(RunState& run, Moment& time, uint32_t& duration) {
-  if (time < run.lookbackStart) return false;
-  if (run.workWindow.span != WindowSpan::kWholeDay && !clipToWindow(run, time, duration)) {
-    return false;
-  }
-  return run.periodStart <= time && time <= run.periodEnd;
+inline bool selectEventInline(const RunSettings& settings, LocalClock& clock, Moment& time,
+                              uint32_t& duration) {
+  if (time < settings.lookbackStart) return false;
+  const bool window = settings.workWindow.span != WindowSpan::kWholeDay;
+  if (window && !clipToWindow(settings, clock, time, duration)) return false;
+  return settings.periodStart <= time && time <= settings.periodEnd;
 }
 
 }  // namespace selection

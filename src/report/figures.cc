@@ -69,8 +69,8 @@ void formatClock(const TimeOfDay& time, char* out, size_t size) {
 
 }  // namespace
 
-void formatLocalMoment(RunState& run, Moment moment, char* out, size_t size) {
-  const LocalDateTime local = toLocalTime(run.clock, moment);
+void formatLocalMoment(LocalClock& clock, Moment moment, char* out, size_t size) {
+  const LocalDateTime local = toLocalTime(clock, moment);
   char offset[kUtcOffsetTextSize + 1];
   offset[utcOffsetText(utcOffset(local, moment), OffsetForm::kExtended, offset)] = '\0';
   std::snprintf(out, size, "%04d-%02d-%02dT%02d:%02d:%02d%s", local.year, local.month, local.day,
@@ -78,46 +78,46 @@ void formatLocalMoment(RunState& run, Moment moment, char* out, size_t size) {
 }
 
 const char* totalFigureKey(int index) { return totalAt(index).key.data(); }
-uint64_t totalFigure(const RunState& run, int index) {
-  return valueKeywordExact(run, totalAt(index).keyword, nullptr);
+uint64_t totalFigure(const RunCounts& counts, int index) {
+  return valueKeywordExact({counts}, totalAt(index).keyword);
 }
-int32_t totalReportFigure(const RunState& run, int index) {
-  return valueKeywordFigure(run, totalAt(index).keyword, nullptr);
+int32_t totalReportFigure(const RunCounts& counts, int index) {
+  return valueKeywordFigure({counts}, totalAt(index).keyword);
 }
 
 const char* nodeFigureKey(int index) { return nodeAt(index).key.data(); }
-uint64_t nodeFigure(const RunState& run, const NodeStats& node, int index) {
-  return valueKeywordExact(run, nodeAt(index).keyword, &node);
+uint64_t nodeFigure(const RunCounts& counts, const NodeStats& node, int index) {
+  return valueKeywordExact({counts, 0, &node}, nodeAt(index).keyword);
 }
-int32_t nodeReportFigure(const RunState& run, const NodeStats& node, int index) {
-  return valueKeywordFigure(run, nodeAt(index).keyword, &node);
+int32_t nodeReportFigure(const RunCounts& counts, const NodeStats& node, int index) {
+  return valueKeywordFigure({counts, 0, &node}, nodeAt(index).keyword);
 }
-uint64_t nodeFigureTotal(const RunState& run, int index) {
-  return totalFigure(run, nodeAt(index).total);
+uint64_t nodeFigureTotal(const RunCounts& counts, int index) {
+  return totalFigure(counts, nodeAt(index).total);
 }
 
-CallFigures callFigures(const RunState& run) {
+CallFigures callFigures(const RunCounts& counts) {
   CallFigures calls;
-  calls.dials = run.dialCount;
-  calls.answers = run.answerCount;
-  calls.busySeconds = run.busySeconds;
-  calls.onlineSeconds = run.onlineSeconds;
+  calls.dials = counts.dialCount;
+  calls.answers = counts.answerCount;
+  calls.busySeconds = counts.busySeconds;
+  calls.onlineSeconds = counts.onlineSeconds;
   calls.answeredShare = exactQuotient(calls.answers * 100, calls.answers + calls.dials);
   calls.onlineShare =
       exactQuotient(calls.onlineSeconds, static_cast<uint64_t>(exactQuotient(calls.busySeconds, 100)));
   return calls;
 }
 
-SessionFigures sessionFigures(const RunState& run) {
-  const NodeStats& totals = run.totals;
+SessionFigures sessionFigures(const RunCounts& counts) {
+  const NodeStats& totals = counts.totals;
   SessionFigures sessions;
   sessions.sessions = twoWay(totals.ins, totals.outs);
   sessions.onlineSeconds = twoWay(totals.inElapsed, totals.outElapsed);
   return sessions;
 }
 
-TrafficFigures trafficFigures(const RunState& run) {
-  const NodeStats& totals = run.totals;
+TrafficFigures trafficFigures(const RunCounts& counts) {
+  const NodeStats& totals = counts.totals;
   TrafficFigures traffic;
   traffic.mail = twoWay(totals.recvMail, totals.sentMail);
   traffic.echo = twoWay(totals.recvEcho, totals.sentEcho);
@@ -137,8 +137,8 @@ NodeLineFigures nodeLineFigures(const NodeStats& node) {
   return line;
 }
 
-int32_t figureNodeCount(const RunState& run) {
-  return std::clamp<int32_t>(run.nodeCount, 0, static_cast<int32_t>(run.nodeTable.size()));
+int32_t figureNodeCount(const RunCounts& counts) {
+  return std::clamp<int32_t>(counts.nodeCount, 0, static_cast<int32_t>(counts.nodeTable.size()));
 }
 
 int formatNodeAddress(const NodeStats& node, char* out, size_t size) {
@@ -150,38 +150,39 @@ int formatNodeAddress(const NodeStats& node, char* out, size_t size) {
   return static_cast<int>(length);
 }
 
-PeriodFigures periodFigures(RunState& run) {
+PeriodFigures periodFigures(const RunSettings& settings, const RunCounts& counts,
+                            LocalClock& clock) {
   PeriodFigures period;
-  formatLocalMoment(run, run.periodStart, period.start, sizeof period.start);
-  formatLocalMoment(run, run.periodEnd, period.end, sizeof period.end);
-  period.days = run.dayCount;
+  formatLocalMoment(clock, settings.periodStart, period.start, sizeof period.start);
+  formatLocalMoment(clock, settings.periodEnd, period.end, sizeof period.end);
+  period.days = counts.dayCount;
   return period;
 }
 
-WindowFigures windowFigures(const RunState& run) {
+WindowFigures windowFigures(const RunSettings& settings) {
   WindowFigures window;
-  window.wholeDay = run.workWindow.span == WindowSpan::kWholeDay;
-  formatClock(run.workWindow.start, window.start, sizeof window.start);
-  formatClock(run.workWindow.end, window.end, sizeof window.end);
-  window.slotsPerHour = run.timeGrid.slotsPerHour;
+  window.wholeDay = settings.workWindow.span == WindowSpan::kWholeDay;
+  formatClock(settings.workWindow.start, window.start, sizeof window.start);
+  formatClock(settings.workWindow.end, window.end, sizeof window.end);
+  window.slotsPerHour = settings.timeGrid.slotsPerHour;
   return window;
 }
 
-int figureSlots(const RunState& run) {
-  return 24 * std::clamp(run.timeGrid.slotsPerHour, 0, (kLineCells - 1) / 24);
+int figureSlots(const RunSettings& settings) {
+  return 24 * std::clamp(settings.timeGrid.slotsPerHour, 0, (kLineCells - 1) / 24);
 }
 
 constinit const std::array<int, kSeriesFigures> kSeriesStack = kStackedFigures;
 
 const char* seriesKey(int index) { return kSeries[index].key; }
 
-int32_t seriesPercent(const RunState& run, int index, int slot) {
-  return run.busyPercent[static_cast<size_t>(kSeries[index].kind)][static_cast<size_t>(slot)];
+int32_t seriesPercent(const RunCounts& counts, int index, int slot) {
+  return counts.busyPercent[static_cast<size_t>(kSeries[index].kind)][static_cast<size_t>(slot)];
 }
 
-int badAnswerLevel(const RunState& run, int slot) {
-  if (!run.badLine) return 0;
-  switch ((*run.badLine)[static_cast<size_t>(slot)]) {
+int badAnswerLevel(const RunCounts& counts, int slot) {
+  if (!counts.badLine) return 0;
+  switch ((*counts.badLine)[static_cast<size_t>(slot)]) {
     case kBlank: return 0;
     case kLightShade: return 1;
     case kMediumShade: return 2;
@@ -190,8 +191,8 @@ int badAnswerLevel(const RunState& run, int slot) {
   }
 }
 
-uint64_t badAnswerCount(const RunState& run, int slot) {
-  return run.badCounts ? (*run.badCounts)[static_cast<size_t>(slot)] : 0;
+uint64_t badAnswerCount(const RunCounts& counts, int slot) {
+  return counts.badCounts ? (*counts.badCounts)[static_cast<size_t>(slot)] : 0;
 }
 
 TimelineMark timelineMark(const NodeStats& node, int slot) {
@@ -223,21 +224,22 @@ const char* dayFigureKey(int index) {
 
 int dayFigureTotal(int index) { return index < kDayCrashMarks ? index : -1; }
 
-int32_t figureDayCount(const RunState& run) {
-  return static_cast<int32_t>(run.days.rows.size());
+int32_t figureDayCount(const RunCounts& counts) {
+  return static_cast<int32_t>(counts.days.rows.size());
 }
 
-uint64_t dayFigure(const RunState& run, int day, int index) {
-  return run.days.rows[static_cast<size_t>(day)][static_cast<size_t>(index)];
+uint64_t dayFigure(const RunCounts& counts, int day, int index) {
+  return counts.days.rows[static_cast<size_t>(day)][static_cast<size_t>(index)];
 }
 
-DayBounds dayBounds(RunState& run, int day) {
+DayBounds dayBounds(const RunCounts& counts, LocalClock& clock, int day) {
   DayBounds bounds;
-  const int32_t date = run.days.dates[static_cast<size_t>(day)];
+  const int32_t date = counts.days.dates[static_cast<size_t>(day)];
   std::snprintf(bounds.date, sizeof bounds.date, "%04d-%02d-%02d", date / 10000 % 10000,
                 date / 100 % 100, date % 100);
-  formatLocalMoment(run, run.days.starts[static_cast<size_t>(day)], bounds.start,
+  formatLocalMoment(clock, counts.days.starts[static_cast<size_t>(day)], bounds.start,
                     sizeof bounds.start);
-  formatLocalMoment(run, run.days.ends[static_cast<size_t>(day)], bounds.end, sizeof bounds.end);
+  formatLocalMoment(clock, counts.days.ends[static_cast<size_t>(day)], bounds.end,
+                    sizeof bounds.end);
   return bounds;
 }

@@ -32,18 +32,18 @@
 // "ins", "outs", "links".
 constexpr int kTotalFigures = 21;
 const char* totalFigureKey(int index);      // index < kTotalFigures
-uint64_t totalFigure(const RunState& run, int index);        // exact
-int32_t totalReportFigure(const RunState& run, int index);  // as a value tag reads it
+uint64_t totalFigure(const RunCounts& counts, int index);       // exact
+int32_t totalReportFigure(const RunCounts& counts, int index);  // as a value tag reads it
 
 // Node figures: every Node keyword, the session counts first ("ins",
 // "outs"), then the traffic in table order ("in_mail" ... "out_elapsed").
 constexpr int kNodeFigures = 16;
 const char* nodeFigureKey(int index);      // index < kNodeFigures
-uint64_t nodeFigure(const RunState& run, const NodeStats& node, int index);  // exact
-int32_t nodeReportFigure(const RunState& run, const NodeStats& node, int index);
+uint64_t nodeFigure(const RunCounts& counts, const NodeStats& node, int index);  // exact
+int32_t nodeReportFigure(const RunCounts& counts, const NodeStats& node, int index);
 // The Total keyword of the same counter (TotalIns for "ins"), exact: the
 // sum of nodeFigure over the nodes.
-uint64_t nodeFigureTotal(const RunState& run, int index);
+uint64_t nodeFigureTotal(const RunCounts& counts, int index);
 
 // The calls and the line as the template's first lines show them; the
 // shares are percentages, rounded down.
@@ -55,7 +55,7 @@ struct CallFigures {
   int64_t answeredShare = 0;   // TotalAnswers*100/(TotalAnswers+TotalDials)
   int64_t onlineShare = 0;     // TotalOnline/(TotalBusy/100)
 };
-CallFigures callFigures(const RunState& run);
+CallFigures callFigures(const RunCounts& counts);
 
 // One figure each way and both ways together (the template's third
 // column, the sum of the other two).
@@ -71,7 +71,7 @@ struct SessionFigures {
   TwoWayFigure sessions;
   TwoWayFigure onlineSeconds;
 };
-SessionFigures sessionFigures(const RunState& run);
+SessionFigures sessionFigures(const RunCounts& counts);
 
 // The traffic received and sent: TotalRecvMail and TotalSentMail, the
 // same of echo mail and files, and `all` the sum of the three.
@@ -81,7 +81,7 @@ struct TrafficFigures {
   TwoWayFigure files;
   TwoWayFigure all;
 };
-TrafficFigures trafficFigures(const RunState& run);
+TrafficFigures trafficFigures(const RunCounts& counts);
 
 // A node's line of the template (its NodeCycle and TotalGraph lines): the
 // sessions, the traffic received (NodeRecvMail+NodeRecvEcho+NodeRecvFiles)
@@ -98,7 +98,7 @@ struct NodeLineFigures {
 NodeLineFigures nodeLineFigures(const NodeStats& node);
 
 // The nodes in report order: nodeTable[0 .. figureNodeCount - 1].
-int32_t figureNodeCount(const RunState& run);
+int32_t figureNodeCount(const RunCounts& counts);
 // The address as addressText (report/patterns.h) writes it, as a string cut
 // to fit `size`; returns its length. `size` >= 24.
 int formatNodeAddress(const NodeStats& node, char* out, size_t size);
@@ -110,9 +110,10 @@ struct PeriodFigures {
   char end[32] = {};
   int32_t days = 0;
 };
-PeriodFigures periodFigures(RunState& run);  // loads the clock's day cache
+PeriodFigures periodFigures(const RunSettings& settings, const RunCounts& counts,
+                            LocalClock& clock);  // loads the clock's day cache
 // Any moment in the form of the period's bounds; `size` >= 32.
-void formatLocalMoment(RunState& run, Moment moment, char* out, size_t size);
+void formatLocalMoment(LocalClock& clock, Moment moment, char* out, size_t size);
 
 // The work window as configured: "HH:MM" bounds, whole day for CM.
 struct WindowFigures {
@@ -121,26 +122,26 @@ struct WindowFigures {
   char end[8] = {};
   int slotsPerHour = 0;
 };
-WindowFigures windowFigures(const RunState& run);
+WindowFigures windowFigures(const RunSettings& settings);
 
 // Slots of the day: 24 x slotsPerHour (at most 144).
-int figureSlots(const RunState& run);
+int figureSlots(const RunSettings& settings);
 
 // The seven busy series in this order: "answer", "dial", "terminal",
 // "bbs", "external", "incoming", "outgoing"; each slot's percentage, the
 // number that BusyGraph stacks.
 constexpr int kSeriesFigures = 7;
 const char* seriesKey(int index);
-int32_t seriesPercent(const RunState& run, int index, int slot);
+int32_t seriesPercent(const RunCounts& counts, int index, int slot);
 // The series (their indices here) from the bottom of a bar to its top, in
 // BusyGraph's stacking order (graphs.h, kBusyStackOrder).
 extern const std::array<int, kSeriesFigures> kSeriesStack;
 
 // Bad answers in a slot as BadGraph shades it: 0 blank, 1 light, 2 medium,
 // 3 dark shade, 4 full block (four or more).
-int badAnswerLevel(const RunState& run, int slot);
+int badAnswerLevel(const RunCounts& counts, int slot);
 // The bad answers in a slot, exact (the shade is their count up to four).
-uint64_t badAnswerCount(const RunState& run, int slot);
+uint64_t badAnswerCount(const RunCounts& counts, int slot);
 
 // A node's time line in a slot as NodeGraph draws it: nothing, the first
 // half (left half block), the last half (right half block), the whole slot
@@ -160,8 +161,8 @@ const char* dayFigureKey(int index);  // index < kDayFigures
 // The total figure (index of totalFigure) that a day figure adds up to, or
 // -1 for the two of the day alone.
 int dayFigureTotal(int index);
-int32_t figureDayCount(const RunState& run);
-uint64_t dayFigure(const RunState& run, int day, int index);  // day < figureDayCount
+int32_t figureDayCount(const RunCounts& counts);
+uint64_t dayFigure(const RunCounts& counts, int day, int index);  // day < figureDayCount
 // A day's window: the local date on which it begins ("2026-12-19") and its
 // first and last moments in the form of the period's bounds; the first
 // day begins at the period's start, the last ends at its end.
@@ -170,4 +171,4 @@ struct DayBounds {
   char start[32] = {};
   char end[32] = {};
 };
-DayBounds dayBounds(RunState& run, int day);
+DayBounds dayBounds(const RunCounts& counts, LocalClock& clock, int day);

@@ -24,18 +24,18 @@ int32_t readWidth(const char* text) {
 
 }  // namespace
 
-int formatInt(RunState& run, int32_t value, const char* argument) {
+int formatInt(ReportContext& report, int32_t value, const char* argument) {
   char text[16];
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   const size_t length = static_cast<size_t>(end - text);
   if (argument == nullptr) {
-    reportWrite(run, text, length);
+    reportWrite(report, text, length);
     return 0;
   }
   const int32_t width = readWidth(argument);
   if (width == 0) return -1;
   const int64_t wide = width;
-  reportField(run, text, length, static_cast<uint64_t>(wide < 0 ? -wide : wide), wide < 0);
+  reportField(report, text, length, static_cast<uint64_t>(wide < 0 ? -wide : wide), wide < 0);
   return 0;
 }
 
@@ -103,16 +103,16 @@ size_t timeText(uint64_t seconds, bool zeroHour, char* out) {
   return timeTextOf(seconds, zeroHour, out);
 }
 
-int formatTime(RunState& run, int32_t value, const char* argument) {
+int formatTime(ReportContext& report, int32_t value, const char* argument) {
   char text[kTimeTextSize];
   const bool zeroHour = argument != nullptr && keywordMatches(argument, "ZeroHour");
-  reportWrite(run, text, timeTextOf(static_cast<uint32_t>(value), zeroHour, text));
+  reportWrite(report, text, timeTextOf(static_cast<uint32_t>(value), zeroHour, text));
   return 0;
 }
 
 size_t sizeText(uint64_t bytes, char* out) { return sizeTextOf(bytes, out); }
 
-int formatSize(RunState& run, int32_t value, const char* argument) {
+int formatSize(ReportContext& report, int32_t value, const char* argument) {
   const uint32_t bytes = static_cast<uint32_t>(value);
   char text[kSizeTextSize];
   const size_t length = sizeTextOf(bytes, text);
@@ -120,6 +120,6 @@ int formatSize(RunState& run, int32_t value, const char* argument) {
   // blank.
   const uint64_t width = bytes >= 1000000000u ? 6 : 5;
   const bool leftAligned = argument != nullptr && argument[0] == '-';
-  reportField(run, text, length, width, leftAligned);
+  reportField(report, text, length, width, leftAligned);
   return 0;
 }

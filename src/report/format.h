@@ -5,15 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/run_state.h"
+#include "report/report_context.h"
 
 // Each writes `value` into the report in its format; `argument` is the
 // tag's text after its second comma (null when there is none): Int's
 // width, Time's ZeroHour, Size's '-' for a left-aligned field. formatInt
 // returns -1 for a width of 0; the others succeed.
-int formatInt(RunState& run, int32_t value, const char* argument);
-int formatTime(RunState& run, int32_t value, const char* argument);
-int formatSize(RunState& run, int32_t value, const char* argument);
+int formatInt(ReportContext& report, int32_t value, const char* argument);
+int formatTime(ReportContext& report, int32_t value, const char* argument);
+int formatSize(ReportContext& report, int32_t value, const char* argument);
 
 // The texts of formatTime and formatSize without their fields, for outputs
 // other than the report, of any 64-bit value (hours and megabytes then take

@@ -37,38 +37,38 @@ constexpr const char* kBusyHeads[kBusyRows] = {
 // Graph character of each head row 3..9; the others show none.
 constexpr int kHeadCharacter[kBusyRows] = {-1, -1, -1, 0, 1, 2, 3, 4, 5, 6, -1};
 
-int slotsPerHour(const RunState& run) { return run.timeGrid.slotsPerHour; }
+int slotsPerHour(const RunSettings& settings) { return settings.timeGrid.slotsPerHour; }
 
 }  // namespace
 
-int graphColumns(const RunState& run) {
-  const int perHour = slotsPerHour(run);
-  if (perHour < 2 || perHour > 6 || run.timeGrid.gridHours < 1) return 0;
-  const int64_t columns = int64_t{run.timeGrid.gridHours} * perHour;
+int graphColumns(const RunSettings& settings) {
+  const int perHour = slotsPerHour(settings);
+  if (perHour < 2 || perHour > 6 || settings.timeGrid.gridHours < 1) return 0;
+  const int64_t columns = int64_t{settings.timeGrid.gridHours} * perHour;
   return columns > kMaxGraphColumns ? kMaxGraphColumns : static_cast<int>(columns);
 }
 
-int columnSlot(const RunState& run, int column) {
-  const int perHour = slotsPerHour(run);
+int columnSlot(const RunSettings& settings, int column) {
+  const int perHour = slotsPerHour(settings);
   if (perHour < 1) return 0;
-  const int startHour = run.workWindow.start.hour % 24;
+  const int startHour = settings.workWindow.start.hour % 24;
   return (column + startHour * perHour) % (24 * perHour);
 }
 
-bool isHourColumn(const RunState& run, int column) {
-  const int perHour = slotsPerHour(run);
+bool isHourColumn(const RunSettings& settings, int column) {
+  const int perHour = slotsPerHour(settings);
   return perHour > 0 && column % perHour == 0;
 }
 
-void drawSlotLine(RunState& run, const LineCells* line) {
+void drawSlotLine(ReportContext& report, const LineCells* line) {
   char row[kMaxGraphColumns];
-  const int columns = graphColumns(run);
+  const int columns = graphColumns(report.settings);
   if (columns > 0) {
     // The slots from the first column's on, wrapping past midnight as
     // columnSlot does; then a tick in each blank hour column.
-    const int perHour = slotsPerHour(run);
+    const int perHour = slotsPerHour(report.settings);
     const int daySlots = 24 * perHour;
-    int slot = columnSlot(run, 0);
+    int slot = columnSlot(report.settings, 0);
     for (int done = 0; done < columns;) {
       const int part = std::min(columns - done, daySlots - slot);
       if (line != nullptr) {
@@ -83,27 +83,27 @@ void drawSlotLine(RunState& run, const LineCells* line) {
       if (row[i] == ' ') row[i] = kTick;
     }
   }
-  reportWrite(run, row, static_cast<size_t>(columns));
+  reportWrite(report, row, static_cast<size_t>(columns));
 }
 
-void tagScale(RunState& run) {
+void tagScale(ReportContext& report) {
   char row[kMaxGraphColumns];
-  const int columns = graphColumns(run);
-  for (int i = 0; i < columns; ++i) row[i] = isHourColumn(run, i) ? kCross : kRule;
-  reportWrite(run, row, columns);
+  const int columns = graphColumns(report.settings);
+  for (int i = 0; i < columns; ++i) row[i] = isHourColumn(report.settings, i) ? kCross : kRule;
+  reportWrite(report, row, columns);
 }
 
-void tagTimeLine(RunState& run) {
+void tagTimeLine(ReportContext& report) {
   // A label's second character stands in the column after its hour column,
   // which is never an hour column itself: the row keeps the graph width.
   char row[kMaxGraphColumns + 2];
-  const int columns = graphColumns(run);
+  const int columns = graphColumns(report.settings);
   int length = 0;
   bool labelled = false;
   for (int i = 0; i < columns; ++i) {
-    if (isHourColumn(run, i)) {
+    if (isHourColumn(report.settings, i)) {
       // Hours are 0..23: two characters, the second a blank for one digit.
-      const int hour = (columnSlot(run, i) / slotsPerHour(run)) % 24;
+      const int hour = (columnSlot(report.settings, i) / slotsPerHour(report.settings)) % 24;
       row[length] = static_cast<char>(hour < 10 ? '0' + hour : '0' + hour / 10);
       row[length + 1] = static_cast<char>(hour < 10 ? ' ' : '0' + hour % 10);
       length += 2;
@@ -114,30 +114,30 @@ void tagTimeLine(RunState& run) {
       row[length++] = ' ';
     }
   }
-  reportWrite(run, row, length);
+  reportWrite(report, row, length);
 }
 
-void tagLine(RunState& run) {
+void tagLine(ReportContext& report) {
   char row[kMaxGraphColumns];
-  const int columns = graphColumns(run);
+  const int columns = graphColumns(report.settings);
   std::memset(row, kRule, sizeof row);
-  reportWrite(run, row, columns);
+  reportWrite(report, row, columns);
 }
 
-void tagBusyGraph(RunState& run, const char* characters, const char* caption) {
+void tagBusyGraph(ReportContext& report, const char* characters, const char* caption) {
   const char* chars =
       characters != nullptr && std::strlen(characters) == kBusyKinds ? characters
                                                                     : kDefaultBusyChars;
-  const int columns = graphColumns(run);
+  const int columns = graphColumns(report.settings);
 
   // Running sums in stacking order per column; int64 so that large
   // percentages cannot overflow.
   int64_t stacked[kMaxGraphColumns][kBusyKinds];
   for (int i = 0; i < columns; ++i) {
-    const int slot = columnSlot(run, i);
+    const int slot = columnSlot(report.settings, i);
     int64_t sum = 0;
     for (int k = 0; k < kBusyKinds; ++k) {
-      sum += run.busyPercent[kBusyStackOrder[k]][slot];
+      sum += report.counts.busyPercent[kBusyStackOrder[k]][slot];
       stacked[i][k] = sum;
     }
   }
@@ -162,45 +162,45 @@ void tagBusyGraph(RunState& run, const char* characters, const char* caption) {
       }
       row[headLength + i] = cell;
     }
-    reportWrite(run, row, headLength + columns);
-    if (r == kCaptionRow && caption != nullptr) reportWrite(run, caption, std::strlen(caption));
-    if (r < kBusyRows - 1) reportWrite(run, "\n", 1);
+    reportWrite(report, row, headLength + columns);
+    if (r == kCaptionRow && caption != nullptr) reportWrite(report, caption, std::strlen(caption));
+    if (r < kBusyRows - 1) reportWrite(report, "\n", 1);
   }
 }
 
-void tagNodeGraph(RunState& run) {
-  drawSlotLine(run, run.currentNode != nullptr ? run.currentNode->line.get() : nullptr);
+void tagNodeGraph(ReportContext& report) {
+  drawSlotLine(report, report.currentNode != nullptr ? report.currentNode->line.get() : nullptr);
 }
 
-void tagBadGraph(RunState& run) { drawSlotLine(run, run.badLine.get()); }
+void tagBadGraph(ReportContext& report) { drawSlotLine(report, report.counts.badLine.get()); }
 
-int tagTotalGraph(RunState& run, const char* pattern, const char* label) {
+int tagTotalGraph(ReportContext& report, const char* pattern, const char* label) {
   AddressPattern parsed;
   if (!parseAddressPattern(pattern, &parsed)) {
-    printInvalidAddress(pattern);
+    printInvalidAddress(report.messages, pattern);
     return -1;
   }
 
-  run.patternCount = 0;
-  run.patternTotals = NodeStats{};
+  report.patternCount = 0;
+  report.patternTotals = NodeStats{};
   // Without memory for the line the counters are still summed and the
   // line draws empty.
-  run.patternTotals.line.reset(new (std::nothrow) LineCells);
-  if (run.patternTotals.line) run.patternTotals.line->fill(kBlank);
+  report.patternTotals.line.reset(new (std::nothrow) LineCells);
+  if (report.patternTotals.line) report.patternTotals.line->fill(kBlank);
 
-  const size_t count = std::min<size_t>(static_cast<size_t>(std::max(run.nodeCount, 0)),
-                                        run.nodeTable.size());
+  const size_t count = std::min<size_t>(static_cast<size_t>(std::max(report.counts.nodeCount, 0)),
+                                        report.counts.nodeTable.size());
   for (size_t i = 0; i < count; ++i) {
-    const NodeStats& record = run.nodeTable[i];
+    const NodeStats& record = report.counts.nodeTable[i];
     if (!matchAddressPattern(parsed, record)) continue;
-    ++run.patternCount;
-    mergeNodeStats(record, run.patternTotals);
+    ++report.patternCount;
+    mergeNodeStats(record, report.patternTotals);
   }
 
   const char* text = label != nullptr ? label : pattern;
-  reportField(run, text, std::strlen(text), 16, true);
-  run.currentNode = &run.patternTotals;
-  tagNodeGraph(run);
-  run.patternTotals.line.reset();
+  reportField(report, text, std::strlen(text), 16, true);
+  report.currentNode = &report.patternTotals;
+  tagNodeGraph(report);
+  report.patternTotals.line.reset();
   return 0;
 }

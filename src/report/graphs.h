@@ -3,7 +3,7 @@
 // No graph writes a line end of its own, except BusyGraph between its rows.
 #pragma once
 
-#include "run/run_state.h"
+#include "report/report_context.h"
 
 constexpr int kMaxGraphColumns = 58;
 
@@ -15,30 +15,30 @@ constexpr BusyKind kBusyStackOrder[kBusyKinds] = {kBusyExternal, kBusyTerminal, 
                                                   kBusyOutgoing};
 
 // Number of graph columns (0 for a grid outside its 2..6 slots per hour).
-int graphColumns(const RunState& run);
+int graphColumns(const RunSettings& settings);
 
 // Slot of the day shown by graph column `column`; wraps past midnight.
-int columnSlot(const RunState& run, int column);
+int columnSlot(const RunSettings& settings, int column);
 
 // True for a column whose slot begins an hour.
-bool isHourColumn(const RunState& run, int column);
+bool isHourColumn(const RunSettings& settings, int column);
 
 // One row of graph columns from a line of slot characters (null: blanks),
 // with hour ticks through blank cells.
-void drawSlotLine(RunState& run, const LineCells* line);
+void drawSlotLine(ReportContext& report, const LineCells* line);
 
-void tagScale(RunState& run);
-void tagTimeLine(RunState& run);
-void tagLine(RunState& run);
+void tagScale(ReportContext& report);
+void tagTimeLine(ReportContext& report);
+void tagLine(ReportContext& report);
 // Eleven rows with a legend; `characters` of other than seven bytes (or
 // null) selects the default shades; `caption` follows row 5.
-void tagBusyGraph(RunState& run, const char* characters, const char* caption);
+void tagBusyGraph(ReportContext& report, const char* characters, const char* caption);
 // The currentNode's line; an empty line (hour ticks only) while there is no
 // currentNode or it has no line.
-void tagNodeGraph(RunState& run);
-void tagBadGraph(RunState& run);
+void tagNodeGraph(ReportContext& report);
+void tagBadGraph(ReportContext& report);
 // Sums the nodes matching `pattern` into patternTotals, writes the label
 // cell (the pattern when `label` is null) and their merged line; leaves
 // currentNode on patternTotals, whose line is released again. Returns 0, or
 // -1 after printing "Invalid address" with nothing written.
-int tagTotalGraph(RunState& run, const char* pattern, const char* label);
+int tagTotalGraph(ReportContext& report, const char* pattern, const char* label);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "report/template_line.h"
-#include "run/run_state.h"
+#include "report/report_context.h"
 
 // Month abbreviations indexed by month 1..12; index 0 is "???".
 extern const char* const monthNames[13];
@@ -16,15 +16,15 @@ extern const char* const monthNames[13];
 // the nodes completed. A NodeCycle may stand inside the rest of another;
 // once nested loops have written 4 * 16382 node lines in the report, the
 // next one fails with "Too many NodeCycle lines in template".
-int tagNodeCycle(RunState& run, const LineRest& rest, const char* pattern);
+int tagNodeCycle(ReportContext& report, const LineRest& rest, const char* pattern);
 // Expands the rest only when nodeCount is not 0.
-int tagIfNodes(RunState& run, const LineRest& rest);
+int tagIfNodes(ReportContext& report, const LineRest& rest);
 // Expands the rest only when cycleCount is not 0.
-int tagIfCycleNodes(RunState& run, const LineRest& rest);
+int tagIfCycleNodes(ReportContext& report, const LineRest& rest);
 
 // Local date ("%d %s %d") and time of day ("%02d:%02d") of the period's
 // bounds. They cannot fail.
-int tagStartDate(RunState& run);
-int tagStartTime(RunState& run);
-int tagEndDate(RunState& run);
-int tagEndTime(RunState& run);
+int tagStartDate(ReportContext& report);
+int tagStartTime(ReportContext& report);
+int tagEndDate(ReportContext& report);
+int tagEndTime(ReportContext& report);

@@ -94,14 +94,14 @@ size_t addressText(const NodeStats& record, char* out) {
   return static_cast<size_t>(end - out);
 }
 
-void writeAddressCell(RunState& run, const NodeStats& record) {
+void writeAddressCell(ReportContext& report, const NodeStats& record) {
   char text[kAddressTextSize + 1];
   size_t length = addressText(record, text);
   text[length++] = ' ';
-  reportField(run, text, length, 16, true);
+  reportField(report, text, length, 16, true);
 }
 
-void printInvalidAddress(const char* argument) {
-  printMessage("\nERROR: Invalid address '%s' in template",
-              argument != nullptr ? argument : "");
+void printInvalidAddress(MessageSink& messages, const char* argument) {
+  printMessage(messages, "\nERROR: Invalid address '%s' in template",
+               argument != nullptr ? argument : "");
 }

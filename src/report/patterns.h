@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/run_state.h"
+#include "report/report_context.h"
 
 enum class PartMode { Any, Equal, NotEqual };
 
@@ -36,8 +36,8 @@ size_t addressText(const NodeStats& record, char* out);
 
 // Writes the address and a blank ("%d:%d/%d.%d ") left-aligned in 16
 // columns; a longer text whole.
-void writeAddressCell(RunState& run, const NodeStats& record);
+void writeAddressCell(ReportContext& report, const NodeStats& record);
 
 // Prints "\nERROR: Invalid address '%s' in template" with the argument as
 // written (null as empty).
-void printInvalidAddress(const char* argument);
+void printInvalidAddress(MessageSink& messages, const char* argument);

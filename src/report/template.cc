@@ -17,17 +17,6 @@
 
 namespace {
 
-// The report that writeReport opened: one per process. Its path is kept
-// because the settings may be released before the report is closed.
-ReportFile openReport;
-
-// Opens the report (openReportFile: a temporary beside STATFILE, renamed
-// over it by closeReport), or gives null.
-FILE* openStatFile(const std::string& path) {
-  if (!openReportFile(path, &openReport)) return nullptr;
-  return openReport.stream;
-}
-
 // A path as a shell word: quoted unless it holds only harmless characters.
 std::string shellWord(const std::string& text) {
   const bool plain = !text.empty() && text.find_first_not_of(
@@ -55,8 +44,8 @@ void warnUtf8Template(const std::string& path) {
 
 }  // namespace
 
-ReportStatus writeReport(RunState& run) {
-  const std::string templatePath = run.settings.templatePath.value_or("");
+ReportStatus writeReport(ReportContext& report) {
+  const std::string templatePath = report.settings.templatePath.value_or("");
   FILE* templ = std::fopen(templatePath.c_str(), "rb");
   // A folder opens on Linux but can never be read; taking it as an empty
   // template would empty the report.
@@ -66,23 +55,25 @@ ReportStatus writeReport(RunState& run) {
     templ = nullptr;
   }
   if (templ == nullptr) {
-    printMessage("\nERROR: Can not open template file %s\n", templatePath.c_str());
+    printMessage(report.messages, "\nERROR: Can not open template file %s\n", templatePath.c_str());
     return ReportStatus::kTemplateNotOpened;
   }
 
   // One report at a time: one left open is finished first.
-  if (openReport.stream != nullptr && run.report.stream == openReport.stream) closeReport(run);
-  const std::string statPath = run.settings.statPath.value_or("");
-  FILE* report = openStatFile(statPath);
-  if (report == nullptr) {
-    printMessage("\nERROR: Can not open statfile %s\n", statPath.c_str());
+  if (report.file.stream != nullptr && report.out.stream == report.file.stream) {
+    closeReport(report);
+  }
+  const std::string statPath = report.settings.statPath.value_or("");
+  // A temporary beside STATFILE, renamed over it by closeReport.
+  if (!openReportFile(statPath, &report.file)) {
+    printMessage(report.messages, "\nERROR: Can not open statfile %s\n", statPath.c_str());
     std::fclose(templ);
     return ReportStatus::kStatFileNotOpened;
   }
-  // The report's pieces are gathered in run.report: the stream hands
+  // The report's pieces are gathered in report.out: the stream hands
   // each large write straight to the file.
-  std::setvbuf(report, nullptr, _IONBF, 0);
-  run.report.stream = report;
+  std::setvbuf(report.file.stream, nullptr, _IONBF, 0);
+  report.out.stream = report.file.stream;
 
   // A read that meets the end of the file stops the report (readLine), so
   // a last line without LF is never expanded, though the UTF-8 check reads
@@ -98,9 +89,9 @@ ReportStatus writeReport(RunState& run) {
     if (!more) break;
     trimRight(reader.line);
     compileLine(reader.line, *line);
-    if (expandRest(run, LineRest{line.get(), 0}) != 0) {
+    if (expandRest(report, LineRest{line.get(), 0}) != 0) {
       std::fclose(templ);
-      printMessage(" at line %d\n", reader.number);
+      printMessage(report.messages, " at line %d\n", reader.number);
       if (isUtf8Text(utf8, false)) warnUtf8Template(templatePath);
       return ReportStatus::kLineFailed;
     }
@@ -108,9 +99,9 @@ ReportStatus writeReport(RunState& run) {
   const bool readFailed = lineReadFailed(reader);
   std::fclose(templ);
   if (readFailed) {
-    dropOutput(run.report);
-    discardReportFile(&openReport);
-    printMessage("\nERROR: Can not read template file %s\n", templatePath.c_str());
+    dropOutput(report.out);
+    discardReportFile(&report.file);
+    printMessage(report.messages, "\nERROR: Can not read template file %s\n", templatePath.c_str());
     return ReportStatus::kTemplateReadFailed;
   }
   if (isUtf8Text(utf8, true)) warnUtf8Template(templatePath);
@@ -119,63 +110,63 @@ ReportStatus writeReport(RunState& run) {
 
 namespace {
 
-void writeBlanks(RunState& run, uint64_t count) {
+void writeBlanks(ReportContext& report, uint64_t count) {
   static constexpr char kBlanks[] = "                                                                ";
   constexpr uint64_t kChunk = sizeof kBlanks - 1;
   // A report whose writing failed is not kept: the rest of a wide field
   // (up to 2^31 blanks) is not worth writing.
-  while (count > 0 && !run.report.failed) {
+  while (count > 0 && !report.out.failed) {
     const uint64_t part = count < kChunk ? count : kChunk;
-    reportWrite(run, kBlanks, static_cast<size_t>(part));
+    reportWrite(report, kBlanks, static_cast<size_t>(part));
     count -= part;
   }
 }
 
 }  // namespace
 
-void reportField(RunState& run, const char* text, size_t length, uint64_t width,
+void reportField(ReportContext& report, const char* text, size_t length, uint64_t width,
                  bool leftAligned) {
   const uint64_t blanks = width > length ? width - length : 0;
-  if (!leftAligned) writeBlanks(run, blanks);
-  reportWrite(run, text, length);
-  if (leftAligned) writeBlanks(run, blanks);
+  if (!leftAligned) writeBlanks(report, blanks);
+  reportWrite(report, text, length);
+  if (leftAligned) writeBlanks(report, blanks);
 }
 
-void reportPrintf(RunState& run, const char* format, ...) {
-  if (run.report.stream == nullptr) return;
+void reportPrintf(ReportContext& report, const char* format, ...) {
+  if (report.out.stream == nullptr) return;
   char text[256];
   va_list arguments;
   va_start(arguments, format);
   const int length = std::vsnprintf(text, sizeof text, format, arguments);
   va_end(arguments);
   if (length < 0) {
-    run.report.failed = true;
+    report.out.failed = true;
   } else if (static_cast<size_t>(length) < sizeof text) {
-    reportWrite(run, text, static_cast<size_t>(length));
+    reportWrite(report, text, static_cast<size_t>(length));
   } else {
-    flushReport(run);
+    flushReport(report);
     va_start(arguments, format);
-    if (std::vfprintf(run.report.stream, format, arguments) < 0) run.report.failed = true;
+    if (std::vfprintf(report.out.stream, format, arguments) < 0) report.out.failed = true;
     va_end(arguments);
   }
 }
 
-void closeReport(RunState& run) {
-  FILE* stream = run.report.stream;
+void closeReport(ReportContext& report) {
+  FILE* stream = report.out.stream;
   if (stream == nullptr) return;
-  flushReport(run);
-  run.report.stream = nullptr;
+  flushReport(report);
+  report.out.stream = nullptr;
 
-  bool failed = run.report.failed;
-  run.report.failed = false;
-  std::string path = run.settings.statPath.value_or("");
-  if (stream == openReport.stream) {
-    path = openReport.path;
+  bool failed = report.out.failed;
+  report.out.failed = false;
+  std::string path = report.settings.statPath.value_or("");
+  if (stream == report.file.stream) {
+    path = report.file.path;
     // A failed report is not put in place: the old one stays.
-    if (!commitReportFile(&openReport, failed)) failed = true;
+    if (!commitReportFile(&report.file, failed)) failed = true;
   } else {
     if (std::fflush(stream) != 0 || std::ferror(stream)) failed = true;
     if (std::fclose(stream) != 0) failed = true;
   }
-  if (failed) printMessage("\nERROR: Can not write statfile %s\n", path.c_str());
+  if (failed) printMessage(report.messages, "\nERROR: Can not write statfile %s\n", path.c_str());
 }

@@ -12,53 +12,54 @@
 namespace {
 
 // Adapters from the tag text to the handlers; unused arguments are ignored.
-int handleScale(RunState& run, const LineRest&, const char*, const char*) {
-  tagScale(run);
+int handleScale(ReportContext& report, const LineRest&, const char*, const char*) {
+  tagScale(report);
   return 0;
 }
-int handleTimeLine(RunState& run, const LineRest&, const char*, const char*) {
-  tagTimeLine(run);
+int handleTimeLine(ReportContext& report, const LineRest&, const char*, const char*) {
+  tagTimeLine(report);
   return 0;
 }
-int handleLine(RunState& run, const LineRest&, const char*, const char*) {
-  tagLine(run);
+int handleLine(ReportContext& report, const LineRest&, const char*, const char*) {
+  tagLine(report);
   return 0;
 }
-int handleBusyGraph(RunState& run, const LineRest&, const char* first, const char* second) {
-  tagBusyGraph(run, first, second);
+int handleBusyGraph(ReportContext& report, const LineRest&, const char* first, const char* second) {
+  tagBusyGraph(report, first, second);
   return 0;
 }
-int handleNodeGraph(RunState& run, const LineRest&, const char*, const char*) {
-  tagNodeGraph(run);
+int handleNodeGraph(ReportContext& report, const LineRest&, const char*, const char*) {
+  tagNodeGraph(report);
   return 0;
 }
-int handleBadGraph(RunState& run, const LineRest&, const char*, const char*) {
-  tagBadGraph(run);
+int handleBadGraph(ReportContext& report, const LineRest&, const char*, const char*) {
+  tagBadGraph(report);
   return 0;
 }
-int handleTotalGraph(RunState& run, const LineRest&, const char* first, const char* second) {
-  return tagTotalGraph(run, first, second);
+int handleTotalGraph(ReportContext& report, const LineRest&, const char* first,
+                     const char* second) {
+  return tagTotalGraph(report, first, second);
 }
-int handleNodeCycle(RunState& run, const LineRest& rest, const char* first, const char*) {
-  return tagNodeCycle(run, rest, first);
+int handleNodeCycle(ReportContext& report, const LineRest& rest, const char* first, const char*) {
+  return tagNodeCycle(report, rest, first);
 }
-int handleIfNodes(RunState& run, const LineRest& rest, const char*, const char*) {
-  return tagIfNodes(run, rest);
+int handleIfNodes(ReportContext& report, const LineRest& rest, const char*, const char*) {
+  return tagIfNodes(report, rest);
 }
-int handleIfCycleNodes(RunState& run, const LineRest& rest, const char*, const char*) {
-  return tagIfCycleNodes(run, rest);
+int handleIfCycleNodes(ReportContext& report, const LineRest& rest, const char*, const char*) {
+  return tagIfCycleNodes(report, rest);
 }
-int handleStartDate(RunState& run, const LineRest&, const char*, const char*) {
-  return tagStartDate(run);
+int handleStartDate(ReportContext& report, const LineRest&, const char*, const char*) {
+  return tagStartDate(report);
 }
-int handleStartTime(RunState& run, const LineRest&, const char*, const char*) {
-  return tagStartTime(run);
+int handleStartTime(ReportContext& report, const LineRest&, const char*, const char*) {
+  return tagStartTime(report);
 }
-int handleEndDate(RunState& run, const LineRest&, const char*, const char*) {
-  return tagEndDate(run);
+int handleEndDate(ReportContext& report, const LineRest&, const char*, const char*) {
+  return tagEndDate(report);
 }
-int handleEndTime(RunState& run, const LineRest&, const char*, const char*) {
-  return tagEndTime(run);
+int handleEndTime(ReportContext& report, const LineRest&, const char*, const char*) {
+  return tagEndTime(report);
 }
 
 struct TagKeyword {
@@ -154,33 +155,34 @@ void compileLine(const char* text, CompiledLine& line) {
   }
 }
 
-int expandRest(RunState& run, const LineRest& rest) {
+int expandRest(ReportContext& report, const LineRest& rest) {
   const CompiledLine& line = *rest.line;
   for (int i = rest.first; i < line.count; ++i) {
     const CompiledLine::Piece& piece = line.pieces[i];
     if (piece.kind == CompiledLine::Piece::kEnd) {
-      endTemplateLine(run, piece.text, piece.length);
+      endTemplateLine(report, piece.text, piece.length);
       return 0;
     }
-    reportWrite(run, piece.text, piece.length);
+    reportWrite(report, piece.text, piece.length);
     switch (piece.kind) {
       case CompiledLine::Piece::kUnmatched:
-        printMessage("\nERROR: No matched brace in template");
+        printMessage(report.messages, "\nERROR: No matched brace in template");
         return -1;
       case CompiledLine::Piece::kTag:
-        if (piece.handler(run, LineRest{&line, i + 1}, piece.first, piece.second) != 0) return -1;
+        if (piece.handler(report, LineRest{&line, i + 1}, piece.first, piece.second) != 0)
+          return -1;
         if (piece.takesRest) {
           // The handler wrote the rest, or dropped it, and set
           // suppressNewline: the line ends with nothing more.
-          endTemplateLine(run, "", 0);
+          endTemplateLine(report, "", 0);
           return 0;
         }
         break;
       default:
         // A tag that evaluateField fails on was not compiled: it runs, to
         // print its message.
-        if ((piece.compiled ? writeCompiledValue(run, piece.value)
-                            : evaluateField(run, piece.name, piece.first, piece.second)) != 0) {
+        if ((piece.compiled ? writeCompiledValue(report, piece.value)
+                            : evaluateField(report, piece.name, piece.first, piece.second)) != 0) {
           return -1;
         }
         break;
@@ -189,10 +191,10 @@ int expandRest(RunState& run, const LineRest& rest) {
   return 0;
 }
 
-void endTemplateLine(RunState& run, const char* text, size_t length) {
-  if (!run.suppressNewline) {
-    reportWrite(run, text, length);
-    reportWrite(run, "\n", 1);
+void endTemplateLine(ReportContext& report, const char* text, size_t length) {
+  if (!report.suppressNewline) {
+    reportWrite(report, text, length);
+    reportWrite(report, "\n", 1);
   }
-  run.suppressNewline = false;
+  report.suppressNewline = false;
 }

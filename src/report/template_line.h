@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/run_state.h"
+#include "report/report_context.h"
 #include "config/line_reader.h"
 #include "report/values.h"
 
@@ -25,7 +25,7 @@ struct LineRest {
 // The handler of a tag keyword, with the tag's arguments after its first
 // and second comma (null where there is none). Returns 0, or -1 after
 // printing its message.
-using TagHandler = int (*)(RunState& run, const LineRest& rest, const char* first,
+using TagHandler = int (*)(ReportContext& report, const LineRest& rest, const char* first,
                            const char* second);
 
 struct CompiledLine {
@@ -63,8 +63,8 @@ void compileLine(const char* text, CompiledLine& line);
 // takes over the rest. A text before a tag is written even if the tag then
 // fails. Returns 0, or -1 after the failing tag printed its message ("\nERROR:
 // No matched brace in template" for a '#' that nothing closes).
-int expandRest(RunState& run, const LineRest& rest);
+int expandRest(ReportContext& report, const LineRest& rest);
 
 // The last text of a template line and its line end, unless a tag took
 // the rest of the line over (suppressNewline, which is cleared).
-void endTemplateLine(RunState& run, const char* text, size_t length);
+void endTemplateLine(ReportContext& report, const char* text, size_t length);

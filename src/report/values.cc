@@ -24,23 +24,27 @@ struct Operator {
 constexpr Operator kOperatorTable[] = {
     {'+', 1, 2}, {'-', 2, 2}, {'*', 3, 1}, {'/', 4, 1}};
 
-enum class Source { Run, Count, Totals, Node };
+enum class Source { Run, Count, Template, Totals, Node };
 
 // Each keyword names its field once, in the field's own width: the sums
 // are exact 64-bit counts, whose low 32 bits a value tag reads.
 struct ValueKeyword {
   std::string_view name;
   Source source = Source::Run;
-  uint64_t RunState::*runField = nullptr;
-  int32_t RunState::*countField = nullptr;
+  uint64_t RunCounts::*runField = nullptr;
+  int32_t RunCounts::*countField = nullptr;
   uint64_t NodeStats::*nodeField = nullptr;
 };
 
-constexpr ValueKeyword runKeyword(std::string_view name, uint64_t RunState::*field) {
+constexpr ValueKeyword runKeyword(std::string_view name, uint64_t RunCounts::*field) {
   return {name, Source::Run, field, nullptr, nullptr};
 }
-constexpr ValueKeyword countKeyword(std::string_view name, int32_t RunState::*field) {
+constexpr ValueKeyword countKeyword(std::string_view name, int32_t RunCounts::*field) {
   return {name, Source::Count, nullptr, field, nullptr};
+}
+// NodeLinks: the nodes that the template's last TotalGraph matched.
+constexpr ValueKeyword templateKeyword(std::string_view name) {
+  return {name, Source::Template, nullptr, nullptr, nullptr};
 }
 constexpr ValueKeyword totalsKeyword(std::string_view name, uint64_t NodeStats::*field) {
   return {name, Source::Totals, nullptr, nullptr, field};
@@ -91,15 +95,15 @@ constexpr size_t kValueKeywordCount = 4 + kNodeCounterCount + 2 + kNodeCounterCo
 constexpr std::array<ValueKeyword, kValueKeywordCount> makeValueKeywords() {
   std::array<ValueKeyword, kValueKeywordCount> table{};
   size_t k = 0;
-  table[k++] = runKeyword("TotalDials", &RunState::dialCount);
-  table[k++] = runKeyword("TotalAnswers", &RunState::answerCount);
-  table[k++] = runKeyword("TotalBusy", &RunState::busySeconds);
-  table[k++] = runKeyword("TotalOnline", &RunState::onlineSeconds);
+  table[k++] = runKeyword("TotalDials", &RunCounts::dialCount);
+  table[k++] = runKeyword("TotalAnswers", &RunCounts::answerCount);
+  table[k++] = runKeyword("TotalBusy", &RunCounts::busySeconds);
+  table[k++] = runKeyword("TotalOnline", &RunCounts::onlineSeconds);
   for (size_t i = 0; i < kNodeCounterCount; ++i) {
     table[k++] = totalsKeyword(kCounterKeywordTexts.total[i].data(), kNodeCounters[i].field);
   }
-  table[k++] = countKeyword("TotalLinks", &RunState::nodeCount);
-  table[k++] = countKeyword("NodeLinks", &RunState::patternCount);
+  table[k++] = countKeyword("TotalLinks", &RunCounts::nodeCount);
+  table[k++] = templateKeyword("NodeLinks");
   for (size_t i = 0; i < kNodeCounterCount; ++i) {
     table[k++] = nodeKeyword(kCounterKeywordTexts.node[i].data(), kNodeCounters[i].field);
   }
@@ -185,10 +189,11 @@ const ValueKeyword* findValueKeyword(std::string_view operand) {
 
 ValueToken keywordToken(const ValueKeyword& keyword) {
   ValueToken token;
-  token.kind = keyword.source == Source::Run      ? ValueToken::kRun
-               : keyword.source == Source::Count  ? ValueToken::kCount
-               : keyword.source == Source::Totals ? ValueToken::kTotals
-                                                  : ValueToken::kNode;
+  token.kind = keyword.source == Source::Run        ? ValueToken::kRun
+               : keyword.source == Source::Count    ? ValueToken::kCount
+               : keyword.source == Source::Template ? ValueToken::kTemplateCount
+               : keyword.source == Source::Totals   ? ValueToken::kTotals
+                                                    : ValueToken::kNode;
   token.runField = keyword.runField;
   token.countField = keyword.countField;
   token.nodeField = keyword.nodeField;
@@ -270,16 +275,17 @@ Int reduceExpression(const ExpressionLevel<Int>& level) {
 }
 
 // The tokens of one level from `p`. Returns 0, or 1 for an invalid operand
-// ("Invalid keyword" printed with `report`), 2 for an unmatched ')' and 3
+// ("Invalid keyword" printed through `messages` when not null), 2 for an unmatched ')' and 3
 // for a bad character after an operand. A group (nested) ends after its
 // ")" or at the end of the text. Recursion is one small frame per open
 // "(", so its depth is bounded by the text length.
-int compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens, bool report) {
+int compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens,
+                 MessageSink* messages) {
   while (*p != '\0') {
     if (*p == '(') {
       ++p;
       tokens.push_back({ValueToken::kOpen});
-      const int result = compileLevel(p, true, tokens, report);
+      const int result = compileLevel(p, true, tokens, messages);
       if (result != 0) return result;
     } else {
       const char* start = p;
@@ -294,9 +300,10 @@ int compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens, b
       } else if (const ValueKeyword* keyword = findValueKeyword(operand)) {
         token = keywordToken(*keyword);
       } else {
-        if (report) {
+        if (messages != nullptr) {
           const int shown = operand.size() > INT_MAX ? INT_MAX : static_cast<int>(operand.size());
-          printMessage("\nERROR: Invalid keyword '%.*s' in template", shown, operand.data());
+          printMessage(*messages, "\nERROR: Invalid keyword '%.*s' in template", shown,
+                       operand.data());
         }
         return 1;
       }
@@ -320,12 +327,14 @@ int compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens, b
 // The exact value of an operand token; the node keywords read `node`, the
 // currentNode in a template. A count is widened with its sign, so that its
 // low 32 bits are the count itself.
-uint64_t exactValue(const RunState& run, const ValueToken& token, const NodeStats* node) {
+uint64_t exactValue(const ValueInputs& inputs, const ValueToken& token) {
+  const NodeStats* node = inputs.node;
   switch (token.kind) {
     case ValueToken::kNumber: return token.number;
-    case ValueToken::kRun: return run.*token.runField;
-    case ValueToken::kCount: return static_cast<uint64_t>(int64_t{run.*token.countField});
-    case ValueToken::kTotals: return run.totals.*token.nodeField;
+    case ValueToken::kRun: return inputs.counts.*token.runField;
+    case ValueToken::kCount: return static_cast<uint64_t>(int64_t{inputs.counts.*token.countField});
+    case ValueToken::kTemplateCount: return static_cast<uint64_t>(int64_t{inputs.patternCount});
+    case ValueToken::kTotals: return inputs.counts.totals.*token.nodeField;
     case ValueToken::kNode: return node != nullptr ? node->*token.nodeField : 0;
     default: return 0;
   }
@@ -334,8 +343,8 @@ uint64_t exactValue(const RunState& run, const ValueToken& token, const NodeStat
 // The operand in the arithmetic's width: a value tag reads the low 32 bits
 // as a signed number.
 template <typename Int>
-Int tokenValue(const RunState& run, const ValueToken& token, const NodeStats* node) {
-  const uint64_t exact = exactValue(run, token, node);
+Int tokenValue(const ValueInputs& inputs, const ValueToken& token) {
+  const uint64_t exact = exactValue(inputs, token);
   if constexpr (sizeof(Int) == sizeof(int32_t)) {
     return reportValue(exact);
   } else {
@@ -346,15 +355,15 @@ Int tokenValue(const RunState& run, const ValueToken& token, const NodeStats* no
 // The value of one level of tokens from `token`, folded as its operands
 // arrive (ExpressionLevel).
 template <typename Int>
-Int runLevel(const RunState& run, const ValueToken*& token) {
+Int runLevel(const ValueInputs& inputs, const ValueToken*& token) {
   ExpressionLevel<Int> level;
   while (token->kind != ValueToken::kEnd) {
     Int operand = 0;
     if (token->kind == ValueToken::kOpen) {
       ++token;
-      operand = runLevel<Int>(run, token);
+      operand = runLevel<Int>(inputs, token);
     } else {
-      operand = tokenValue<Int>(run, *token++, run.currentNode);
+      operand = tokenValue<Int>(inputs, *token++);
     }
     appendOperand(level, operand);
     if (token->kind == ValueToken::kClose) {
@@ -370,14 +379,14 @@ Int runLevel(const RunState& run, const ValueToken*& token) {
 
 // Reads and evaluates a whole expression in the width of Int.
 template <typename Int>
-int evaluateIn(const RunState& run, const char* text, Int* value) {
+int evaluateIn(const ValueInputs& inputs, MessageSink& messages, const char* text, Int* value) {
   std::vector<ValueToken> tokens;
   const char* p = text;
-  const int result = compileLevel(p, false, tokens, true);
+  const int result = compileLevel(p, false, tokens, &messages);
   if (result != 0) return result;
   tokens.push_back({ValueToken::kEnd});
   const ValueToken* token = tokens.data();
-  *value = runLevel<Int>(run, token);
+  *value = runLevel<Int>(inputs, token);
   return 0;
 }
 
@@ -386,13 +395,13 @@ int evaluateIn(const RunState& run, const char* text, Int* value) {
 namespace {
 
 // Reads the tag into `value`. Returns 0, the expression's code (1, 2, 3),
-// or -1 for an unknown modifier; with `report` the failure's message is
-// printed.
+// or -1 for an unknown modifier; the failure's message is printed through
+// `messages` when not null.
 int readValueTag(const char* expression, const char* modifier, const char* argument,
-                 CompiledValue& value, bool report) {
+                 CompiledValue& value, MessageSink* messages) {
   value.tokens.clear();
   const char* p = expression;
-  const int result = compileLevel(p, false, value.tokens, report);
+  const int result = compileLevel(p, false, value.tokens, messages);
   if (result != 0) return result;
   value.tokens.push_back({ValueToken::kEnd});
   value.argument = argument;
@@ -403,7 +412,7 @@ int readValueTag(const char* expression, const char* modifier, const char* argum
   } else if (keywordMatches(modifier, "Size")) {
     value.format = formatSize;
   } else {
-    if (report) printMessage("Unknown type modifier '%s'", modifier);
+    if (messages != nullptr) printMessage(*messages, "Unknown type modifier '%s'", modifier);
     return -1;
   }
   return 0;
@@ -413,12 +422,12 @@ int readValueTag(const char* expression, const char* modifier, const char* argum
 
 bool compileValue(const char* expression, const char* modifier, const char* argument,
                   CompiledValue& value) {
-  return readValueTag(expression, modifier, argument, value, false) == 0;
+  return readValueTag(expression, modifier, argument, value, nullptr) == 0;
 }
 
-int writeCompiledValue(RunState& run, const CompiledValue& value) {
+int writeCompiledValue(ReportContext& report, const CompiledValue& value) {
   const ValueToken* token = value.tokens.data();
-  return value.format(run, runLevel<int32_t>(run, token), value.argument);
+  return value.format(report, runLevel<int32_t>(valueInputsOf(report), token), value.argument);
 }
 
 int operatorCode(char character) {
@@ -442,21 +451,24 @@ bool isAllDigits(std::string_view text) {
   return true;
 }
 
-int evaluateExpression(const RunState& run, const char* text, int32_t* value) {
-  return evaluateIn(run, text, value);
+int evaluateExpression(const ValueInputs& inputs, MessageSink& messages, const char* text,
+                       int32_t* value) {
+  return evaluateIn(inputs, messages, text, value);
 }
 
-int evaluateExactExpression(const RunState& run, const char* text, int64_t* value) {
-  return evaluateIn(run, text, value);
+int evaluateExactExpression(const ValueInputs& inputs, MessageSink& messages, const char* text,
+                            int64_t* value) {
+  return evaluateIn(inputs, messages, text, value);
 }
 
-int evaluateField(RunState& run, const char* expression, const char* modifier,
+int evaluateField(ReportContext& report, const char* expression, const char* modifier,
                   const char* argument) {
-  // Kept between calls: a tag is read into it without allocating anew.
-  thread_local CompiledValue value;
-  const int result = readValueTag(expression, modifier, argument, value, true);
+  // Only a tag that compileValue refused comes here (template_line.cc),
+  // to fail with its message: a value of its own costs nothing that counts.
+  CompiledValue value;
+  const int result = readValueTag(expression, modifier, argument, value, &report.messages);
   if (result != 0) return result;
-  return writeCompiledValue(run, value);
+  return writeCompiledValue(report, value);
 }
 
 size_t valueKeywordCount() { return std::size(kValueKeywords); }
@@ -465,7 +477,7 @@ namespace {
 
 constexpr ValueKeywordEntry entryOf(const ValueKeyword& keyword) {
   ValueKeywordScope scope = ValueKeywordScope::kNode;
-  if (keyword.countField == &RunState::patternCount) {
+  if (keyword.source == Source::Template) {
     scope = ValueKeywordScope::kTemplate;
   } else if (keyword.source != Source::Node) {
     scope = ValueKeywordScope::kTotal;
@@ -490,10 +502,10 @@ const FigureKeys& figureKeys() { return kFigureKeys; }
 
 ValueKeywordEntry valueKeywordAt(size_t index) { return entryOf(kValueKeywords[index]); }
 
-int32_t valueKeywordFigure(const RunState& run, size_t index, const NodeStats* node) {
-  return tokenValue<int32_t>(run, keywordToken(kValueKeywords[index]), node);
+int32_t valueKeywordFigure(const ValueInputs& inputs, size_t index) {
+  return tokenValue<int32_t>(inputs, keywordToken(kValueKeywords[index]));
 }
 
-uint64_t valueKeywordExact(const RunState& run, size_t index, const NodeStats* node) {
-  return exactValue(run, keywordToken(kValueKeywords[index]), node);
+uint64_t valueKeywordExact(const ValueInputs& inputs, size_t index) {
+  return exactValue(inputs, keywordToken(kValueKeywords[index]));
 }

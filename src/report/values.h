@@ -7,29 +7,53 @@
 #include <vector>
 
 #include "report/format.h"  // the formats that a value tag writes in
-#include "run/run_state.h"
+#include "report/report_context.h"
+
+// What a value keyword reads: the run's counts, the count of the nodes
+// that the template's last TotalGraph matched (NodeLinks), and the node
+// the node keywords read (null: 0 for them).
+struct ValueInputs {
+  const RunCounts& counts;
+  int32_t patternCount = 0;
+  const NodeStats* node = nullptr;
+};
+// A template's: its node is currentNode.
+inline ValueInputs valueInputsOf(const ReportContext& report) {
+  return {report.counts, report.patternCount, report.currentNode};
+}
 
 // Evaluates the expression and writes it in the chosen format. Returns 0, the
 // expression's code (1, 2, 3) or -1 after printing the failure's message;
 // nothing is written on failure. It reads the tag as compileValue does.
-int evaluateField(RunState& run, const char* expression, const char* modifier,
+int evaluateField(ReportContext& report, const char* expression, const char* modifier,
                   const char* argument);
 
 // A value tag read once into tokens and a formatter, for a node line that
 // is written once per node. Reading it checks all that evaluateField
 // checks and prints nothing.
 struct ValueToken {
-  enum Kind : uint8_t { kNumber, kRun, kCount, kTotals, kNode, kOpen, kClose, kOperator, kEnd };
+  enum Kind : uint8_t {
+    kNumber,
+    kRun,
+    kCount,
+    kTemplateCount,
+    kTotals,
+    kNode,
+    kOpen,
+    kClose,
+    kOperator,
+    kEnd
+  };
   Kind kind = kEnd;
   int code = 0;  // kOperator: its code
   uint64_t number = 0;  // modulo 2^64; a value tag reads its low 32 bits
-  uint64_t RunState::*runField = nullptr;    // kRun: a sum of the run
-  int32_t RunState::*countField = nullptr;   // kCount: nodeCount, patternCount
+  uint64_t RunCounts::*runField = nullptr;   // kRun: a sum of the run
+  int32_t RunCounts::*countField = nullptr;  // kCount: nodeCount
   uint64_t NodeStats::*nodeField = nullptr;  // kTotals, kNode
 };
 struct CompiledValue {
   std::vector<ValueToken> tokens;  // ends with kEnd
-  int (*format)(RunState& run, int32_t value, const char* argument) = nullptr;
+  int (*format)(ReportContext& report, int32_t value, const char* argument) = nullptr;
   const char* argument = nullptr;
 };
 
@@ -38,19 +62,21 @@ struct CompiledValue {
 bool compileValue(const char* expression, const char* modifier, const char* argument,
                   CompiledValue& value);
 // evaluateField on a compiled tag, with the same result.
-int writeCompiledValue(RunState& run, const CompiledValue& value);
+int writeCompiledValue(ReportContext& report, const CompiledValue& value);
 
 // Evaluates a whole expression. Returns 0 with *value set, 1 for an invalid
 // operand (message printed), 2 for an unmatched ')', 3 for a bad character
 // after an operand. An expression without any operand is 0.
-int evaluateExpression(const RunState& run, const char* text, int32_t* value);
+int evaluateExpression(const ValueInputs& inputs, MessageSink& messages, const char* text,
+                       int32_t* value);
 
 // The same expression over the exact counts, the arithmetic that the
 // sums and shares of report/figures.h follow (its tests hold them to it):
 // the keywords' exact values, in 64-bit arithmetic that wraps modulo 2^64
 // (a division by 0 gives 0). Where no intermediate result leaves 32 bits,
 // the value is evaluateExpression's. Prints and returns as it does.
-int evaluateExactExpression(const RunState& run, const char* text, int64_t* value);
+int evaluateExactExpression(const ValueInputs& inputs, MessageSink& messages, const char* text,
+                            int64_t* value);
 
 // True when every character is a digit 0-9; true for an empty text.
 bool isAllDigits(std::string_view text);
@@ -73,9 +99,9 @@ struct ValueKeywordEntry {
 };
 size_t valueKeywordCount();
 ValueKeywordEntry valueKeywordAt(size_t index);  // index < valueKeywordCount()
-// The keyword's value as a value tag reads it, with `node` standing for
+// The keyword's value as a value tag reads it, with `inputs.node` for
 // currentNode (null: 0 for the node keywords): the low 32 bits of the exact
 // value, as a signed number (reportValue).
-int32_t valueKeywordFigure(const RunState& run, size_t index, const NodeStats* node);
+int32_t valueKeywordFigure(const ValueInputs& inputs, size_t index);
 // The keyword's exact value, for the outputs beyond the report.
-uint64_t valueKeywordExact(const RunState& run, size_t index, const NodeStats* node);
+uint64_t valueKeywordExact(const ValueInputs& inputs, size_t index);

@@ -1,7 +1,7 @@
 // The counts of the events that are not a node's, in the two kinds that
 // accumulate.h tells apart: those that follow the order of the events, and
 // the sums, which any thread may count over any of them and which merge by
-// addition. RunState holds one of each as its base.
+// addition. RunCounts holds one of each as its base.
 #pragma once
 
 #include <array>
@@ -20,7 +20,7 @@ struct OrderedCounts {
 // Sums over the events (countSums). The four counts are exact, as the
 // node counters are (the report reads their low 32 bits, reportValue); the
 // busy series are the seconds booked to each slot of the day, in 32 bits
-// that wrap (busyToPercent turns them into RunState::busyPercent).
+// that wrap (busyToPercent turns them into RunCounts::busyPercent).
 struct EventSums {
   uint64_t answerCount = 0;
   uint64_t dialCount = 0;

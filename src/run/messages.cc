@@ -4,44 +4,34 @@
 
 namespace {
 
-// One run per process: the message stream is the process's, like stdout.
-struct MessageLog {
-  FILE* stream = nullptr;  // null: standard output
-  bool keep = false;
-  std::vector<std::string> lines;
-  std::string partial;  // the line being printed, not ended yet
-  uint64_t notKept = 0;
-};
-MessageLog messageLog;
-
-void keepLine(MessageLog& log) {
-  if (log.partial.empty()) return;
-  if (log.lines.size() < kKeptMessageLimit) {
-    log.lines.push_back(log.partial);
+void keepLine(MessageSink& sink) {
+  if (sink.partial.empty()) return;
+  if (sink.lines.size() < kKeptMessageLimit) {
+    sink.lines.push_back(sink.partial);
   } else {
-    ++log.notKept;
+    ++sink.notKept;
   }
-  log.partial.clear();
+  sink.partial.clear();
 }
 
-void keepText(MessageLog& log, const char* text, size_t length) {
+void keepText(MessageSink& sink, const char* text, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     if (text[i] == '\n') {
-      keepLine(log);
-    } else if (log.lines.size() < kKeptMessageLimit || log.partial.empty()) {
+      keepLine(sink);
+    } else if (sink.lines.size() < kKeptMessageLimit || sink.partial.empty()) {
       // Past the limit a line is only counted: one character stands for it.
-      log.partial += text[i];
+      sink.partial += text[i];
     }
   }
 }
 
 }  // namespace
 
-void printMessage(const char* format, ...) {
-  FILE* stream = messageLog.stream != nullptr ? messageLog.stream : stdout;
+void printMessage(MessageSink& sink, const char* format, ...) {
+  FILE* stream = sink.stream;
   va_list args;
   va_start(args, format);
-  if (!messageLog.keep) {
+  if (!sink.keep) {
     std::vfprintf(stream, format, args);
     va_end(args);
     return;
@@ -53,27 +43,22 @@ void printMessage(const char* format, ...) {
   va_end(copy);
   if (length >= 0 && static_cast<size_t>(length) < sizeof small) {
     std::fwrite(small, 1, static_cast<size_t>(length), stream);
-    keepText(messageLog, small, static_cast<size_t>(length));
+    keepText(sink, small, static_cast<size_t>(length));
   } else if (length >= 0) {
     std::string text(static_cast<size_t>(length) + 1, '\0');
     std::vsnprintf(text.data(), text.size(), format, args);
     std::fwrite(text.data(), 1, static_cast<size_t>(length), stream);
-    keepText(messageLog, text.data(), static_cast<size_t>(length));
+    keepText(sink, text.data(), static_cast<size_t>(length));
   }
   va_end(args);
 }
 
-void sendMessagesTo(FILE* stream, bool keep) {
-  messageLog.stream = stream;
-  messageLog.keep = keep;
+const std::vector<std::string>& keptMessageLines(MessageSink& sink) {
+  keepLine(sink);
+  return sink.lines;
 }
 
-const std::vector<std::string>& keptMessageLines() {
-  keepLine(messageLog);
-  return messageLog.lines;
-}
-
-uint64_t messageLinesNotKept() {
-  keepLine(messageLog);
-  return messageLog.notKept;
+uint64_t messageLinesNotKept(MessageSink& sink) {
+  keepLine(sink);
+  return sink.notKept;
 }

@@ -1,7 +1,7 @@
-// The run's messages. Krel prints every message on standard output; a tool
-// whose own output goes there sends them to standard error instead and may
-// keep their lines for that output. All messages come from the thread that
-// runs the phases.
+// The run's messages, printed through a sink that the one who runs the
+// phases creates and hands down. Krel's sink prints on standard output; a
+// tool whose own output goes there prints them on standard error and may
+// keep their lines for that output. A sink is used by one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,20 @@
 // the list with the log.
 constexpr size_t kKeptMessageLimit = 100;
 
+struct MessageSink {
+  FILE* stream = stdout;
+  bool keep = false;  // the lines are also kept (keptMessageLines)
+  std::vector<std::string> lines{};
+  std::string partial{};  // the line being printed, not ended yet
+  uint64_t notKept = 0;
+};
+
 // Prints one message, or a piece of one, in the printf manner to the
-// message stream (standard output unless sendMessagesTo chose another).
-void printMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// sink's stream.
+void printMessage(MessageSink& sink, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Sends the messages to `stream` from now on; with `keep` their lines are
-// also kept (keptMessageLines).
-void sendMessagesTo(FILE* stream, bool keep);
-
-// The non-empty lines of what was printed since sendMessagesTo(..., true),
-// the first kKeptMessageLimit of them, a last line without its line end
-// included; and how many lines were printed after those.
-const std::vector<std::string>& keptMessageLines();
-uint64_t messageLinesNotKept();
+// The non-empty lines printed through a keeping sink, the first
+// kKeptMessageLimit of them, a last line without its line end included;
+// and how many lines were printed after those.
+const std::vector<std::string>& keptMessageLines(MessageSink& sink);
+uint64_t messageLinesNotKept(MessageSink& sink);

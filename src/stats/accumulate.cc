@@ -27,27 +27,29 @@ const SessionInfo kEmptySession{};
 
 // The rare paths carry [[gnu::noinline]]: the log reader compiles the whole
 // per-record path into its loop, and they would only crowd it.
-[[gnu::noinline]] void reportTooManyNodes(RunState& run) {
-  if (run.quietTooManyNodes) {
-    ++run.tooManyNodes;
+[[gnu::noinline]] void reportTooManyNodes(Counting& counting) {
+  if (counting.quietTooManyNodes) {
+    ++counting.tooManyNodes;
   } else {
-    printMessage("\nERROR: Too many nodes...\n");
+    printMessage(counting.messages, "\nERROR: Too many nodes...\n");
   }
 }
 
 // The configuration admits 2..6 slots an hour. A grid that was never
 // configured reads as the nearest of 1..6 (a negative one as 6), so that
 // the divisions and lookups below stay defined; the index is one compare.
-uint32_t gridIndex(const RunState& run) {
-  return std::min<uint32_t>(static_cast<uint32_t>(run.timeGrid.slotsPerHour), 7);
+uint32_t gridIndex(const RunSettings& settings) {
+  return std::min<uint32_t>(static_cast<uint32_t>(settings.timeGrid.slotsPerHour), 7);
 }
 constexpr std::array<int, 8> kSlotsPerHourByGrid = {1, 1, 2, 3, 4, 5, 6, 6};
 constexpr std::array<const SlotGeometry*, 8> kGeometryByGrid = {
     &kSlotGeometry[1], &kSlotGeometry[1], &kSlotGeometry[2], &kSlotGeometry[3],
     &kSlotGeometry[4], &kSlotGeometry[5], &kSlotGeometry[6], &kSlotGeometry[6]};
 
-int slotsPerHourOf(const RunState& run) { return kSlotsPerHourByGrid[gridIndex(run)]; }
-const SlotGeometry& gridGeometry(const RunState& run) { return *kGeometryByGrid[gridIndex(run)]; }
+int slotsPerHourOf(const RunSettings& settings) { return kSlotsPerHourByGrid[gridIndex(settings)]; }
+const SlotGeometry& gridGeometry(const RunSettings& settings) {
+  return *kGeometryByGrid[gridIndex(settings)];
+}
 
 NodeAddress sessionAddress(const SessionInfo& info) {
   return NodeAddress{info.zone, info.net, info.node, info.point};
@@ -100,9 +102,9 @@ void openDay(Moment& dayAnchor, int32_t& dayCount, Moment start) {
 
 // The bad-answer chain at a counted event: a pending answer that no
 // incoming session follows is bad; an answer is pending after itself.
-void chainAnswer(RunState& run, Moment& pendingAnswer, uint8_t type, Moment start) {
+void chainAnswer(Counting& counting, Moment& pendingAnswer, uint8_t type, Moment start) {
   // Rarely true, and one branch rather than two.
-  if ((pendingAnswer != 0) & (type != event::Incoming)) markBadAnswer(run, pendingAnswer);
+  if ((pendingAnswer != 0) & (type != event::Incoming)) markBadAnswer(counting, pendingAnswer);
   pendingAnswer = type == event::Answer ? start : 0;
 }
 
@@ -123,8 +125,8 @@ struct SlotPlace {
 // the moment itself: its slot began that many seconds earlier and ends a
 // slot's length after that, in a repeated hour too. No local time is
 // turned back into a moment.
-SlotPlace placeOf(RunState& run, const SlotGeometry& geometry, Moment moment) {
-  const int32_t second = plainSecondOfDay(run.clock, moment);
+SlotPlace placeOf(Counting& counting, const SlotGeometry& geometry, Moment moment) {
+  const int32_t second = plainSecondOfDay(counting.clock, moment);
   if (second >= 0) {
     // A day without an offset change: its slots start at whole multiples
     // of the slot length from the day's start.
@@ -134,11 +136,11 @@ SlotPlace placeOf(RunState& run, const SlotGeometry& geometry, Moment moment) {
     return {slot, geometry.halfOfMinute[minuteOfDay],
             intoDay - static_cast<uint32_t>(slot * geometry.slotLength)};
   }
-  const LocalDateTime local = toLocalTime(run.clock, moment);
+  const LocalDateTime local = toLocalTime(counting.clock, moment);
   const int inHour = geometry.slotInHour[local.minute];
   const int intoSlot = (local.minute - geometry.startMinute[inHour]) * 60 + local.second;
   // A leap second (second 60) is the last second of its slot.
-  return {slotOfLocal(local, slotsPerHourOf(run)), halfOfLocal(geometry, local),
+  return {slotOfLocal(local, slotsPerHourOf(counting.settings)), halfOfLocal(geometry, local),
           static_cast<uint32_t>(std::min(intoSlot, geometry.slotLength - 1))};
 }
 
@@ -147,11 +149,12 @@ SlotPlace placeOf(RunState& run, const SlotGeometry& geometry, Moment moment) {
 // compared, so an event that ends in the same slot of a later day books the
 // rest of its time to that slot.
 template <typename Book>
-[[gnu::noinline]] void splitPieces(RunState& run, const SlotGeometry& geometry, Moment start,
+[[gnu::noinline]] void splitPieces(Counting& counting, const SlotGeometry& geometry, Moment start,
                                    uint32_t duration, Book& book) {
-  const int endSlot = slotIndex(run.clock, start + duration, slotsPerHourOf(run));
+  const int endSlot =
+      slotIndex(counting.clock, start + duration, slotsPerHourOf(counting.settings));
   for (;;) {
-    const SlotPlace place = placeOf(run, geometry, start);
+    const SlotPlace place = placeOf(counting, geometry, start);
     if (place.slot == endSlot) {
       book(place.slot, place.half, duration);
       return;
@@ -173,15 +176,15 @@ template <typename Book>
 // the piece starts. The series and the node lines are booked by this one
 // split.
 template <typename Book>
-inline void forEachPiece(RunState& run, const EventSlot& place, Moment start, uint32_t duration,
-                         Book book) {
+inline void forEachPiece(Counting& counting, const EventSlot& place, Moment start,
+                         uint32_t duration, Book book) {
   if (place.slot >= 0) {
     book(place.slot, place.half, duration);
     return;
   }
   // A place without a slot is one that the slot geometry splits.
   assert(place.geometry != nullptr);
-  splitPieces(run, *place.geometry, start, duration, book);
+  splitPieces(counting, *place.geometry, start, duration, book);
 }
 
 // The node's traffic counters of one session, exact: `mail` and the others
@@ -215,17 +218,19 @@ void countTraffic(uint8_t type, uint32_t duration, const SessionInfo& info, Node
 
 // 'X' in the start slot of an incoming session that follows the node's
 // previous one within crashSeconds.
-void markCrash(RunState& run, const EventSlot& place, uint8_t type, Moment start,
+void markCrash(Counting& counting, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration, NodeStats* record) {
-  if (type != event::Incoming || run.settings.crashSeconds < 0) return;
+  if (type != event::Incoming || counting.settings.crashSeconds < 0) return;
   ++record->lookups;
   // A piece of the log counted apart has its node's first gap tested
   // again at the merge, against the pieces before (stats/pieces.h).
   if (record->ins == 1) record->firstIncoming = start;
-  if (crashGap(run, start, record->lastEnd) && record->line) {
-    const int slot = place.slot >= 0 ? place.slot : slotIndex(run.clock, start, slotsPerHourOf(run));
+  if (crashGap(counting.settings, start, record->lastEnd) && record->line) {
+    const int slot = place.slot >= 0
+                         ? place.slot
+                         : slotIndex(counting.clock, start, slotsPerHourOf(counting.settings));
     (*record->line)[slot] = kCrashMark;
-    run.days.crashed = true;  // for the day of the session (addDayEvent)
+    counting.counts.days.crashed = true;  // for the day of the session (addDayEvent)
   }
   record->lastEnd = start + duration;
 }
@@ -254,23 +259,23 @@ void markNodeLine(const SlotGeometry& geometry, uint8_t half, int slot, uint32_t
 // lookups there; that count is the "Too many nodes..." rule's: the number
 // of times the message stands for a session, or for all of a node's
 // sessions, that the full table refused.
-inline void countSession(RunState& run, const EventSlot& place, uint8_t type, Moment start,
+inline void countSession(Counting& counting, const EventSlot& place, uint8_t type, Moment start,
                          uint32_t duration, const SessionInfo& session, NodeStats* record) {
   countTraffic(type, duration, session, record);
-  markCrash(run, place, type, start, duration, record);
-  forEachPiece(run, place, start, duration, [&](int slot, uint8_t half, uint32_t piece) {
+  markCrash(counting, place, type, start, duration, record);
+  forEachPiece(counting, place, start, duration, [&](int slot, uint8_t half, uint32_t piece) {
     markNodeLine(*place.geometry, half, slot, piece, record);
   });
 }
 
 // A session whose address the full table refused: "Too many nodes..." at
 // each of its lookups, counted on a record of its own that holds no line.
-[[gnu::noinline]] void reportRefusedSession(RunState& run, const EventSlot& place, uint8_t type,
-                                            Moment start, uint32_t duration) {
-  run.days.refusedSession = true;  // adds to no day (addDayEvent)
+[[gnu::noinline]] void reportRefusedSession(Counting& counting, const EventSlot& place,
+                                            uint8_t type, Moment start, uint32_t duration) {
+  counting.counts.days.refusedSession = true;  // adds to no day (addDayEvent)
   NodeStats unplaced;
-  countSession(run, place, type, start, duration, kEmptySession, &unplaced);
-  for (uint64_t i = unplaced.lookups; i > 0; --i) reportTooManyNodes(run);
+  countSession(counting, place, type, start, duration, kEmptySession, &unplaced);
+  for (uint64_t i = unplaced.lookups; i > 0; --i) reportTooManyNodes(counting);
 }
 
 }  // namespace
@@ -279,19 +284,19 @@ void countDays(OrderedCounts& counts, Moment start) {
   openDay(counts.dayAnchor, counts.dayCount, start);
 }
 
-void countInOrder(RunState& run, uint8_t type, Moment start) {
-  countDays(run, start);
-  if (kTypeRoles[type].counted) chainAnswer(run, run.pendingAnswer, type, start);
+void countInOrder(Counting& counting, uint8_t type, Moment start) {
+  countDays(counting.counts, start);
+  if (kTypeRoles[type].counted) chainAnswer(counting, counting.counts.pendingAnswer, type, start);
 }
 
 bool countedEvent(uint8_t type) { return kTypeRoles[type].counted; }
 
 namespace {
 
-EventSlot placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duration) {
+EventSlot placeEvent(Counting& counting, uint8_t type, Moment start, uint32_t duration) {
   if (kTypeRoles[type].series < 0) return EventSlot{nullptr, -1, 0};  // books nothing
-  const SlotGeometry& geometry = gridGeometry(run);
-  const int32_t second = plainSecondOfDay(run.clock, start);
+  const SlotGeometry& geometry = gridGeometry(counting.settings);
+  const int32_t second = plainSecondOfDay(counting.clock, start);
   if (second < 0) return EventSlot{&geometry, -1, 0};
   const uint32_t intoDay = static_cast<uint32_t>(second);
   const uint32_t minuteOfDay = intoDay / 60;
@@ -303,49 +308,50 @@ EventSlot placeEvent(RunState& run, uint8_t type, Moment start, uint32_t duratio
 
 // The sums and the series of one event: any subset of the events, in any
 // order, adds up to the same.
-void countSums(RunState& run, const EventSlot& place, uint8_t type, Moment start,
+void countSums(Counting& counting, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration) {
   const TypeRole role = kTypeRoles[type];
-  run.answerCount += type == event::Answer;
-  run.dialCount += type == event::Dial;
-  run.busySeconds += duration & role.busyMask;
-  run.onlineSeconds += isSession(type) ? duration : 0;
+  counting.counts.answerCount += type == event::Answer;
+  counting.counts.dialCount += type == event::Dial;
+  counting.counts.busySeconds += duration & role.busyMask;
+  counting.counts.onlineSeconds += isSession(type) ? duration : 0;
   if (role.series < 0) return;  // nothing to book
-  BusySeries& series = run.busySlotSeconds[role.series];
-  forEachPiece(run, place, start, duration,
+  BusySeries& series = counting.counts.busySlotSeconds[role.series];
+  forEachPiece(counting, place, start, duration,
                [&series](int slot, uint8_t, uint32_t piece) { addWrapped(series[slot], piece); });
 }
 
 // The node of a session (nothing for other types): must see all sessions
 // of the node, in log order. Prints (or, with quietTooManyNodes, counts)
 // "Too many nodes..." at each lookup the full table refuses.
-void countNode(RunState& run, const EventSlot& place, uint8_t type, Moment start,
+void countNode(Counting& counting, const EventSlot& place, uint8_t type, Moment start,
                uint32_t duration, const SessionInfo* info) {
   if (!isSession(type)) return;
   const SessionInfo& session = info != nullptr ? *info : kEmptySession;
   // One lookup serves every step (countSession counts the steps).
-  const int32_t node = findOrAddNode(run, sessionAddress(session));
+  const int32_t node = findOrAddNode(counting.counts, sessionAddress(session));
   if (node == kNoNode) {
-    reportRefusedSession(run, place, type, start, duration);
+    reportRefusedSession(counting, place, type, start, duration);
     return;
   }
-  countSession(run, place, type, start, duration, session, &run.nodeTable[node]);
+  countSession(counting, place, type, start, duration, session, &counting.counts.nodeTable[node]);
 }
 
 }  // namespace
 
-void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
+void recordEvent(Counting& counting, uint8_t type, Moment start, uint32_t duration,
                  const SessionInfo* info) {
-  countInOrder(run, type, start);
-  const EventSlot place = placeEvent(run, type, start, duration);  // for the next two
-  countSums(run, place, type, start, duration);
-  countNode(run, place, type, start, duration, info);
+  countInOrder(counting, type, start);
+  const EventSlot place = placeEvent(counting, type, start, duration);  // for the next two
+  countSums(counting, place, type, start, duration);
+  countNode(counting, place, type, start, duration, info);
 }
 
-int32_t findNodeLinear(const RunState& run, const NodeAddress& address) {
-  const int32_t used = std::min<int32_t>(run.nodeCount, static_cast<int32_t>(run.nodeTable.size()));
+int32_t findNodeLinear(const RunCounts& counts, const NodeAddress& address) {
+  const int32_t used =
+      std::min<int32_t>(counts.nodeCount, static_cast<int32_t>(counts.nodeTable.size()));
   for (int32_t i = 0; i < used; ++i) {
-    if (recordHolds(run.nodeTable[i], address)) return i;
+    if (recordHolds(counts.nodeTable[i], address)) return i;
   }
   return kNoNode;
 }
@@ -354,30 +360,30 @@ namespace {
 
 // Appends the record of the address whose addressKey is `key`; -1 when
 // the table is full.
-[[gnu::noinline]] int32_t addNode(RunState& run, uint64_t key, bool indexed) {
-  if (run.nodeCount >= kNodeLimit) return kNoNode;
-  const int32_t position = run.nodeCount;
+[[gnu::noinline]] int32_t addNode(RunCounts& counts, uint64_t key, bool indexed) {
+  if (counts.nodeCount >= kNodeLimit) return kNoNode;
+  const int32_t position = counts.nodeCount;
   // A table reserved rather than sized grows into its reserve.
-  if (static_cast<size_t>(position) >= run.nodeTable.size()) {
-    if (run.nodeTable.size() >= run.nodeTable.capacity()) return kNoNode;
-    run.nodeTable.emplace_back();
+  if (static_cast<size_t>(position) >= counts.nodeTable.size()) {
+    if (counts.nodeTable.size() >= counts.nodeTable.capacity()) return kNoNode;
+    counts.nodeTable.emplace_back();
   }
-  NodeStats& record = run.nodeTable[position];
+  NodeStats& record = counts.nodeTable[position];
   record.line = newBlankLine();
   record.key = key;
-  run.nodeCount = position + 1;
-  if (indexed) nodeIndexInsert(run.nodeIndex, key, position);
+  counts.nodeCount = position + 1;
+  if (indexed) nodeIndexInsert(counts.nodeIndex, key, position);
   return position;
 }
 
 }  // namespace
 
-int32_t findOrAddNode(RunState& run, const NodeAddress& address) {
-  const bool indexed = nodeIndexUsable(run.nodeIndex);
+int32_t findOrAddNode(RunCounts& counts, const NodeAddress& address) {
+  const bool indexed = nodeIndexUsable(counts.nodeIndex);
   const uint64_t key = addressKey(address);
-  const int32_t found = indexed ? nodeIndexFindKey(run.nodeIndex, run.nodeTable, key)
-                                : findNodeLinear(run, address);
-  return found != kNoNode ? found : addNode(run, key, indexed);
+  const int32_t found = indexed ? nodeIndexFindKey(counts.nodeIndex, counts.nodeTable, key)
+                                : findNodeLinear(counts, address);
+  return found != kNoNode ? found : addNode(counts, key, indexed);
 }
 
 uint8_t badShade(uint64_t answers) {
@@ -392,27 +398,28 @@ uint8_t badShade(uint64_t answers) {
 
 namespace {
 
-void makeBadLine(RunState& run) {
-  if (run.badLine) return;
-  run.badLine = newBlankLine();
-  run.badCounts = std::make_unique<SlotCounts>();
+void makeBadLine(RunCounts& counts) {
+  if (counts.badLine) return;
+  counts.badLine = newBlankLine();
+  counts.badCounts = std::make_unique<SlotCounts>();
 }
 
 }  // namespace
 
-[[gnu::noinline]] void markBadAnswer(RunState& run, Moment answer) {
-  makeBadLine(run);
-  countDayBadAnswer(run.days, answer);
-  const size_t slot = static_cast<size_t>(slotIndex(run.clock, answer, slotsPerHourOf(run)));
-  (*run.badLine)[slot] = badShade(++(*run.badCounts)[slot]);
+[[gnu::noinline]] void markBadAnswer(Counting& counting, Moment answer) {
+  makeBadLine(counting.counts);
+  countDayBadAnswer(counting.counts.days, answer);
+  const size_t slot =
+      static_cast<size_t>(slotIndex(counting.clock, answer, slotsPerHourOf(counting.settings)));
+  (*counting.counts.badLine)[slot] = badShade(++(*counting.counts.badCounts)[slot]);
 }
 
-void addBadAnswers(RunState& run, const RunState& other) {
+void addBadAnswers(RunCounts& counts, const RunCounts& other) {
   if (!other.badCounts) return;
-  makeBadLine(run);
+  makeBadLine(counts);
   for (size_t slot = 0; slot < static_cast<size_t>(kLineCells); ++slot) {
-    (*run.badCounts)[slot] += (*other.badCounts)[slot];
-    (*run.badLine)[slot] = badShade((*run.badCounts)[slot]);
+    (*counts.badCounts)[slot] += (*other.badCounts)[slot];
+    (*counts.badLine)[slot] = badShade((*counts.badCounts)[slot]);
   }
 }
 
@@ -434,34 +441,37 @@ void addNodeCounts(NodeStats& into, const NodeStats& later) {
   }
 }
 
-bool crashGap(const RunState& run, Moment start, Moment lastEnd) {
+bool crashGap(const RunSettings& settings, Moment start, Moment lastEnd) {
   // Unsigned: a session that starts before the previous one ended wraps to
   // a huge gap and is not marked.
-  return start - lastEnd < static_cast<uint32_t>(run.settings.crashSeconds);
+  return start - lastEnd < static_cast<uint32_t>(settings.crashSeconds);
 }
 
-void markLateCrash(RunState& run, NodeStats& record, Moment start) {
+void markLateCrash(Counting& counting, NodeStats& record, Moment start) {
   if (!record.line) return;
-  (*record.line)[static_cast<size_t>(slotIndex(run.clock, start, slotsPerHourOf(run)))] = kCrashMark;
-  if (countingDays(run.days)) cachedDayRow(run.days, start)[kDayCrashMarks] += 1;
+  (*record.line)[static_cast<size_t>(
+      slotIndex(counting.clock, start, slotsPerHourOf(counting.settings)))] = kCrashMark;
+  if (countingDays(counting.counts.days))
+    cachedDayRow(counting.counts.days, start)[kDayCrashMarks] += 1;
 }
 
-void prefetchSessions(const RunState& run, const NodeAddress* addresses, int count) {
-  if (!nodeIndexUsable(run.nodeIndex)) return;
+void prefetchSessions(const RunCounts& counts, const NodeAddress* addresses, int count) {
+  if (!nodeIndexUsable(counts.nodeIndex)) return;
   // Three passes, each reading only what the one before brought in.
   const int32_t* homes[kPrefetchBatch];
   count = std::min(count, kPrefetchBatch);
   for (int i = 0; i < count; ++i) {
-    homes[i] = nodeIndexHome(run.nodeIndex, addresses[i]);
+    homes[i] = nodeIndexHome(counts.nodeIndex, addresses[i]);
     prefetchMemory(homes[i]);
   }
-  const int32_t used = std::min<int32_t>(run.nodeCount, static_cast<int32_t>(run.nodeTable.size()));
+  const int32_t used =
+      std::min<int32_t>(counts.nodeCount, static_cast<int32_t>(counts.nodeTable.size()));
   for (int i = 0; i < count; ++i) {
     const int32_t position = *homes[i];
-    if (position >= 0 && position < used) prefetchRecord(run.nodeTable[position]);
+    if (position >= 0 && position < used) prefetchRecord(counts.nodeTable[position]);
   }
   for (int i = 0; i < count; ++i) {
     const int32_t position = *homes[i];
-    if (position >= 0 && position < used) prefetchLine(run.nodeTable[position]);
+    if (position >= 0 && position < used) prefetchLine(counts.nodeTable[position]);
   }
 }

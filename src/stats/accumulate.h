@@ -25,15 +25,16 @@
 
 #include "log/log_format.h"
 #include "run/run_state.h"
+#include "stats/counting.h"
 
 // Counts one selected event. `info` is read only for Incoming and Outgoing
 // (a null `info` there counts as a session with an all-zero record).
-void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
+void recordEvent(Counting& counting, uint8_t type, Moment start, uint32_t duration,
                  const SessionInfo* info);
 
 // The day count and the bad-answer chain: must see every selected event,
 // in log order.
-void countInOrder(RunState& run, uint8_t type, Moment start);
+void countInOrder(Counting& counting, uint8_t type, Moment start);
 // The day count of countInOrder alone.
 void countDays(OrderedCounts& counts, Moment start);
 // True for the types that take part in the bad-answer chain and the busy
@@ -41,19 +42,19 @@ void countDays(OrderedCounts& counts, Moment start);
 bool countedEvent(uint8_t type);
 // Index of the address's record, appended when new; -1 when the address is
 // new and the table holds kNodeLimit records.
-int32_t findOrAddNode(RunState& run, const NodeAddress& address);
+int32_t findOrAddNode(RunCounts& counts, const NodeAddress& address);
 
 // Index of the address's record by a plain scan of records 0..nodeCount-1,
 // or -1; never appends. The reference the index is checked against.
-int32_t findNodeLinear(const RunState& run, const NodeAddress& address);
+int32_t findNodeLinear(const RunCounts& counts, const NodeAddress& address);
 
 // Darkens the BadLine cell of the moment's slot by one shade.
-void markBadAnswer(RunState& run, Moment answer);
+void markBadAnswer(Counting& counting, Moment answer);
 // The BadLine cell of a slot with this many bad answers: one shade darker
 // for each up to the full block.
 uint8_t badShade(uint64_t answers);
 // Adds the bad answers of `other` (counted apart) to the run's.
-void addBadAnswers(RunState& run, const RunState& other);
+void addBadAnswers(RunCounts& counts, const RunCounts& other);
 
 // Adds a node's counts from a later piece of the log, counted apart: the
 // counters, and the line as if the piece's marks followed the record's.
@@ -61,10 +62,10 @@ void addNodeCounts(NodeStats& into, const NodeStats& later);
 
 // True when an incoming session at `start` after the node's last one ended
 // at `lastEnd` gets a CRASH mark (crashSeconds not negative).
-bool crashGap(const RunState& run, Moment start, Moment lastEnd);
+bool crashGap(const RunSettings& settings, Moment start, Moment lastEnd);
 // The CRASH mark of an incoming session at `start` that the merge of a
 // piece finds: 'X' in the slot of the node's line, and one in its day.
-void markLateCrash(RunState& run, NodeStats& record, Moment start);
+void markLateCrash(Counting& counting, NodeStats& record, Moment start);
 
 // A hint only: where the compiler has no prefetch, nothing happens.
 inline void prefetchMemory(const void* address) {
@@ -91,4 +92,4 @@ inline void prefetchLine(const NodeStats& record) {
 // ahead waits for memory once rather than once per record. Changes nothing.
 // Takes at most kPrefetchBatch addresses.
 constexpr int kPrefetchBatch = 64;
-void prefetchSessions(const RunState& run, const NodeAddress* addresses, int count);
+void prefetchSessions(const RunCounts& counts, const NodeAddress* addresses, int count);

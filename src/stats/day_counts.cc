@@ -32,8 +32,7 @@ int32_t dateNumber(const LocalDateTime& date) {
 
 }  // namespace
 
-void prepareDayCounts(RunState& run, Moment now) {
-  DayCounts& days = run.days;
+void prepareDayCounts(DayCounts& days, const RunSettings& settings, LocalClock& clock, Moment now) {
   days.starts.clear();
   days.ends.clear();
   days.dates.clear();
@@ -43,19 +42,19 @@ void prepareDayCounts(RunState& run, Moment now) {
   days.to = 0;
   days.at = 0;
   if (!days.wanted) return;
-  const int64_t span = int64_t{run.settings.startDay} - run.settings.endDay;
+  const int64_t span = int64_t{settings.startDay} - settings.endDay;
   const int32_t windows = static_cast<int32_t>(std::clamp<int64_t>(span, 0, kMostDayWindows));
-  const WorkWindow& window = run.workWindow;
+  const WorkWindow& window = settings.workWindow;
   // A window that does not cross midnight (CM neither) begins a day later
   // than one that does, as the period's start does.
   const bool crosses = crossesMidnight(window);
   if (windows == 0) return;
-  const LocalDateTime today = toLocalTime(run.clock, now);
+  const LocalDateTime today = toLocalTime(clock, now);
   // Far beyond the moments' range the dates no longer matter, only that
   // the arithmetic stays defined.
-  const int64_t back = int64_t{run.settings.startDay} - (crosses ? 0 : 1);
-  const LocalDateTime first = dateAfter(
-      run.clock, today, static_cast<int32_t>(-std::clamp<int64_t>(back, -100000, 100000)));
+  const int64_t back = int64_t{settings.startDay} - (crosses ? 0 : 1);
+  const LocalDateTime first =
+      dateAfter(clock, today, static_cast<int32_t>(-std::clamp<int64_t>(back, -100000, 100000)));
   days.starts.resize(static_cast<size_t>(windows));
   days.ends.resize(static_cast<size_t>(windows));
   days.dates.resize(static_cast<size_t>(windows));
@@ -63,13 +62,13 @@ void prepareDayCounts(RunState& run, Moment now) {
   days.counting = true;
   LocalDateTime date = first;
   for (int32_t i = 0; i < windows; ++i) {
-    const LocalDateTime next = dateAfter(run.clock, first, i + 1);
+    const LocalDateTime next = dateAfter(clock, first, i + 1);
     days.dates[static_cast<size_t>(i)] = dateNumber(date);
     days.starts[static_cast<size_t>(i)] =
-        i == 0 ? run.periodStart : fromLocalTime(run.clock, atTime(date, window.start));
+        i == 0 ? settings.periodStart : fromLocalTime(clock, atTime(date, window.start));
     days.ends[static_cast<size_t>(i)] =
-        i + 1 == windows ? run.periodEnd
-                         : fromLocalTime(run.clock, atTime(crosses ? next : date, window.end));
+        i + 1 == windows ? settings.periodEnd
+                         : fromLocalTime(clock, atTime(crosses ? next : date, window.end));
     date = next;
   }
 }

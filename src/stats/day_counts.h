@@ -26,13 +26,13 @@
 
 #include "log/log_format.h"
 #include "run/day_rows.h"
+#include "run/run_state.h"
 #include "time/local_time.h"
 
 // Lays out the windows of the period from `now` (today), the settings and
 // periodStart/periodEnd, all rows zero, when `wanted`; else leaves days
 // off. Called by readEventLog once the period is known.
-struct RunState;
-void prepareDayCounts(RunState& run, Moment now);
+void prepareDayCounts(DayCounts& days, const RunSettings& settings, LocalClock& clock, Moment now);
 
 // The same windows, rows zero, in a piece's own days.
 void preparePieceDays(DayCounts& piece, const DayCounts& run);

@@ -50,7 +50,7 @@ bool awaitTail(size_t cut, uint64_t offset, int& waits) {
 // `bufferSize` bytes (more than a record). Returns 0 when the log ends
 // after a whole record, -1 (not yet reported) for a cut last record or a
 // read error.
-int readAlone(RunState& run, int fd, uint64_t from, size_t bufferSize) {
+int readAlone(Counting& counting, int fd, uint64_t from, size_t bufferSize) {
   RecordReader reader;
   openRecordReader(reader, fd, bufferSize);
   reader.front = from;
@@ -58,7 +58,7 @@ int readAlone(RunState& run, int fd, uint64_t from, size_t bufferSize) {
   for (;;) {
     const uint64_t before = readOffset(reader);
     const ReadEnd end = readAndWalk(reader, [&](const uint8_t* p, const uint8_t* limit) {
-      return countRecords(run, p, limit, limit);
+      return countRecords(counting, p, limit, limit);
     });
     if (end != ReadEnd::kEndOfFile) return -1;
     if (reader.used == 0) return 0;
@@ -72,56 +72,59 @@ int readAlone(RunState& run, int fd, uint64_t from, size_t bufferSize) {
 // follows (what the mailer appends meanwhile, and a record cut at the
 // end). Returns 0, or -1 (not yet reported) for a damaged log or a read
 // error.
-int countWholeLog(RunState& run, int fd, const struct stat& info, const ReadTuning& tuning,
-                     size_t bufferSize) {
+int countWholeLog(Counting& counting, int fd, const struct stat& info, const ReadTuning& tuning,
+                  size_t bufferSize) {
   const int pieces = planPieces(info, tuning);
   uint64_t from = 0;
   if (pieces > 1) {
     const uint64_t size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
-    const RangeEnd end = readInPieces(run, fd, size, pieces, tuning);
+    const RangeEnd end = readInPieces(counting, fd, size, pieces, tuning);
     if (end.failed) return -1;
     from = end.offset;
     if (lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) return -1;
   }
-  return readAlone(run, fd, from, bufferSize);
+  return readAlone(counting, fd, from, bufferSize);
 }
 
 }  // namespace
 
-void computePeriod(RunState& run, Moment now) {
+void computePeriod(RunSettings& settings, LocalClock& clock, Moment now) {
   using selection::onDate;
-  const WorkWindow& window = run.workWindow;
-  LocalDateTime today = toLocalTime(run.clock, now);
-  Moment t0 = fromLocalTime(run.clock, onDate(today, window.start));
-  Moment todayEnd = fromLocalTime(run.clock, onDate(today, window.end));
+  const WorkWindow& window = settings.workWindow;
+  LocalDateTime today = toLocalTime(clock, now);
+  Moment t0 = fromLocalTime(clock, onDate(today, window.start));
+  Moment todayEnd = fromLocalTime(clock, onDate(today, window.end));
   // The day counts are signed 32-bit; their products wrap like the moments.
-  uint32_t startDay = static_cast<uint32_t>(run.settings.startDay);
-  uint32_t endDay = static_cast<uint32_t>(run.settings.endDay);
-  run.lookbackStart = t0 - (startDay + 1) * kDaySeconds;
-  run.periodStart = t0 - startDay * kDaySeconds;
-  run.periodEnd = todayEnd - endDay * kDaySeconds;
+  uint32_t startDay = static_cast<uint32_t>(settings.startDay);
+  uint32_t endDay = static_cast<uint32_t>(settings.endDay);
+  settings.lookbackStart = t0 - (startDay + 1) * kDaySeconds;
+  settings.periodStart = t0 - startDay * kDaySeconds;
+  settings.periodEnd = todayEnd - endDay * kDaySeconds;
   if (!crossesMidnight(window)) {
-    run.lookbackStart += kDaySeconds;
-    run.periodStart += kDaySeconds;
+    settings.lookbackStart += kDaySeconds;
+    settings.periodStart += kDaySeconds;
   }
 }
 
-int readEventLog(RunState& run) {
-  return readEventLogAt(run, currentMoment());
+int readEventLog(RunSettings& settings, LocalClock& clock, RunCounts& counts,
+                 MessageSink& messages) {
+  return readEventLogAt(settings, clock, counts, messages, currentMoment());
 }
 
-int readEventLogAt(RunState& run, Moment now, const ReadTuning& tuning) {
-  const char* path = run.settings.logPath ? run.settings.logPath->c_str() : "";
+int readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts& counts,
+                   MessageSink& messages, Moment now, const ReadTuning& tuning) {
+  const char* path = settings.logPath ? settings.logPath->c_str() : "";
   const int fd = open(path, O_RDONLY);
   // A folder opens on Linux but can never be read: it is no log.
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     if (fd >= 0) close(fd);
-    printMessage("\nERROR: Can not open file %s\n", path);
+    printMessage(messages, "\nERROR: Can not open file %s\n", path);
     return -1;
   }
-  computePeriod(run, now);
-  prepareDayCounts(run, now);
+  computePeriod(settings, clock, now);
+  prepareDayCounts(counts.days, settings, clock, now);
+  Counting counting{settings, clock, counts, messages};
   // A small log is read alone through a buffer of about its size: a whole
   // block would cost more to set up than reading it does.
   const size_t bufferSize =
@@ -131,8 +134,8 @@ int readEventLogAt(RunState& run, Moment now, const ReadTuning& tuning) {
           : kBlockSize;
   const size_t tunedBuffer =
       tuning.bufferSize > 0 ? std::max(tuning.bufferSize, kLongestRecord) : bufferSize;
-  const int status = countWholeLog(run, fd, info, tuning, tunedBuffer);
+  const int status = countWholeLog(counting, fd, info, tuning, tunedBuffer);
   close(fd);
-  if (status != 0) printMessage("\nERROR: Log file have invalid format\n");
+  if (status != 0) printMessage(messages, "\nERROR: Log file have invalid format\n");
   return status;
 }

@@ -7,18 +7,22 @@
 
 #include "log/log_format.h"
 #include "log/read_plan.h"
+#include "run/messages.h"
 #include "run/run_state.h"
 
-// Reads Settings.logPath from its first byte to its end. Returns 0 when the
-// whole log was read (also when nothing was selected), -1 after printing
+// Reads the log at logPath from its first byte to its end into `counts`,
+// after setting the period in `settings`, its messages through `messages`.
+// Returns 0 when the whole log was read (also when nothing was selected), -1 after printing
 // "Can not open file" or "Log file have invalid format". Today is taken
 // from the system clock.
-int readEventLog(RunState& run);
+int readEventLog(RunSettings& settings, LocalClock& clock, RunCounts& counts,
+                 MessageSink& messages);
 
 // readEventLog with today taken from `now`, read as `tuning` asks
 // (log/read_plan.h).
-int readEventLogAt(RunState& run, Moment now, const ReadTuning& tuning = {});
+int readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts& counts,
+                   MessageSink& messages, Moment now, const ReadTuning& tuning = {});
 
 // Sets periodStart, periodEnd and lookbackStart from today's local date
 // (taken from `now`) and the settings.
-void computePeriod(RunState& run, Moment now);
+void computePeriod(RunSettings& settings, LocalClock& clock, Moment now);

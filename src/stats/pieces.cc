@@ -19,7 +19,13 @@ namespace {
 constexpr size_t kPieceBuffer = size_t{256} << 10;
 
 struct Piece {
-  RunState run;  // its own counts, clock and copies of the settings it reads
+  // Its own copy of the settings, its own clock and counts, and its own
+  // sink, through which nothing is printed: the piece is quiet.
+  RunSettings settings;
+  LocalClock clock;
+  RunCounts counts;
+  MessageSink quiet;
+  Counting counting{settings, clock, counts, quiet, true};
   PieceNotes notes;
   int fd = -1;
   uint64_t size = 0;       // the bytes of the log that are read in pieces
@@ -41,20 +47,14 @@ const uint8_t* walkOnly(const uint8_t* p, const uint8_t* limit, const uint8_t* s
   return walkRecordsBefore(p, limit, stop, [](const LogRecord&, const uint8_t*) { return true; });
 }
 
-void preparePiece(Piece& piece, const RunState& run) {
-  RunState& own = piece.run;
-  own.settings.crashSeconds = run.settings.crashSeconds;
-  own.workWindow = run.workWindow;
-  own.timeGrid = run.timeGrid;
-  own.clock = run.clock;
-  own.periodStart = run.periodStart;
-  own.periodEnd = run.periodEnd;
-  own.lookbackStart = run.lookbackStart;
-  own.quietTooManyNodes = true;
+void preparePiece(Piece& piece, const Counting& run) {
+  piece.settings = run.settings;
+  piece.clock = run.clock;
+  RunCounts& own = piece.counts;
   // Reserved, not made: only the records in use take memory.
   own.nodeTable.reserve(static_cast<size_t>(kNodeLimit));
   own.nodeIndex.slots.assign(NodeIndex::kSlots, -1);
-  preparePieceDays(own.days, run.days);
+  preparePieceDays(own.days, run.counts.days);
 }
 
 // A piece's thread: the walk to its point, then the count from it.
@@ -64,18 +64,18 @@ void* countPiece(void* argument) {
       walkRange(piece.fd, piece.nominal, piece.pointStop, piece.size, piece.buffer, walkOnly);
   if (point.failed) return nullptr;
   piece.start = point.offset + (piece.wrongPoint ? 1 : 0);
-  piece.end = walkRange(piece.fd, piece.start, piece.stop, piece.size, piece.buffer,
-                        [&piece](const uint8_t* p, const uint8_t* limit, const uint8_t* stop,
-                                 uint64_t offset) {
-                          return countPieceRecords(piece.run, piece.notes, p, limit, stop, offset);
-                        });
+  piece.end = walkRange(
+      piece.fd, piece.start, piece.stop, piece.size, piece.buffer,
+      [&piece](const uint8_t* p, const uint8_t* limit, const uint8_t* stop, uint64_t offset) {
+        return countPieceRecords(piece.counting, piece.notes, p, limit, stop, offset);
+      });
   piece.counted = true;
   return nullptr;
 }
 
 // The records from `from` that begin before `stop`, counted on the run as
 // counting alone counts them.
-RangeEnd countOnRun(RunState& run, const Piece& piece, uint64_t from) {
+RangeEnd countOnRun(Counting& run, const Piece& piece, uint64_t from) {
   return walkRange(piece.fd, from, piece.stop, piece.size, piece.buffer,
                    [&run](const uint8_t* p, const uint8_t* limit, const uint8_t* stop, uint64_t) {
                      return countRecords(run, p, limit, stop);
@@ -84,13 +84,13 @@ RangeEnd countOnRun(RunState& run, const Piece& piece, uint64_t from) {
 
 // The day count and anchor that the run has after the piece, into `days`;
 // false when it cannot be had.
-bool daysAfterPiece(const RunState& run, Piece& piece, OrderedCounts* days) {
+bool daysAfterPiece(const RunCounts& run, Piece& piece, OrderedCounts* days) {
   days->dayAnchor = run.dayAnchor;
   days->dayCount = run.dayCount;
   if (run.dayCount == 0) {  // the piece's own chain is the run's
-    if (piece.run.dayCount != 0) {
-      days->dayAnchor = piece.run.dayAnchor;
-      days->dayCount = piece.run.dayCount;
+    if (piece.counts.dayCount != 0) {
+      days->dayAnchor = piece.counts.dayAnchor;
+      days->dayCount = piece.counts.dayCount;
     }
     return true;
   }
@@ -105,7 +105,8 @@ bool daysAfterPiece(const RunState& run, Piece& piece, OrderedCounts* days) {
               walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t*) {
                 Moment start = record.start;
                 uint32_t duration = record.duration;
-                if (selection::selectEventInline(piece.run, start, duration)) more = visit(start);
+                if (selection::selectEventInline(piece.settings, piece.clock, start, duration))
+                  more = visit(start);
                 return more;
               });
           return more ? rest : nullptr;
@@ -140,53 +141,55 @@ bool daysAfterPiece(const RunState& run, Piece& piece, OrderedCounts* days) {
 // room for the new ones, and no first CRASH test of the piece marked a
 // session that the node's last end before it would not. Leaves in `places`
 // each node's place in the run's table, -1 for a new one.
-bool nodesMerge(const RunState& run, const Piece& piece, std::vector<int32_t>& places) {
-  if (piece.run.tooManyNodes != 0) return false;
+bool nodesMerge(const Counting& run, const Piece& piece, std::vector<int32_t>& places) {
+  if (piece.counting.tooManyNodes != 0) return false;
   const bool crash = run.settings.crashSeconds >= 0;
-  places.resize(static_cast<size_t>(piece.run.nodeCount));
+  places.resize(static_cast<size_t>(piece.counts.nodeCount));
   int32_t added = 0;
-  for (int32_t i = 0; i < piece.run.nodeCount; ++i) {
-    const NodeStats& record = piece.run.nodeTable[static_cast<size_t>(i)];
-    const int32_t at = nodeIndexFindKey(run.nodeIndex, run.nodeTable, record.key);
+  for (int32_t i = 0; i < piece.counts.nodeCount; ++i) {
+    const NodeStats& record = piece.counts.nodeTable[static_cast<size_t>(i)];
+    const int32_t at = nodeIndexFindKey(run.counts.nodeIndex, run.counts.nodeTable, record.key);
     places[static_cast<size_t>(i)] = at;
     if (at < 0) {
       ++added;
       continue;
     }
-    const Moment lastEnd = run.nodeTable[static_cast<size_t>(at)].lastEnd;
-    if (crash && record.ins != 0 && crashGap(run, record.firstIncoming, 0) &&
-        !crashGap(run, record.firstIncoming, lastEnd)) {
+    const Moment lastEnd = run.counts.nodeTable[static_cast<size_t>(at)].lastEnd;
+    if (crash && record.ins != 0 && crashGap(run.settings, record.firstIncoming, 0) &&
+        !crashGap(run.settings, record.firstIncoming, lastEnd)) {
       return false;
     }
   }
-  return run.nodeCount + added <= std::min<int32_t>(kNodeLimit, static_cast<int32_t>(run.nodeTable.size()));
+  return run.counts.nodeCount + added <=
+         std::min<int32_t>(kNodeLimit, static_cast<int32_t>(run.counts.nodeTable.size()));
 }
 
 // Merges the piece into the run; false, with the run unchanged, when the
 // piece cannot be merged exactly.
-bool mergePiece(RunState& run, Piece& piece) {
+bool mergePiece(Counting& run, Piece& piece) {
   OrderedCounts days;
   std::vector<int32_t> places;
-  if (!nodesMerge(run, piece, places) || !daysAfterPiece(run, piece, &days)) return false;
-  run.dayAnchor = days.dayAnchor;
-  run.dayCount = days.dayCount;
+  if (!nodesMerge(run, piece, places) || !daysAfterPiece(run.counts, piece, &days)) return false;
+  run.counts.dayAnchor = days.dayAnchor;
+  run.counts.dayCount = days.dayCount;
   // The answer pending before the piece is bad unless the piece's first
   // event of the chain is an incoming session.
   if (piece.notes.firstCounted >= 0) {
-    if (run.pendingAnswer != 0 && piece.notes.firstCounted != event::Incoming) {
-      markBadAnswer(run, run.pendingAnswer);
+    if (run.counts.pendingAnswer != 0 && piece.notes.firstCounted != event::Incoming) {
+      markBadAnswer(run, run.counts.pendingAnswer);
     }
-    run.pendingAnswer = piece.run.pendingAnswer;
+    run.counts.pendingAnswer = piece.counts.pendingAnswer;
   }
-  static_cast<EventSums&>(run) += piece.run;
-  addDayCounts(run.days, piece.run.days);
-  addBadAnswers(run, piece.run);
-  if (run.nodeCount == 0) {  // the first nodes: the piece's records as they are
-    for (int32_t i = 0; i < piece.run.nodeCount; ++i) {
-      run.nodeTable[static_cast<size_t>(i)] = std::move(piece.run.nodeTable[static_cast<size_t>(i)]);
+  static_cast<EventSums&>(run.counts) += piece.counts;
+  addDayCounts(run.counts.days, piece.counts.days);
+  addBadAnswers(run.counts, piece.counts);
+  if (run.counts.nodeCount == 0) {  // the first nodes: the piece's records as they are
+    for (int32_t i = 0; i < piece.counts.nodeCount; ++i) {
+      run.counts.nodeTable[static_cast<size_t>(i)] =
+          std::move(piece.counts.nodeTable[static_cast<size_t>(i)]);
     }
-    run.nodeCount = piece.run.nodeCount;
-    nodeIndexRebuild(run.nodeIndex, run.nodeTable, run.nodeCount);
+    run.counts.nodeCount = piece.counts.nodeCount;
+    nodeIndexRebuild(run.counts.nodeIndex, run.counts.nodeTable, run.counts.nodeCount);
     return true;
   }
   const bool crash = run.settings.crashSeconds >= 0;
@@ -194,24 +197,25 @@ bool mergePiece(RunState& run, Piece& piece) {
   // is asked for some nodes ahead: the record, and once it is in, its line.
   constexpr int32_t kAhead = 8;
   const auto placeAhead = [&](int32_t i) {
-    return i < piece.run.nodeCount ? places[static_cast<size_t>(i)] : -1;
+    return i < piece.counts.nodeCount ? places[static_cast<size_t>(i)] : -1;
   };
-  for (int32_t i = 0; i < piece.run.nodeCount; ++i) {
+  for (int32_t i = 0; i < piece.counts.nodeCount; ++i) {
     if (const int32_t ahead = placeAhead(i + 2 * kAhead); ahead >= 0) {
-      prefetchRecord(run.nodeTable[static_cast<size_t>(ahead)]);
+      prefetchRecord(run.counts.nodeTable[static_cast<size_t>(ahead)]);
     }
     if (const int32_t ahead = placeAhead(i + kAhead); ahead >= 0) {
-      prefetchLine(run.nodeTable[static_cast<size_t>(ahead)]);
+      prefetchLine(run.counts.nodeTable[static_cast<size_t>(ahead)]);
     }
-    const NodeStats& record = piece.run.nodeTable[static_cast<size_t>(i)];
+    const NodeStats& record = piece.counts.nodeTable[static_cast<size_t>(i)];
     int32_t at = places[static_cast<size_t>(i)];
-    if (at < 0) at = findOrAddNode(run, addressOfKey(record.key));
-    NodeStats& into = run.nodeTable[static_cast<size_t>(at)];
+    if (at < 0) at = findOrAddNode(run.counts, addressOfKey(record.key));
+    NodeStats& into = run.counts.nodeTable[static_cast<size_t>(at)];
     addNodeCounts(into, record);
     if (!crash || record.ins == 0) continue;
     // The piece tested its node's first incoming session against no
     // session before it; nodesMerge ruled out a mark it set wrongly.
-    if (!crashGap(run, record.firstIncoming, 0) && crashGap(run, record.firstIncoming, into.lastEnd)) {
+    if (!crashGap(run.settings, record.firstIncoming, 0) &&
+        crashGap(run.settings, record.firstIncoming, into.lastEnd)) {
       markLateCrash(run, into, record.firstIncoming);
     }
     into.lastEnd = record.lastEnd;
@@ -228,8 +232,7 @@ void* freePiece(void* piece) {
 
 }  // namespace
 
-RangeEnd readInPieces(RunState& run, int fd, uint64_t size, int pieces,
-                      const ReadTuning& tuning) {
+RangeEnd readInPieces(Counting& run, int fd, uint64_t size, int pieces, const ReadTuning& tuning) {
   const uint64_t prefix = tuning.prefix > 0 ? tuning.prefix : kPrefixBytes;
   const size_t buffer = std::max(tuning.bufferSize > 0 ? tuning.bufferSize : kPieceBuffer,
                                  kLongestRecord);

@@ -1,6 +1,6 @@
 // Reading the log in pieces: the log's bytes as they stand when reading
 // starts are cut into ranges, and each range's thread counts it with the
-// one-thread path (countPieceRecords) into a run state of its own; the
+// one-thread path (countPieceRecords) into counts of its own; the
 // pieces are then merged in log order into the run, which holds exactly
 // what counting every event on one thread gives.
 //
@@ -39,7 +39,7 @@
 
 #include "log/read_plan.h"
 #include "log/record_reader.h"
-#include "run/run_state.h"
+#include "stats/counting.h"
 
 // Counts the records of the open log `fd` that lie wholly before `size`
 // into the run, whose counts are still empty, in `pieces` pieces (2 or
@@ -47,5 +47,4 @@
 // not counted begins (one not whole before `size`, or at `size`), with
 // `failed` set when a read failed (the records before it are counted, as
 // counting alone counts them).
-RangeEnd readInPieces(RunState& run, int fd, uint64_t size, int pieces,
-                      const ReadTuning& tuning);
+RangeEnd readInPieces(Counting& run, int fd, uint64_t size, int pieces, const ReadTuning& tuning);

@@ -51,26 +51,27 @@ uint8_t mergeCell(uint8_t dest, uint8_t source) {
 
 }  // namespace
 
-void busyToPercent(RunState& run) {
-  const int32_t days = run.dayCount;
+void busyToPercent(RunCounts& counts, const TimeGrid& grid) {
+  const int32_t days = counts.dayCount;
   if (days == 0) return;
-  const int32_t sph = std::clamp(run.timeGrid.slotsPerHour, 1, 6);
+  const int32_t sph = std::clamp(grid.slotsPerHour, 1, 6);
   const int slots = std::min(24 * sph, kLineCells);
-  run.busyPercent = {};
+  counts.busyPercent = {};
   for (int kind = 0; kind < kBusyKinds; ++kind) {
-    const BusySeries& seconds = run.busySlotSeconds[kind];
-    BusySeries& percent = run.busyPercent[kind];
+    const BusySeries& seconds = counts.busySlotSeconds[kind];
+    BusySeries& percent = counts.busyPercent[kind];
     for (int i = 0; i < slots; ++i) percent[i] = percentOfSlot(seconds[i], sph, days);
   }
 }
 
-void sortNodeTable(RunState& run) {
-  const int32_t used = std::clamp<int32_t>(run.nodeCount, 0, static_cast<int32_t>(run.nodeTable.size()));
+void sortNodeTable(RunCounts& counts) {
+  const int32_t used =
+      std::clamp<int32_t>(counts.nodeCount, 0, static_cast<int32_t>(counts.nodeTable.size()));
   // The records are large: their keys are sorted, and each record then
   // moves once, cycle by cycle, to its place.
   std::vector<SortKey> keys(static_cast<size_t>(used));
   for (int32_t i = 0; i < used; ++i) {
-    const NodeStats& record = run.nodeTable[static_cast<size_t>(i)];
+    const NodeStats& record = counts.nodeTable[static_cast<size_t>(i)];
     keys[static_cast<size_t>(i)] = {addressOrder(nodeAddress(record)), static_cast<uint32_t>(i)};
   }
   std::sort(keys.begin(), keys.end(), keyBefore);
@@ -78,24 +79,25 @@ void sortNodeTable(RunState& run) {
   std::vector<bool> done(static_cast<size_t>(used));
   for (int32_t start = 0; start < used; ++start) {
     if (done[static_cast<size_t>(start)]) continue;
-    NodeStats held = std::move(run.nodeTable[static_cast<size_t>(start)]);
+    NodeStats held = std::move(counts.nodeTable[static_cast<size_t>(start)]);
     size_t place = static_cast<size_t>(start);
     for (;;) {
       done[place] = true;
       const size_t from = keys[place].position;
       if (from == static_cast<size_t>(start)) break;
-      run.nodeTable[place] = std::move(run.nodeTable[from]);
+      counts.nodeTable[place] = std::move(counts.nodeTable[from]);
       place = from;
     }
-    run.nodeTable[place] = std::move(held);
+    counts.nodeTable[place] = std::move(held);
   }
   // The records moved; the index must point at their new places.
-  if (nodeIndexUsable(run.nodeIndex)) nodeIndexRebuild(run.nodeIndex, run.nodeTable, used);
+  if (nodeIndexUsable(counts.nodeIndex)) nodeIndexRebuild(counts.nodeIndex, counts.nodeTable, used);
 }
 
-void buildTotals(RunState& run) {
-  const int32_t used = std::clamp<int32_t>(run.nodeCount, 0, static_cast<int32_t>(run.nodeTable.size()));
-  for (int32_t i = 0; i < used; ++i) mergeNodeStats(run.nodeTable[i], run.totals);
+void buildTotals(RunCounts& counts) {
+  const int32_t used =
+      std::clamp<int32_t>(counts.nodeCount, 0, static_cast<int32_t>(counts.nodeTable.size()));
+  for (int32_t i = 0; i < used; ++i) mergeNodeStats(counts.nodeTable[i], counts.totals);
 }
 
 void mergeNodeStats(const NodeStats& source, NodeStats& dest) {

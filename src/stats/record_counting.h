@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "run/run_state.h"
+#include "stats/counting.h"
 #include "stats/day_chains.h"
 
 // What a piece of the log notes beyond its counts, for its merge: where
@@ -20,9 +20,9 @@ struct PieceNotes {
 // Selects and counts every whole record from `p` on that begins before
 // `stop` (at most `limit`); returns where the first record it did not
 // count begins.
-const uint8_t* countRecords(RunState& run, const uint8_t* p, const uint8_t* limit,
+const uint8_t* countRecords(Counting& counting, const uint8_t* p, const uint8_t* limit,
                             const uint8_t* stop);
 
 // countRecords for a piece, with its notes; `p` is the file's byte `offset`.
-const uint8_t* countPieceRecords(RunState& run, PieceNotes& notes, const uint8_t* p,
+const uint8_t* countPieceRecords(Counting& counting, PieceNotes& notes, const uint8_t* p,
                                  const uint8_t* limit, const uint8_t* stop, uint64_t offset);

@@ -4,17 +4,18 @@
 
 #include "log/selection.h"
 #include "stats/accumulate.h"
+#include "support/test_run.h"
 
-inline bool selectEvent(RunState& run, Moment& time, uint32_t& duration) {
-  return selection::selectEventInline(run, time, duration);
+inline bool selectEvent(TestRun& run, Moment& time, uint32_t& duration) {
+  return selection::selectEventInline(run.settings, run.clock, time, duration);
 }
 
 // Applies the lookback test, clipping and the period test to one record and
 // counts it with recordEvent when it is selected. `info` may be null for
 // types other than Incoming and Outgoing.
-inline void selectRecord(RunState& run, uint8_t type, Moment time, uint32_t duration,
+inline void selectRecord(TestRun& run, uint8_t type, Moment time, uint32_t duration,
                          SessionInfo* info) {
-  if (!selection::selectEventInline(run, time, duration)) return;
+  if (!selection::selectEventInline(run.settings, run.clock, time, duration)) return;
   if (info != nullptr) info->duration = duration;
-  recordEvent(run, type, time, duration, info);
+  recordEvent(run.counting, type, time, duration, info);
 }

@@ -4,8 +4,8 @@
 
 #include "report/template_line.h"
 
-int expandLine(RunState& run, const char* line) {
+int expandLine(ReportContext& report, const char* line) {
   auto compiled = std::make_unique<CompiledLine>();
   compileLine(line, *compiled);
-  return expandRest(run, LineRest{compiled.get(), 0});
+  return expandRest(report, LineRest{compiled.get(), 0});
 }

@@ -2,8 +2,8 @@
 // drive the report's tags without a template file.
 #pragma once
 
-#include "run/run_state.h"
+#include "report/report_context.h"
 
 // compileLine and expandRest (report/template_line.h) of the whole line.
 // Returns 0, or -1 after the failing tag printed its message.
-int expandLine(RunState& run, const char* line);
+int expandLine(ReportContext& report, const char* line);

@@ -3,11 +3,13 @@
 // messages on standard error, their lines kept for the output.
 //
 //   auto run = std::make_unique<RunState>();
+//   MessageSink messages = figureRunMessages();
 //   OutputFile file;
-//   if (!startFigureRun(call, "export", figureOptionIndexes(kExportOptions), *run, &file)) {
+//   if (!startFigureRun(call, "export", figureOptionIndexes(kExportOptions), *run, messages,
+//                       &file)) {
 //     return 1;  // message printed
 //   }
-//   ... write the figures (report/figures.h) and keptMessageLines() to file.stream ...
+//   ... write the figures (report/figures.h) and keptMessageLines(messages) to file.stream ...
 //   return finishFigureRun(*run, &file);
 //
 // startFigureRun is configureFigureRun, openOutput (refused before the log
@@ -16,20 +18,24 @@
 
 #include "command/options.h"
 #include "command/output.h"
+#include "run/messages.h"
 #include "run/run_state.h"
 
-// Krel's configuration phase. Returns 0, or 1 after Krel's message on
-// standard error; nothing needs releasing then.
-int configureFigureRun(const char* configPath, RunState& run);
+// The sink of a figure run's messages: standard error, the lines kept.
+inline MessageSink figureRunMessages() { return MessageSink{stderr, true}; }
+
+// Krel's configuration phase. Returns 0, or 1 after Krel's message
+// through `messages`; nothing needs releasing then.
+int configureFigureRun(const char* configPath, RunState& run, MessageSink& messages);
 
 // The tables, the log and the post-processing. Returns 0 with the figures
 // ready, or 1 after the log's message, the run released. A log without
 // nodes or days is no failure: its figures are zero, its node list empty.
-int countFigureRun(RunState& run);
+int countFigureRun(RunState& run, MessageSink& messages);
 
 // The files the run reads or that Krel writes (configuration, log,
 // template, statfile): an output may not replace one of them.
-OutputRules figureRunInputs(const char* configPath, const RunState& run);
+OutputRules figureRunInputs(const char* configPath, const RunSettings& settings);
 
 // The two options startFigureRun reads, for the option table of each
 // command that calls it (constants, so that tables of other files may copy
@@ -53,7 +59,7 @@ consteval FigureOptionIndexes figureOptionIndexes(const OptionSpec (&options)[N]
 // counts the log. True with the figures ready and `file` open; false after
 // the message, with nothing to release and the output as it was.
 bool startFigureRun(const Invocation& call, const char* command, FigureOptionIndexes options,
-                    RunState& run, OutputFile* file);
+                    RunState& run, MessageSink& messages, OutputFile* file);
 
 // Puts the written output in place and releases the run: 0, or 1 when the
 // output could not be completed.

@@ -31,6 +31,7 @@ constexpr int kSchema = 1;
 // arrived.
 struct Writer {
   OutputBuffer buffer;
+  std::string scratch;  // jsonString's, reused
 
   void flush() { flushOutput(buffer); }
   void put(std::string_view text) { writeOutput(buffer, text); }
@@ -45,10 +46,9 @@ struct Writer {
 
 // A JSON string (appendJsonString), through one reused buffer.
 void jsonString(Writer& out, std::string_view text) {
-  static std::string scratch;
-  scratch.clear();
-  appendJsonString(scratch, text);
-  out.put(scratch);
+  out.scratch.clear();
+  appendJsonString(out.scratch, text);
+  out.put(out.scratch);
 }
 
 // The keys are plain ASCII names of the schema.
@@ -61,9 +61,9 @@ void jsonKey(Writer& out, const char* key) {
 // [v,v,...] with one value per slot of the day; the slot arrays are most
 // of a large export, so they go without blanks.
 template <typename Value>
-void jsonSlots(Writer& out, const RunState& run, Value value) {
+void jsonSlots(Writer& out, const RunSettings& settings, Value value) {
   out.put("[");
-  for (int slot = 0; slot < figureSlots(run); ++slot) {
+  for (int slot = 0; slot < figureSlots(settings); ++slot) {
     if (slot != 0) out.put(",");
     value(slot);
   }
@@ -105,7 +105,8 @@ const std::array<std::string, kNodeFigures>& nodeFigurePrefixes() {
   return prefixes;
 }
 
-void writeJsonNode(Writer& out, const RunState& run, const NodeStats& node) {
+void writeJsonNode(Writer& out, const RunSettings& settings, const RunCounts& counts,
+                   const NodeStats& node) {
   // The address holds digits and ":/." alone: nothing to escape.
   char address[32];
   const int length = formatNodeAddress(node, address, sizeof address);
@@ -123,13 +124,13 @@ void writeJsonNode(Writer& out, const RunState& run, const NodeStats& node) {
   const auto& prefixes = nodeFigurePrefixes();
   for (int i = 0; i < kNodeFigures; ++i) {
     out.put(prefixes[static_cast<size_t>(i)]);
-    out.number(nodeFigure(run, node, i));
+    out.number(nodeFigure(counts, node, i));
   }
   // The line's entries gathered first: one write for up to 144 of them.
   char timeline[kLineCells * sizeof(MarkEntry::text) + 1];
   size_t used = 0;
   const auto& entries = markEntries();
-  for (int slot = 0; slot < figureSlots(run); ++slot) {
+  for (int slot = 0; slot < figureSlots(settings); ++slot) {
     const MarkEntry& entry = entries[static_cast<size_t>(timelineMark(node, slot))];
     std::memcpy(timeline + used, entry.text, sizeof entry.text);
     used += entry.length;
@@ -157,7 +158,9 @@ struct JsonMembers {
   void text(const char* name, std::string_view value) { jsonString(key(name), value); }
 };
 
-void writeJson(Writer& out, RunState& run) {
+// The messages are those `messages` kept.
+void writeJson(Writer& out, const RunSettings& settings, const RunCounts& counts, LocalClock& clock,
+               MessageSink& messages) {
   out.put("{\n  ");
   jsonKey(out, "schema");
   out.number(kSchema);
@@ -166,9 +169,9 @@ void writeJson(Writer& out, RunState& run) {
   jsonString(out, "krel-log " KREL_VERSION);
   out.put(",\n  ");
   jsonKey(out, "generated_at");
-  jsonString(out, generatedAtText(run));
+  jsonString(out, generatedAtText(clock));
 
-  const PeriodFigures period = periodFigures(run);
+  const PeriodFigures period = periodFigures(settings, counts, clock);
   out.put(",\n  ");
   jsonKey(out, "period");
   out.put("{");
@@ -177,7 +180,7 @@ void writeJson(Writer& out, RunState& run) {
   periodMembers.text("end", period.end);
   periodMembers.number("days", period.days);
 
-  const WindowFigures window = windowFigures(run);
+  const WindowFigures window = windowFigures(settings);
   out.put("},\n  ");
   jsonKey(out, "window");
   out.put("{");
@@ -191,7 +194,7 @@ void writeJson(Writer& out, RunState& run) {
   jsonKey(out, "totals");
   out.put("{");
   JsonMembers totals{out};
-  for (int i = 0; i < kTotalFigures; ++i) totals.number(totalFigureKey(i), totalFigure(run, i));
+  for (int i = 0; i < kTotalFigures; ++i) totals.number(totalFigureKey(i), totalFigure(counts, i));
 
   out.put("},\n  ");
   jsonKey(out, "series");
@@ -199,48 +202,48 @@ void writeJson(Writer& out, RunState& run) {
   for (int k = 0; k < kSeriesFigures; ++k) {
     out.put(k == 0 ? "\n    " : ",\n    ");
     jsonKey(out, seriesKey(k));
-    jsonSlots(out, run, [&](int slot) { out.number(seriesPercent(run, k, slot)); });
+    jsonSlots(out, settings, [&](int slot) { out.number(seriesPercent(counts, k, slot)); });
   }
 
   out.put("\n  },\n  ");
   jsonKey(out, "bad_answers");
-  jsonSlots(out, run, [&](int slot) { out.number(badAnswerLevel(run, slot)); });
+  jsonSlots(out, settings, [&](int slot) { out.number(badAnswerLevel(counts, slot)); });
   out.put(",\n  ");
   jsonKey(out, "bad_answer_counts");
-  jsonSlots(out, run, [&](int slot) { out.number(badAnswerCount(run, slot)); });
+  jsonSlots(out, settings, [&](int slot) { out.number(badAnswerCount(counts, slot)); });
 
   out.put(",\n  ");
   jsonKey(out, "days");
-  out.put(daysJson(run));
+  out.put(daysJson(counts, clock));
 
   out.put(",\n  ");
   jsonKey(out, "nodes");
   out.put("[");
-  const int32_t nodes = figureNodeCount(run);
+  const int32_t nodes = figureNodeCount(counts);
   for (int32_t i = 0; i < nodes; ++i) {
     out.put(i == 0 ? "\n" : ",\n");
     // The lines lie apart in memory: the next one is fetched meanwhile.
-    if (i + 1 < nodes) __builtin_prefetch(run.nodeTable[static_cast<size_t>(i) + 1].line.get());
-    writeJsonNode(out, run, run.nodeTable[static_cast<size_t>(i)]);
+    if (i + 1 < nodes) __builtin_prefetch(counts.nodeTable[static_cast<size_t>(i) + 1].line.get());
+    writeJsonNode(out, settings, counts, counts.nodeTable[static_cast<size_t>(i)]);
   }
   out.put(nodes == 0 ? "]" : "\n  ]");
 
   out.put(",\n  ");
   jsonKey(out, "messages");
   out.put("[");
-  const auto& messages = keptMessageLines();
-  for (size_t i = 0; i < messages.size(); ++i) {
+  const auto& kept = keptMessageLines(messages);
+  for (size_t i = 0; i < kept.size(); ++i) {
     out.put(i == 0 ? "\n    " : ",\n    ");
-    jsonString(out, messages[i]);
+    jsonString(out, kept[i]);
   }
-  if (const uint64_t more = messageLinesNotKept(); more != 0) {
+  if (const uint64_t more = messageLinesNotKept(messages); more != 0) {
     char text[80];
     std::snprintf(text, sizeof text, "(%llu more messages, as on standard error)",
                   static_cast<unsigned long long>(more));
     out.put(",\n    ");
     jsonString(out, text);
   }
-  out.put(messages.empty() ? "]" : "\n  ]");
+  out.put(kept.empty() ? "]" : "\n  ]");
   out.put("\n}\n");
 }
 
@@ -258,8 +261,9 @@ void csvField(Writer& out, std::string_view text) {
 
 constexpr const char* kAddressColumns[] = {"address", "zone", "net", "node", "point"};
 
-void writeCsv(Writer& out, RunState& run, bool totals) {
-  const std::string period = csvPeriodColumns(run);
+void writeCsv(Writer& out, const RunSettings& settings, const RunCounts& counts, LocalClock& clock,
+              bool totals) {
+  const std::string period = csvPeriodColumns(settings, counts, clock);
   for (const char* column : kAddressColumns) {
     if (column != kAddressColumns[0]) out.put(",");
     csvField(out, column);
@@ -270,9 +274,9 @@ void writeCsv(Writer& out, RunState& run, bool totals) {
   }
   out.put(kCsvPeriodHeader);
   out.put("\r\n");
-  const int32_t nodes = figureNodeCount(run);
+  const int32_t nodes = figureNodeCount(counts);
   for (int32_t n = 0; n < nodes; ++n) {
-    const NodeStats& node = run.nodeTable[static_cast<size_t>(n)];
+    const NodeStats& node = counts.nodeTable[static_cast<size_t>(n)];
     char address[32];
     const int length = formatNodeAddress(node, address, sizeof address);
     csvField(out, std::string_view(address, static_cast<size_t>(length)));
@@ -283,7 +287,7 @@ void writeCsv(Writer& out, RunState& run, bool totals) {
     }
     for (int i = 0; i < kNodeFigures; ++i) {
       out.put(",");
-      out.number(nodeFigure(run, node, i));
+      out.number(nodeFigure(counts, node, i));
     }
     out.put(period);
     out.put("\r\n");
@@ -293,7 +297,7 @@ void writeCsv(Writer& out, RunState& run, bool totals) {
   out.put("*,,,,");
   for (int i = 0; i < kNodeFigures; ++i) {
     out.put(",");
-    out.number(nodeFigureTotal(run, i));
+    out.number(nodeFigureTotal(counts, i));
   }
   out.put(period);
   out.put("\r\n");
@@ -329,19 +333,24 @@ int exportCommand(const Invocation& call) {
     return usageError(kExportCommand, "--per-node goes with --openmetrics");
   }
   auto run = std::make_unique<RunState>();
+  MessageSink messages = figureRunMessages();
   OutputFile file;
-  if (!startFigureRun(call, "export", figureOptionIndexes(kExportOptions), *run, &file)) return 1;
+  if (!startFigureRun(call, "export", figureOptionIndexes(kExportOptions), *run, messages, &file)) {
+    return 1;
+  }
   Writer out;
   out.buffer.stream = file.stream;
   const bool totals = !optionGiven(call, kNoTotalsOption);
+  const RunSettings& settings = run->settings;
+  const RunCounts& counts = run->counts;
   if (openMetrics) {
-    writeOpenMetrics(file.stream, *run, optionGiven(call, kPerNodeOption));
+    writeOpenMetrics(file.stream, settings, counts, run->clock, optionGiven(call, kPerNodeOption));
   } else if (csv && optionGiven(call, kDaysOption)) {
-    out.put(daysCsv(*run, totals));
+    out.put(daysCsv(settings, counts, run->clock, totals));
   } else if (csv) {
-    writeCsv(out, *run, totals);
+    writeCsv(out, settings, counts, run->clock, totals);
   } else {
-    writeJson(out, *run);
+    writeJson(out, settings, counts, run->clock, messages);
   }
   out.flush();
   return finishFigureRun(*run, &file);

@@ -11,18 +11,18 @@ void appendNumber(std::string& out, uint64_t value) { out += std::to_string(valu
 
 }  // namespace
 
-std::string generatedAtText(RunState& run) {
+std::string generatedAtText(LocalClock& clock) {
   char text[32];
-  formatLocalMoment(run, currentMoment(), text, sizeof text);
+  formatLocalMoment(clock, currentMoment(), text, sizeof text);
   return text;
 }
 
-std::string daysJson(RunState& run) {
-  const int32_t days = figureDayCount(run);
+std::string daysJson(const RunCounts& counts, LocalClock& clock) {
+  const int32_t days = figureDayCount(counts);
   if (days == 0) return "[]";
   std::string out = "[";
   for (int32_t d = 0; d < days; ++d) {
-    const DayBounds bounds = dayBounds(run, d);
+    const DayBounds bounds = dayBounds(counts, clock, d);
     out += d == 0 ? "\n    {" : ",\n    {";
     out += "\"date\": \"";
     out += bounds.date;
@@ -35,7 +35,7 @@ std::string daysJson(RunState& run) {
       out += ", \"";
       out += dayFigureKey(i);
       out += "\": ";
-      appendNumber(out, dayFigure(run, d, i));
+      appendNumber(out, dayFigure(counts, d, i));
     }
     out += "}";
   }
@@ -43,12 +43,14 @@ std::string daysJson(RunState& run) {
   return out;
 }
 
-std::string csvPeriodColumns(RunState& run) {
-  const PeriodFigures period = periodFigures(run);
+std::string csvPeriodColumns(const RunSettings& settings, const RunCounts& counts,
+                             LocalClock& clock) {
+  const PeriodFigures period = periodFigures(settings, counts, clock);
   return std::string(",") + period.start + "," + period.end;
 }
 
-std::string daysCsv(RunState& run, bool totals) {
+std::string daysCsv(const RunSettings& settings, const RunCounts& counts, LocalClock& clock,
+                    bool totals) {
   std::string out = "date,start,end";
   for (int i = 0; i < kDayFigures; ++i) {
     out += ",";
@@ -56,11 +58,11 @@ std::string daysCsv(RunState& run, bool totals) {
   }
   out += kCsvPeriodHeader;
   out += "\r\n";
-  const std::string period = csvPeriodColumns(run);
+  const std::string period = csvPeriodColumns(settings, counts, clock);
   uint64_t sums[kDayFigures] = {};
-  const int32_t days = figureDayCount(run);
+  const int32_t days = figureDayCount(counts);
   for (int32_t d = 0; d < days; ++d) {
-    const DayBounds bounds = dayBounds(run, d);
+    const DayBounds bounds = dayBounds(counts, clock, d);
     out += bounds.date;
     out += ",";
     out += bounds.start;
@@ -68,7 +70,7 @@ std::string daysCsv(RunState& run, bool totals) {
     out += bounds.end;
     for (int i = 0; i < kDayFigures; ++i) {
       out += ",";
-      const uint64_t value = dayFigure(run, d, i);
+      const uint64_t value = dayFigure(counts, d, i);
       appendNumber(out, value);
       sums[i] += value;
     }

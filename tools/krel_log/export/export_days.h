@@ -10,23 +10,26 @@
 #include "run/run_state.h"
 
 // "2026-12-22T12:00:00+01:00": now, from the system clock, in local time.
-std::string generatedAtText(RunState& run);
+std::string generatedAtText(LocalClock& clock);
 
 // The JSON array of the days, one object a line: `date`, `start`, `end`,
 // then every day figure under its key. Indented as a member of the top
 // object; "[]" when the period has no window.
-std::string daysJson(RunState& run);
+std::string daysJson(const RunCounts& counts, LocalClock& clock);
 
 // ",PERIOD_START,PERIOD_END": the two columns that end every CSV row.
-std::string csvPeriodColumns(RunState& run);
+std::string csvPeriodColumns(const RunSettings& settings, const RunCounts& counts,
+                             LocalClock& clock);
 // The header's names of those two columns.
 inline constexpr const char* kCsvPeriodHeader = ",period_start,period_end";
 
 // The day CSV (RFC 4180, CR LF): a header `date,start,end,dials,...,
 // bad_answers,period_start,period_end`, one row per window in order, and,
 // when `totals`, a last row `*,,,` with the sum of each column.
-std::string daysCsv(RunState& run, bool totals);
+std::string daysCsv(const RunSettings& settings, const RunCounts& counts, LocalClock& clock,
+                    bool totals);
 
 // The OpenMetrics text of the run's totals (and, when `perNode`, of every
 // node), ending with "# EOF"; written to `stream`.
-void writeOpenMetrics(FILE* stream, RunState& run, bool perNode);
+void writeOpenMetrics(FILE* stream, const RunSettings& settings, const RunCounts& counts,
+                      LocalClock& clock, bool perNode);

@@ -153,42 +153,44 @@ std::string nodeLabels(const NodeStats& node) {
 
 }  // namespace
 
-void writeOpenMetrics(FILE* stream, RunState& run, bool perNode) {
+void writeOpenMetrics(FILE* stream, const RunSettings& settings, const RunCounts& counts,
+                      LocalClock& clock, bool perNode) {
   Text out{stream, {}};
   family(out, "krel_report_generated_timestamp_seconds", "seconds",
          "When krel-log made these figures, in seconds since 1970-01-01 00:00 UTC.");
   sample(out, "krel_report_generated_timestamp_seconds", "", currentMoment());
   family(out, "krel_period_start_timestamp_seconds", "seconds",
          "First moment of the period, in seconds since 1970-01-01 00:00 UTC.");
-  sample(out, "krel_period_start_timestamp_seconds", "", run.periodStart);
+  sample(out, "krel_period_start_timestamp_seconds", "", settings.periodStart);
   family(out, "krel_period_end_timestamp_seconds", "seconds",
          "Last moment of the period (inclusive), in seconds since 1970-01-01 00:00 UTC.");
-  sample(out, "krel_period_end_timestamp_seconds", "", run.periodEnd);
+  sample(out, "krel_period_end_timestamp_seconds", "", settings.periodEnd);
   family(out, "krel_period_day_divisor", nullptr,
          "Days of the period that held events, by which the report divides its percentages.");
-  sample(out, "krel_period_day_divisor", "", static_cast<uint64_t>(periodFigures(run).days));
+  sample(out, "krel_period_day_divisor", "",
+         static_cast<uint64_t>(periodFigures(settings, counts, clock).days));
   for (const Plain& plain : kPlainTotals) {
     family(out, plain.name, plain.unit, plain.help);
-    sample(out, plain.name, "", totalFigure(run, totalIndex(plain.key)));
+    sample(out, plain.name, "", totalFigure(counts, totalIndex(plain.key)));
   }
   for (const LabelledFamily& f : kTotalFamilies) {
     family(out, f.name, f.unit, f.help);
     for (size_t i = 0; i < f.count; ++i) {
-      sample(out, f.name, f.figures[i].labels, totalFigure(run, totalIndex(f.figures[i].key)));
+      sample(out, f.name, f.figures[i].labels, totalFigure(counts, totalIndex(f.figures[i].key)));
     }
   }
   if (perNode) {
-    const int32_t nodes = figureNodeCount(run);
+    const int32_t nodes = figureNodeCount(counts);
     for (const LabelledFamily& f : kNodeFamilies) {
       family(out, f.name, f.unit, f.help);
       int indices[6];
       for (size_t i = 0; i < f.count; ++i) indices[i] = nodeIndex(f.figures[i].key);
       for (int32_t n = 0; n < nodes; ++n) {
-        const NodeStats& node = run.nodeTable[static_cast<size_t>(n)];
+        const NodeStats& node = counts.nodeTable[static_cast<size_t>(n)];
         const std::string address = nodeLabels(node);
         for (size_t i = 0; i < f.count; ++i) {
           sample(out, f.name, address + "," + f.figures[i].labels,
-                 nodeFigure(run, node, indices[i]));
+                 nodeFigure(counts, node, indices[i]));
         }
       }
     }

@@ -22,16 +22,19 @@ constexpr OptionSpec kHtmlOptions[] = {
 
 int htmlCommand(const Invocation& call) {
   auto run = std::make_unique<RunState>();
+  MessageSink messages = figureRunMessages();
   OutputFile file;
-  if (!startFigureRun(call, "html", figureOptionIndexes(kHtmlOptions), *run, &file)) return 1;
+  if (!startFigureRun(call, "html", figureOptionIndexes(kHtmlOptions), *run, messages, &file)) {
+    return 1;
+  }
   HtmlPage page;
   page.title = optionText(call, optionIndex(kHtmlOptions, "--title"), page.title.c_str());
   page.generator = "krel-log " KREL_VERSION;
   page.madeAt = currentMoment();
-  page.messages = keptMessageLines();
-  page.messagesNotKept = messageLinesNotKept();
+  page.messages = keptMessageLines(messages);
+  page.messagesNotKept = messageLinesNotKept(messages);
   page.printAll = optionGiven(call, optionIndex(kHtmlOptions, "--print-all"));
-  writeHtmlPage(*run, page, file.stream);
+  writeHtmlPage(run->settings, run->counts, run->clock, page, file.stream);
   return finishFigureRun(*run, &file);
 }
 

@@ -19,21 +19,20 @@ void appendPatterns(std::string& out) {
   out += "</defs></svg>";
 }
 
-
-void appendActivity(std::string& out, const RunState& run) {
-  const DayAxis axis = dayAxisOf(run);
-  const int slots = figureSlots(run);
+void appendActivity(std::string& out, const RunSettings& settings, const RunCounts& counts) {
+  const DayAxis axis = dayAxisOf(settings);
+  const int slots = figureSlots(settings);
   out += "<section id=\"activity\"><h2>Line activity by time of day</h2>"
          "<p>The share of each slot's time, over the period's days, that each kind of "
          "activity took; bars may pass 100% where activities overlap.</p>";
   appendBusyLegend(out, axis);
-  appendBusyChart(out, run, axis);
+  appendBusyChart(out, counts, axis);
   // The strip and its legend stay together in print.
   out += "<div class=\"keep\"><h3>Answered calls that led to no session</h3>";
-  appendBadStrip(out, run, axis);
+  appendBadStrip(out, counts, axis);
   // Each level's counts: above (level - 1) quarters of the busiest slot's,
   // up to `level` quarters.
-  const uint64_t most = mostBadAnswers(run, axis);
+  const uint64_t most = mostBadAnswers(counts, axis);
   out += "<p class=\"scale\">Bad answers in a slot over the period";
   if (most > 0) {
     out += ", by quarters of the busiest slot's ";
@@ -69,11 +68,11 @@ void appendActivity(std::string& out, const RunState& run) {
     out += "</th>";
     for (int k = kSeriesFigures - 1; k >= 0; --k) {
       out += "<td>";
-      appendInt(out, seriesPercent(run, kSeriesStack[k], slot));
+      appendInt(out, seriesPercent(counts, kSeriesStack[k], slot));
       out += "</td>";
     }
     out += "<td>";
-    appendInt(out, static_cast<int64_t>(badAnswerCount(run, slot)));
+    appendInt(out, static_cast<int64_t>(badAnswerCount(counts, slot)));
     out += "</td></tr>";
   }
   out += "</tbody></table></div></details></section>";

@@ -108,12 +108,12 @@ void appendWindow(std::string& out, const DayAxis& axis, int top, int bottom) {
 
 // The scale's top: the first of 4, 8, 12, 20, 40, 60, 80 and 100 percent,
 // then of the hundreds, at or above the highest bar; its quarters are whole.
-int chartTop(const RunState& run, const DayAxis& axis) {
+int chartTop(const RunCounts& counts, const DayAxis& axis) {
   int64_t highest = 0;
   for (int column = 0; column < axis.columns; ++column) {
     int64_t sum = 0;
     for (int k = 0; k < kSeriesFigures; ++k) {
-      sum += std::max(seriesPercent(run, k, axis.slotOf[column]), 0);
+      sum += std::max(seriesPercent(counts, k, axis.slotOf[column]), 0);
     }
     highest = std::max(highest, sum);
   }
@@ -127,29 +127,29 @@ int chartTop(const RunState& run, const DayAxis& axis) {
 
 const char* seriesName(int index) { return kSeriesNames[index]; }
 
-DayAxis dayAxisOf(const RunState& run) {
+DayAxis dayAxisOf(const RunSettings& settings) {
   DayAxis axis;
-  const WindowFigures window = windowFigures(run);
+  const WindowFigures window = windowFigures(settings);
   axis.slotsPerHour = window.slotsPerHour;
   axis.wholeDay = window.wholeDay;
-  axis.windowStart = run.workWindow.start.hour * 60 + run.workWindow.start.minute;
-  axis.windowEnd = run.workWindow.end.hour * 60 + run.workWindow.end.minute;
-  const int columns = graphColumns(run);
+  axis.windowStart = settings.workWindow.start.hour * 60 + settings.workWindow.start.minute;
+  axis.windowEnd = settings.workWindow.end.hour * 60 + settings.workWindow.end.minute;
+  const int columns = graphColumns(settings);
   if (columns > 0) {
-    axis.firstHour = run.workWindow.start.hour % 24;
+    axis.firstHour = settings.workWindow.start.hour % 24;
     axis.columns = columns;
-    for (int c = 0; c < columns; ++c) axis.slotOf[c] = columnSlot(run, c);
+    for (int c = 0; c < columns; ++c) axis.slotOf[c] = columnSlot(settings, c);
   } else {
     axis.slotsPerHour = std::clamp(axis.slotsPerHour, 1, 6);
-    axis.columns = std::min(figureSlots(run), 144);
+    axis.columns = std::min(figureSlots(settings), 144);
     for (int c = 0; c < axis.columns; ++c) axis.slotOf[c] = c;
   }
   return axis;
 }
 
-void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis) {
+void appendBusyChart(std::string& out, const RunCounts& counts, const DayAxis& axis) {
   const int slots = axis.columns;
-  const int top = chartTop(run, axis);
+  const int top = chartTop(counts, axis);
   const int bottom = kPlotTop + kPlotHeight;
   out += "<svg id=\"series-chart\" class=\"chart busy\" viewBox=\"0 0 ";
   appendInt(out, kChartWidth);
@@ -191,7 +191,7 @@ void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis)
     out += kSeriesNames[series];
     out += "</title><path d=\"";
     for (int slot = 0; slot < slots; ++slot) {
-      const int32_t value = seriesPercent(run, series, axis.slotOf[slot]);
+      const int32_t value = seriesPercent(counts, series, axis.slotOf[slot]);
       if (value <= 0) continue;
       const double y0 = bottom - static_cast<double>(kPlotHeight) * base[slot] / top;
       base[slot] += value;
@@ -218,13 +218,13 @@ void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis)
     appendSlotSpan(out, daySlot, axis.slotsPerHour);
     out += ": ";
     int64_t sum = 0;
-    for (int k = 0; k < kSeriesFigures; ++k) sum += std::max(seriesPercent(run, k, daySlot), 0);
+    for (int k = 0; k < kSeriesFigures; ++k) sum += std::max(seriesPercent(counts, k, daySlot), 0);
     appendInt(out, static_cast<long>(sum));
     out += "% in all";
     const char* separator = "; ";
     for (int k = kSeriesFigures - 1; k >= 0; --k) {
       const int series = kSeriesStack[k];
-      const int32_t value = seriesPercent(run, series, daySlot);
+      const int32_t value = seriesPercent(counts, series, daySlot);
       if (value <= 0) continue;
       out += separator;
       separator = ", ";
@@ -272,10 +272,10 @@ void appendBusyLegend(std::string& out, const DayAxis& axis) {
   out += "</ul>";
 }
 
-uint64_t mostBadAnswers(const RunState& run, const DayAxis& axis) {
+uint64_t mostBadAnswers(const RunCounts& counts, const DayAxis& axis) {
   uint64_t most = 0;
   for (int slot = 0; slot < axis.columns; ++slot) {
-    most = std::max(most, badAnswerCount(run, axis.slotOf[slot]));
+    most = std::max(most, badAnswerCount(counts, axis.slotOf[slot]));
   }
   return most;
 }
@@ -285,9 +285,9 @@ int badStripLevel(uint64_t count, uint64_t most) {
   return static_cast<int>((4 * count + most - 1) / most);
 }
 
-void appendBadStrip(std::string& out, const RunState& run, const DayAxis& axis) {
+void appendBadStrip(std::string& out, const RunCounts& counts, const DayAxis& axis) {
   const int slots = axis.columns;
-  const uint64_t most = mostBadAnswers(run, axis);
+  const uint64_t most = mostBadAnswers(counts, axis);
   out += "<svg class=\"chart bad\" viewBox=\"0 0 ";
   appendInt(out, kChartWidth);
   out += ' ';
@@ -303,7 +303,7 @@ void appendBadStrip(std::string& out, const RunState& run, const DayAxis& axis) 
     appendInt(out, level);
     out += "\" d=\"";
     for (int slot = 0; slot < slots; ++slot) {
-      if (badStripLevel(badAnswerCount(run, axis.slotOf[slot]), most) != level) continue;
+      if (badStripLevel(badAnswerCount(counts, axis.slotOf[slot]), most) != level) continue;
       const double x = slotX(slot, slots);
       appendBox(out, x, 0, slotX(slot + 1, slots) - x, kStripHeight);
     }

@@ -27,14 +27,14 @@ struct DayAxis {
 // The axis of a post-processed run: the report's graph columns
 // (graphColumns, columnSlot), or each slot of the day from midnight where
 // the run has no graph grid.
-DayAxis dayAxisOf(const RunState& run);
+DayAxis dayAxisOf(const RunSettings& settings);
 
 // The seven busy series (seriesPercent) as stacked bars per slot, one
 // colour and pattern per series with its name as <title>, hour ticks, the
 // percentage grid and the work window shaded (id="series-chart"); over each
 // bar a box whose <title> gives its slot's time and values,
 // "08:00-08:30: 45% in all; Answer 12%, Dial 33%".
-void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis);
+void appendBusyChart(std::string& out, const RunCounts& counts, const DayAxis& axis);
 
 // "08:30" of slot `slot` of the day, and "08:30-09:00" of its span.
 void appendSlotStart(std::string& out, int slot, int slotsPerHour);
@@ -49,12 +49,12 @@ void appendBusyLegend(std::string& out, const DayAxis& axis);
 
 // One cell per slot, darker for more answered calls without a session
 // (badStripLevel of badAnswerCount). Lines up with the busy chart.
-void appendBadStrip(std::string& out, const RunState& run, const DayAxis& axis);
+void appendBadStrip(std::string& out, const RunCounts& counts, const DayAxis& axis);
 
 // The bad-answer strip's scale: the most bad answers of a slot on the
 // axis, and the strip's level of `count` of them, 0 for none, else 1 to 4
 // by quarters of `most` (a busy station's strip does not saturate).
-uint64_t mostBadAnswers(const RunState& run, const DayAxis& axis);
+uint64_t mostBadAnswers(const RunCounts& counts, const DayAxis& axis);
 int badStripLevel(uint64_t count, uint64_t most);
 
 // A node's time line (timelineMark) over the axis's columns as one small

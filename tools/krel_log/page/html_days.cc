@@ -20,11 +20,11 @@ int dayIndex(const char* key) {
   return -1;
 }
 
-uint64_t daySum(const RunState& run, int day, std::initializer_list<const char*> keys) {
+uint64_t daySum(const RunCounts& counts, int day, std::initializer_list<const char*> keys) {
   uint64_t sum = 0;
   for (const char* key : keys) {
     const int index = dayIndex(key);
-    if (index >= 0) sum += dayFigure(run, day, index);
+    if (index >= 0) sum += dayFigure(counts, day, index);
   }
   return sum;
 }
@@ -56,8 +56,8 @@ void appendCoordinate(std::string& out, double value) {
 
 }  // namespace
 
-void appendDays(std::string& out, RunState& run) {
-  const int32_t days = figureDayCount(run);
+void appendDays(std::string& out, const RunCounts& counts, LocalClock& clock) {
+  const int32_t days = figureDayCount(counts);
   out += "<section id=\"days\"><h2>Day by day</h2>";
   if (days == 0) {
     out += "<p>The period has no work window.</p></section>";
@@ -67,11 +67,12 @@ void appendDays(std::string& out, RunState& run) {
   uint64_t highest[3] = {0, 0, 0};
   for (int32_t d = 0; d < days; ++d) {
     PageDay& row = rows[static_cast<size_t>(d)];
-    row.bounds = dayBounds(run, d);
-    row.values[0] = daySum(run, d, {"ins", "outs"});
-    row.values[1] = daySum(run, d, {"recv_mail", "recv_echo", "recv_files", "sent_mail",
-                                    "sent_echo", "sent_files"});
-    row.values[2] = daySum(run, d, {"in_elapsed", "out_elapsed"});
+    row.bounds = dayBounds(counts, clock, d);
+    row.values[0] = daySum(counts, d, {"ins", "outs"});
+    row.values[1] =
+        daySum(counts, d,
+               {"recv_mail", "recv_echo", "recv_files", "sent_mail", "sent_echo", "sent_files"});
+    row.values[2] = daySum(counts, d, {"in_elapsed", "out_elapsed"});
     for (int m = 0; m < 3; ++m) highest[m] = std::max(highest[m], row.values[m]);
   }
   out += "<p>Each work window of the period, from the day it begins on: its sessions, "

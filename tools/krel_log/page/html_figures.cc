@@ -117,8 +117,8 @@ void appendFigureTable(std::string& out, const char* caption, const char* const 
 }  // namespace
 
 // The figures of the example template's first lines, in its rows.
-void appendGlobalFigures(std::string& out, const RunState& run) {
-  const CallFigures calls = callFigures(run);
+void appendGlobalFigures(std::string& out, const RunCounts& counts) {
+  const CallFigures calls = callFigures(counts);
   const FigureRow callRows[] = {
       oneFigure("Numbers dialled", calls.dials, Format::kInt),
       oneFigure("Calls answered", calls.answers, Format::kInt),
@@ -129,13 +129,13 @@ void appendGlobalFigures(std::string& out, const RunState& run) {
       {"On-line share", 1, {calls.onlineShare}, Format::kPercent, "on line / line busy"},
   };
   static const char* const kSessionHeads[] = {"Incoming", "Outgoing", "Total"};
-  const SessionFigures sessions = sessionFigures(run);
+  const SessionFigures sessions = sessionFigures(counts);
   const FigureRow sessionRows[] = {
       twoWayFigure("Sessions", sessions.sessions, Format::kInt),
       twoWayFigure("Time on line", sessions.onlineSeconds, Format::kTime),
   };
   static const char* const kTrafficHeads[] = {"Received", "Sent", "Total"};
-  const TrafficFigures traffic = trafficFigures(run);
+  const TrafficFigures traffic = trafficFigures(counts);
   const FigureRow trafficRows[] = {
       twoWayFigure("Mail", traffic.mail, Format::kSize),
       twoWayFigure("Echo mail", traffic.echo, Format::kSize),

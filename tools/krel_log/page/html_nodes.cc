@@ -82,23 +82,23 @@ struct PatternSum {
   int32_t count = 0;
 };
 
-void sumPattern(const RunState& run, const AddressPattern& pattern, PatternSum& sum) {
+void sumPattern(const RunCounts& counts, const AddressPattern& pattern, PatternSum& sum) {
   sum.totals = NodeStats{};
   sum.totals.line = newBlankLine();
   sum.count = 0;
-  for (int32_t i = 0; i < figureNodeCount(run); ++i) {
-    if (!matchAddressPattern(pattern, run.nodeTable[i])) continue;
+  for (int32_t i = 0; i < figureNodeCount(counts); ++i) {
+    if (!matchAddressPattern(pattern, counts.nodeTable[i])) continue;
     ++sum.count;
-    mergeNodeStats(run.nodeTable[i], sum.totals);
+    mergeNodeStats(counts.nodeTable[i], sum.totals);
   }
 }
 
-void appendTotalRow(std::string& out, const RunState& run, const char* patternText,
-                    const std::string& label) {
+void appendTotalRow(std::string& out, const RunSettings& settings, const RunCounts& counts,
+                    const char* patternText, const std::string& label) {
   AddressPattern pattern;
   if (!parseAddressPattern(patternText, &pattern)) return;
   PatternSum sum;
-  sumPattern(run, pattern, sum);
+  sumPattern(counts, pattern, sum);
   if (sum.count == 0) return;
   out += "<tr><td>";
   appendHtmlText(out, label);
@@ -106,14 +106,14 @@ void appendTotalRow(std::string& out, const RunState& run, const char* patternTe
   appendInt(out, sum.count);
   appendNodeFigures(out, sum.totals);
   out += "<td>";
-  appendLineStrip(out, sum.totals, dayAxisOf(run));
+  appendLineStrip(out, sum.totals, dayAxisOf(settings));
   out += '\n';
 }
 
 }  // namespace
 
-void appendNodeTotals(std::string& out, const RunState& run) {
-  const int32_t nodes = figureNodeCount(run);
+void appendNodeTotals(std::string& out, const RunSettings& settings, const RunCounts& counts) {
+  const int32_t nodes = figureNodeCount(counts);
   out += "<h3>Nodes by zone</h3>";
   if (nodes == 0) {
     out += "<p>No node called or called in.</p>";
@@ -123,22 +123,23 @@ void appendNodeTotals(std::string& out, const RunState& run) {
   out += "<div class=\"scroll\" role=\"region\" tabindex=\"0\" aria-label=\"Nodes by zone\">"
          "<table class=\"nodes\" id=\"total-table\"><caption class=\"sr\">"
          "Totals of the nodes by zone</caption>";
-  appendNodeTableHead(out, dayAxisOf(run), "Group", true);
+  appendNodeTableHead(out, dayAxisOf(settings), "Group", true);
   out += "<tbody>";
-  appendTotalRow(out, run, "*:*/*.!", "Points");
+  appendTotalRow(out, settings, counts, "*:*/*.!", "Points");
   for (int32_t i = 0; i < nodes; ++i) {
-    const int32_t zone = nodeAddress(run.nodeTable[i]).zone;
-    if (i > 0 && nodeAddress(run.nodeTable[i - 1]).zone == zone) continue;
+    const int32_t zone = nodeAddress(counts.nodeTable[i]).zone;
+    if (i > 0 && nodeAddress(counts.nodeTable[i - 1]).zone == zone) continue;
     std::string pattern = std::to_string(zone) + ":*/*.*";
-    appendTotalRow(out, run, pattern.c_str(), "Zone " + std::to_string(zone));
+    appendTotalRow(out, settings, counts, pattern.c_str(), "Zone " + std::to_string(zone));
   }
-  appendTotalRow(out, run, "*:*/*.*", "All nodes");
+  appendTotalRow(out, settings, counts, "*:*/*.*", "All nodes");
   out += "</tbody></table></div>";
 }
 
-void appendNodes(PageWriter& writer, const RunState& run, const std::vector<int32_t>& busiest) {
+void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCounts& counts,
+                 const std::vector<int32_t>& busiest) {
   std::string& out = writer.piece;
-  const int32_t nodes = figureNodeCount(run);
+  const int32_t nodes = figureNodeCount(counts);
   out += "<section id=\"nodes\"><h2>All nodes</h2><p>";
   appendInt(out, nodes);
   out += nodes == 1 ? " node" : " nodes";
@@ -166,7 +167,7 @@ void appendNodes(PageWriter& writer, const RunState& run, const std::vector<int3
   out += "<div id=\"node-list\" class=\"scroll\" role=\"region\" tabindex=\"0\" "
          "aria-label=\"All nodes\"><table class=\"nodes\"><caption class=\"sr\">Nodes in "
          "address order; the buttons in the head sort the table</caption>";
-  const DayAxis axis = dayAxisOf(run);
+  const DayAxis axis = dayAxisOf(settings);
   appendNodeTableHead(out, axis, "Address", false);
   out += "<tbody>\n";
   std::vector<bool> linked(static_cast<size_t>(nodes), false);
@@ -178,7 +179,7 @@ void appendNodes(PageWriter& writer, const RunState& run, const std::vector<int3
       appendNodeColumns(out, false);
       out += "<tbody>\n";
     }
-    const NodeStats& node = run.nodeTable[i];
+    const NodeStats& node = counts.nodeTable[i];
     // Cells and rows end where the next begins.
     if (linked[static_cast<size_t>(i)]) {
       out += "<tr id=\"n-";

@@ -35,11 +35,12 @@ void appendTimeElement(std::string& out, const LocalStamp& s) {
   out += ')';
 }
 
-void appendHeader(std::string& out, RunState& run, const HtmlPage& page) {
-  const PeriodFigures period = periodFigures(run);
-  const WindowFigures window = windowFigures(run);
+void appendHeader(std::string& out, const RunSettings& settings, const RunCounts& counts,
+                  LocalClock& clock, const HtmlPage& page) {
+  const PeriodFigures period = periodFigures(settings, counts, clock);
+  const WindowFigures window = windowFigures(settings);
   char made[32];
-  formatLocalMoment(run, page.madeAt, made, sizeof made);
+  formatLocalMoment(clock, page.madeAt, made, sizeof made);
   out += "<header><h1>";
   appendHtmlText(out, page.title);
   out += "</h1><dl class=\"facts\"><dt>Period</dt><dd>";
@@ -91,7 +92,8 @@ void appendMessages(std::string& out, const HtmlPage& page) {
 
 }  // namespace
 
-void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
+void writeHtmlPage(const RunSettings& settings, const RunCounts& counts, LocalClock& clock,
+                   const HtmlPage& page, FILE* out) {
   PageWriter writer;
   writer.file.stream = out;
   std::string& text = writer.piece;
@@ -107,7 +109,7 @@ void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
   text += "</title>\n<style>\n";
   text += kPageStyle;
   // The time lines' hour grid.
-  const int hours = dayAxisOf(run).hours();
+  const int hours = dayAxisOf(settings).hours();
   text += ".tl{--hour:";
   appendInt(text, 100000 / hours / 1000);
   text += '.';
@@ -118,7 +120,7 @@ void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
   text += "%}\n";
   text += page.printAll ? "</style></head>\n<body class=\"print-all\">" : "</style></head>\n<body>";
   appendPatterns(text);
-  appendHeader(text, run, page);
+  appendHeader(text, settings, counts, clock, page);
   text += "<nav aria-label=\"Sections\"><ul><li><a href=\"#totals\">Summary</a></li>"
           "<li><a href=\"#top-nodes\">Busiest nodes</a></li>"
           "<li><a href=\"#activity\">Time of day</a></li>"
@@ -127,20 +129,20 @@ void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
   if (!page.messages.empty()) text += "<li><a href=\"#messages\">Messages</a></li>";
   // The time lines' first slot and slots an hour, for the script that
   // names their cells.
-  const DayAxis axis = dayAxisOf(run);
+  const DayAxis axis = dayAxisOf(settings);
   text += "</ul></nav><main data-first-slot=\"";
   appendInt(text, axis.slotOf[0]);
   text += "\" data-slots-per-hour=\"";
   appendInt(text, axis.slotsPerHour);
   text += "\"><section id=\"totals\"><h2>Summary</h2>";
-  appendGlobalFigures(text, run);
-  appendNodeTotals(text, run);
+  appendGlobalFigures(text, counts);
+  appendNodeTotals(text, settings, counts);
   text += "</section>";
-  const std::vector<int32_t> busiest = busiestNodes(run);
-  appendTopNodes(text, run, busiest);
-  appendActivity(text, run);
-  appendDays(text, run);
-  appendNodes(writer, run, busiest);
+  const std::vector<int32_t> busiest = busiestNodes(counts);
+  appendTopNodes(text, settings, counts, busiest);
+  appendActivity(text, settings, counts);
+  appendDays(text, counts, clock);
+  appendNodes(writer, settings, counts, busiest);
   appendMessages(text, page);
   text += "</main><footer>Made by ";
   appendHtmlText(text, page.generator);

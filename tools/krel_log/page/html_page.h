@@ -25,4 +25,5 @@ struct HtmlPage {
 // and shares as the example template's value tags work them out), and
 // written in the report's formats (timeText, sizeText), which grow past
 // 32 bits where the report's values would wrap.
-void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out);
+void writeHtmlPage(const RunSettings& settings, const RunCounts& counts, LocalClock& clock,
+                   const HtmlPage& page, FILE* out);

@@ -37,17 +37,17 @@ void appendSizeWithUnit(std::string& out, uint64_t bytes);
 
 // "Calls, sessions and traffic": the global figures in the example
 // template's rows, each cell with its exact value in data-value.
-void appendGlobalFigures(std::string& out, const RunState& run);
+void appendGlobalFigures(std::string& out, const RunCounts& counts);
 
 // "Nodes by zone": the totals of the points, of each zone and of all, as
 // the example template's TotalGraph lines give them.
-void appendNodeTotals(std::string& out, const RunState& run);
+void appendNodeTotals(std::string& out, const RunSettings& settings, const RunCounts& counts);
 
-// The busiest nodes: at most kBusiestNodes indices of run.nodeTable, by
+// The busiest nodes: at most kBusiestNodes indices of counts.nodeTable, by
 // traffic (received and sent, nodeLineFigures) from the most, nodes of
 // equal traffic in report order.
 constexpr int32_t kBusiestNodes = 50;
-std::vector<int32_t> busiestNodes(const RunState& run);
+std::vector<int32_t> busiestNodes(const RunCounts& counts);
 
 // The slots of a node's time line with a CRASH mark (timelineMark).
 int32_t crashMarkCount(const NodeStats& node, int slots);
@@ -55,7 +55,8 @@ int32_t crashMarkCount(const NodeStats& node, int slots);
 // "Busiest nodes" (id="top-nodes"): the nodes of `busiest` with their
 // traffic, its share of all and a bar of it, sessions, time on line and
 // CRASH marks, each address a link to its row in the full list.
-void appendTopNodes(std::string& out, const RunState& run, const std::vector<int32_t>& busiest);
+void appendTopNodes(std::string& out, const RunSettings& settings, const RunCounts& counts,
+                    const std::vector<int32_t>& busiest);
 
 // The hatch patterns that the busy chart's series refer to, once at the
 // top of the body.
@@ -63,16 +64,17 @@ void appendPatterns(std::string& out);
 
 // "Line activity by time of day": the busy chart, the bad answers and the
 // same figures as a table by slot.
-void appendActivity(std::string& out, const RunState& run);
+void appendActivity(std::string& out, const RunSettings& settings, const RunCounts& counts);
 
 // "Day by day" (id="days"): the sessions, traffic and time on line of each
 // day's window (figureDayCount, dayFigure) as a chart (id="days-chart")
 // with the dates under it, and the same as a table (id="day-table").
-void appendDays(std::string& out, RunState& run);
+void appendDays(std::string& out, const RunCounts& counts, LocalClock& clock);
 
 // "All nodes" (id="nodes"): every node in report order with its time line,
 // in tables of 256 rows that the browser lays out as they come into view,
 // with the filter box that the page's script shows; the rows of the nodes
 // in `busiest` carry the ids that appendTopNodes links to ("n-" and the
 // index). Print leaves the list out unless the body has class print-all.
-void appendNodes(PageWriter& writer, const RunState& run, const std::vector<int32_t>& busiest);
+void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCounts& counts,
+                 const std::vector<int32_t>& busiest);

@@ -25,11 +25,11 @@ uint64_t shareTenths(uint64_t part, uint64_t whole) {
 
 }  // namespace
 
-std::vector<int32_t> busiestNodes(const RunState& run) {
-  const int32_t nodes = figureNodeCount(run);
+std::vector<int32_t> busiestNodes(const RunCounts& counts) {
+  const int32_t nodes = figureNodeCount(counts);
   std::vector<std::pair<uint64_t, int32_t>> order;
   order.reserve(static_cast<size_t>(nodes));
-  for (int32_t i = 0; i < nodes; ++i) order.emplace_back(trafficOf(run.nodeTable[i]), i);
+  for (int32_t i = 0; i < nodes; ++i) order.emplace_back(trafficOf(counts.nodeTable[i]), i);
   const size_t kept = std::min<size_t>(order.size(), kBusiestNodes);
   std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
                     [](const auto& a, const auto& b) {
@@ -48,8 +48,9 @@ int32_t crashMarkCount(const NodeStats& node, int slots) {
   return count;
 }
 
-void appendTopNodes(std::string& out, const RunState& run, const std::vector<int32_t>& busiest) {
-  const int32_t nodes = figureNodeCount(run);
+void appendTopNodes(std::string& out, const RunSettings& settings, const RunCounts& counts,
+                    const std::vector<int32_t>& busiest) {
+  const int32_t nodes = figureNodeCount(counts);
   out += "<section id=\"top-nodes\"><h2>Busiest nodes</h2><p>";
   if (busiest.empty()) {
     out += "No node called or called in.</p></section>";
@@ -69,10 +70,10 @@ void appendTopNodes(std::string& out, const RunState& run, const std::vector<int
          "<th scope=\"col\">Share</th><th scope=\"col\">Sessions</th>"
          "<th scope=\"col\">On line</th><th scope=\"col\">CRASH marks</th></tr></thead><tbody>";
   uint64_t all = 0;
-  for (int32_t i = 0; i < nodes; ++i) all += trafficOf(run.nodeTable[i]);
-  const int slots = figureSlots(run);
+  for (int32_t i = 0; i < nodes; ++i) all += trafficOf(counts.nodeTable[i]);
+  const int slots = figureSlots(settings);
   for (const int32_t i : busiest) {
-    const NodeStats& node = run.nodeTable[i];
+    const NodeStats& node = counts.nodeTable[i];
     const NodeLineFigures line = nodeLineFigures(node);
     const uint64_t traffic = line.received + line.sent;
     const uint64_t tenths = shareTenths(traffic, all);

@@ -333,7 +333,7 @@ int exportCommand(const Invocation& call) {
   out.buffer.stream = file.stream;
   const bool totals = !optionGiven(call, kNoTotalsOption);
   if (openMetrics) {
-    writeOpenMetrics(file.stream, *run, optionGiven(call, kPerNodeOption));
+    writeOpenMetrics(out.buffer, *run, optionGiven(call, kPerNodeOption));
   } else if (csv && optionGiven(call, kDaysOption)) {
     out.put(daysCsv(*run, totals));
   } else if (csv) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "run/output_buffer.h"
 #include "run/run_state.h"
 
 // "2026-12-22T12:00:00+01:00": now, from the system clock, in local time.
@@ -28,5 +29,5 @@ inline constexpr const char* kCsvPeriodHeader = ",period_start,period_end";
 std::string daysCsv(RunState& run, bool totals);
 
 // The OpenMetrics text of the run's totals (and, when `perNode`, of every
-// node), ending with "# EOF"; written to `stream`.
-void writeOpenMetrics(FILE* stream, RunState& run, bool perNode);
+// node), ending with "# EOF"; written to `out`, which the caller flushes.
+void writeOpenMetrics(OutputBuffer& out, RunState& run, bool perNode);

@@ -12,9 +12,6 @@ namespace {
 // Coordinates are drawn to a hundredth of a unit of the viewBox.
 constexpr int kPlaces = 2;
 
-constexpr const char* kSeriesNames[kSeriesFigures] = {"Answer",   "Dial",     "Terminal", "BBS",
-                                                       "External", "Incoming", "Outgoing"};
-
 // Busy chart geometry, in the units of its viewBox.
 constexpr int kChartWidth = 760;
 constexpr int kPlotLeft = 52;
@@ -109,8 +106,6 @@ int chartTop(const RunState& run, const DayAxis& axis) {
 
 }  // namespace
 
-const char* seriesName(int index) { return kSeriesNames[index]; }
-
 DayAxis dayAxisOf(const RunState& run) {
   DayAxis axis;
   const WindowFigures window = windowFigures(run);
@@ -172,7 +167,7 @@ void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis)
     out += "<g class=\"series s-";
     out += seriesKey(series);
     out += "\"><title>";
-    out += kSeriesNames[series];
+    out += seriesName(series);
     out += "</title><path d=\"";
     for (int slot = 0; slot < slots; ++slot) {
       const int32_t value = seriesPercent(run, series, axis.slotOf[slot]);
@@ -212,7 +207,7 @@ void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis)
       if (value <= 0) continue;
       out += separator;
       separator = ", ";
-      out += kSeriesNames[series];
+      out += seriesName(series);
       out += ' ';
       appendInt(out, value);
       out += '%';
@@ -250,7 +245,7 @@ void appendBusyLegend(std::string& out, const DayAxis& axis) {
   out += "<ul class=\"legend\">";
   for (int k = kSeriesFigures - 1; k >= 0; --k) {
     const int series = kSeriesStack[k];
-    appendSwatch(out, (std::string("s-") + seriesKey(series)).c_str(), kSeriesNames[series]);
+    appendSwatch(out, (std::string("s-") + seriesKey(series)).c_str(), seriesName(series));
   }
   if (!axis.wholeDay) appendSwatch(out, "window", "Work window");
   out += "</ul>";

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <string>
+#include <string_view>
 
 #include "report/patterns.h"
 #include "report/template.h"
@@ -26,13 +26,14 @@ constexpr const char kDefaultBusyChars[] = "\xDB\xDB\xDB\xB2\xB2\xB1\xB0";
 // caption row joining the caption's rule.
 constexpr int kHeadWidth = 16;
 constexpr int kFirstSeriesRow = 3;
-constexpr char kRuleHead[] = " \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4";
-constexpr char kLegendHead[] = "  Legend:      \xB3";
-static_assert(sizeof kRuleHead == kHeadWidth + 1 && sizeof kLegendHead == kHeadWidth + 1);
+constexpr std::string_view kRuleHead =
+    " \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4";
+constexpr std::string_view kLegendHead = "  Legend:      \xB3";
+static_assert(kRuleHead.size() == kHeadWidth && kLegendHead.size() == kHeadWidth);
 constexpr int kNameColumn = 3;
 constexpr bool busyNamesFit() {
   for (const BusySeriesName& series : kBusySeries) {
-    if (std::char_traits<char>::length(series.name) > kHeadWidth - kNameColumn - 1) return false;
+    if (std::string_view(series.name).size() > kHeadWidth - kNameColumn - 1) return false;
   }
   return true;
 }
@@ -43,13 +44,13 @@ static_assert(busyNamesFit(), "every series' name fits the legend");
 int writeBusyHead(char* out, int row, const char* chars) {
   const int level = row - kFirstSeriesRow;
   if (level < 0 || level >= kBusyKinds) {
-    std::memcpy(out, row == 1 ? kLegendHead : kRuleHead, kHeadWidth);
+    (row == 1 ? kLegendHead : kRuleHead).copy(out, kHeadWidth);
     return kHeadWidth;
   }
-  const char* name = kBusySeries[kBusyStackOrder[level]].name;
+  const std::string_view name = kBusySeries[kBusyStackOrder[level]].name;
   std::memset(out, ' ', kHeadWidth);
   out[1] = chars[level];
-  std::memcpy(out + kNameColumn, name, std::strlen(name));
+  name.copy(out + kNameColumn, name.size());
   out[kHeadWidth - 1] = row == kCaptionRow ? '\xC3' : '\xB3';
   return kHeadWidth;
 }

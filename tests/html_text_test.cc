@@ -5,6 +5,7 @@
 #include <string>
 
 #include "page/html_charts.h"
+#include "text/html_text.h"
 
 namespace {
 
@@ -85,6 +86,41 @@ TEST(HtmlText, C1ControlsAndNoncharactersBecomeTheReplacementCharacter) {
   // In code page 437 the same bytes are letters and lines: 0xC2 is a box
   // drawing T (U+252C), 0x85 a with grave (U+00E0).
   EXPECT_EQ(html("\xC2\x85", TextBytes::kCp437), "\xE2\x94\xAC\xC3\xA0");
+}
+
+// The numbers of the page's drawings: rounded once to their places, halves
+// away from zero, trailing zeros dropped.
+TEST(HtmlText, DecimalsAreRoundedOnceAndTheirTrailingZerosDropped) {
+  struct Case {
+    double value;
+    int places;
+    const char* text;
+  };
+  const Case cases[] = {
+      {7.0, 2, "7"},
+      {752.0, 1, "752"},
+      {12.5, 1, "12.5"},
+      {12.5, 2, "12.5"},
+      {0.05, 2, "0.05"},
+      {1.005, 2, "1"},      // 1.00499999999999989...
+      {0.125, 2, "0.13"},   // exact: the half goes up
+      {0.25, 1, "0.3"},
+      {0.999, 2, "1"},
+      {0.04, 1, "0"},
+      {-1.25, 1, "-1.3"},   // the half away from zero
+      {-2.5, 0, "-3"},
+      {3.14159, 3, "3.142"},
+      {0.0005, 3, "0.001"},
+      // The largest double below 0.5, times ten: adding a half before
+      // cutting would round it up to 1.
+      {0.49999999999999994 / 10, 1, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " to " << c.places);
+    std::string out = "x=";
+    appendDecimal(out, c.value, c.places);
+    EXPECT_EQ(out, std::string("x=") + c.text);
+  }
 }
 
 // The bad-answer strip's levels: quarters of the busiest slot, so that a

@@ -19,15 +19,11 @@ const FigureKey& totalAt(int index) {
 }
 const FigureKey& nodeAt(int index) { return figureKeys().nodes[static_cast<size_t>(index)]; }
 
-// The series figures in their order: the series each gives, and its key.
-struct SeriesFigure {
-  BusyKind kind;
-  const char* key;
-};
-constexpr SeriesFigure kSeries[kSeriesFigures] = {
-    {kBusyAnswer, "answer"},     {kBusyDial, "dial"},         {kBusyTerminal, "terminal"},
-    {kBusyBBS, "bbs"},           {kBusyExternal, "external"}, {kBusyIncoming, "incoming"},
-    {kBusyOutgoing, "outgoing"}};
+// The series figures in their order (export's and the page's), by the
+// series each gives.
+constexpr BusyKind kSeries[kSeriesFigures] = {kBusyAnswer,   kBusyDial,     kBusyTerminal,
+                                              kBusyBBS,      kBusyExternal, kBusyIncoming,
+                                              kBusyOutgoing};
 
 // The series figure of each place in kBusyStackOrder; -1 where no figure
 // gives that series.
@@ -36,7 +32,7 @@ constexpr std::array<int, kSeriesFigures> stackedFigures() {
   for (int level = 0; level < kSeriesFigures; ++level) {
     stack[static_cast<size_t>(level)] = -1;
     for (int figure = 0; figure < kSeriesFigures; ++figure) {
-      if (kSeries[figure].kind == kBusyStackOrder[level]) stack[static_cast<size_t>(level)] = figure;
+      if (kSeries[figure] == kBusyStackOrder[level]) stack[static_cast<size_t>(level)] = figure;
     }
   }
   return stack;
@@ -174,10 +170,11 @@ int figureSlots(const RunSettings& settings) {
 
 constinit const std::array<int, kSeriesFigures> kSeriesStack = kStackedFigures;
 
-const char* seriesKey(int index) { return kSeries[index].key; }
+const char* seriesKey(int index) { return kBusySeries[kSeries[index]].key; }
+const char* seriesName(int index) { return kBusySeries[kSeries[index]].name; }
 
 int32_t seriesPercent(const RunCounts& counts, int index, int slot) {
-  return counts.busyPercent[static_cast<size_t>(kSeries[index].kind)][static_cast<size_t>(slot)];
+  return counts.busyPercent[static_cast<size_t>(kSeries[index])][static_cast<size_t>(slot)];
 }
 
 int badAnswerLevel(const RunCounts& counts, int slot) {

@@ -129,9 +129,11 @@ int figureSlots(const RunSettings& settings);
 
 // The seven busy series in this order: "answer", "dial", "terminal",
 // "bbs", "external", "incoming", "outgoing"; each slot's percentage, the
-// number that BusyGraph stacks.
+// number that BusyGraph stacks. Keys and names are kBusySeries's
+// (run/node_stats.h); the name is the legend's ("Answer").
 constexpr int kSeriesFigures = 7;
 const char* seriesKey(int index);
+const char* seriesName(int index);
 int32_t seriesPercent(const RunCounts& counts, int index, int slot);
 // The series (their indices here) from the bottom of a bar to its top, in
 // BusyGraph's stacking order (graphs.h, kBusyStackOrder).

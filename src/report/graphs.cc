@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "report/patterns.h"
 #include "report/template.h"
@@ -20,22 +20,40 @@ constexpr int kBusyRows = 11;
 constexpr int kCaptionRow = 5;
 constexpr const char kDefaultBusyChars[] = "\xDB\xDB\xDB\xB2\xB2\xB1\xB0";
 
-// Row heads, 16 columns once "%c" holds the row's graph character.
-constexpr const char* kBusyHeads[kBusyRows] = {
-    " \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4",
-    "  Legend:      \xB3",
-    " \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4",
-    " %c External    \xB3",
-    " %c Terminal    \xB3",
-    " %c BBS         \xC3",
-    " %c Answer      \xB3",
-    " %c Dial        \xB3",
-    " %c Incoming    \xB3",
-    " %c Outgoing    \xB3",
-    " \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4",
-};
-// Graph character of each head row 3..9; the others show none.
-constexpr int kHeadCharacter[kBusyRows] = {-1, -1, -1, 0, 1, 2, 3, 4, 5, 6, -1};
+// Row heads, 16 columns: the legend's frame in rows 0 to 2 and 10, and
+// between them one row per series, in kBusyStackOrder from its bottom:
+// " c Name         |" with the series' graph character, the line on the
+// caption row joining the caption's rule.
+constexpr int kHeadWidth = 16;
+constexpr int kFirstSeriesRow = 3;
+constexpr std::string_view kRuleHead =
+    " \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4";
+constexpr std::string_view kLegendHead = "  Legend:      \xB3";
+static_assert(kRuleHead.size() == kHeadWidth && kLegendHead.size() == kHeadWidth);
+constexpr int kNameColumn = 3;
+constexpr bool busyNamesFit() {
+  for (const BusySeriesName& series : kBusySeries) {
+    if (std::string_view(series.name).size() > kHeadWidth - kNameColumn - 1) return false;
+  }
+  return true;
+}
+static_assert(busyNamesFit(), "every series' name fits the legend");
+
+// Writes the head of row `row` with the graph characters `chars`, one per
+// level of the stack; returns its width.
+int writeBusyHead(char* out, int row, const char* chars) {
+  const int level = row - kFirstSeriesRow;
+  if (level < 0 || level >= kBusyKinds) {
+    (row == 1 ? kLegendHead : kRuleHead).copy(out, kHeadWidth);
+    return kHeadWidth;
+  }
+  const std::string_view name = kBusySeries[kBusyStackOrder[level]].name;
+  std::memset(out, ' ', kHeadWidth);
+  out[1] = chars[level];
+  name.copy(out + kNameColumn, name.size());
+  out[kHeadWidth - 1] = row == kCaptionRow ? '\xC3' : '\xB3';
+  return kHeadWidth;
+}
 
 int slotsPerHour(const RunSettings& settings) { return settings.timeGrid.slotsPerHour; }
 
@@ -143,12 +161,8 @@ void tagBusyGraph(ReportContext& report, const char* characters, const char* cap
   }
 
   for (int r = 0; r < kBusyRows; ++r) {
-    constexpr int kHeadRoom = 32;
-    char row[kHeadRoom + kMaxGraphColumns];
-    const int legend = kHeadCharacter[r];
-    const int headLength =
-        std::snprintf(row, kHeadRoom, kBusyHeads[r],
-                      legend < 0 ? ' ' : static_cast<unsigned char>(chars[legend]));
+    char row[kHeadWidth + kMaxGraphColumns];
+    const int headLength = writeBusyHead(row, r, chars);
 
     const int64_t threshold = 96 - 9 * r;
     const char empty = r == kCaptionRow ? kRule : ' ';

@@ -4,28 +4,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <utility>
 
-#include "report/temp_file.h"
+namespace {
+
+bool inPlace(const ReportFile& report) { return report.pending.temp.empty(); }
+
+}  // namespace
 
 bool openReportFile(const std::string& path, ReportFile* report) {
   *report = ReportFile{};
   report->path = path;
-  report->target = path;
+  std::string target = path;
 
   // What the report replaces: a link stays, the file it points to is
   // replaced. A link to nothing is written through, as a file would be.
   struct stat info;
-  bool inPlace = false;
+  bool writeInPlace = false;
   if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
     if (char* resolved = realpath(path.c_str(), nullptr)) {
-      report->target = resolved;
+      target = resolved;
       std::free(resolved);
     } else {
-      inPlace = true;
+      writeInPlace = true;
     }
   }
 
@@ -47,45 +48,44 @@ bool openReportFile(const std::string& path, ReportFile* report) {
     exists = true;
     mode = info.st_mode & 07777;
     // Other names of the file would keep the old report.
-    if (info.st_nlink > 1) inPlace = true;
+    if (info.st_nlink > 1) writeInPlace = true;
   } else {
     const mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   }
 
-  if (!inPlace) {
+  if (!writeInPlace) {
     // No temporary (a folder that is not writable, a name too long):
     // written in place.
-    std::string temp;
-    const int tempFd = createTempFile(report->target + ".krel-XXXXXX", &temp);
-    if (tempFd >= 0) {
+    const PendingOpen opened = openPendingFile(target, ".krel-XXXXXX", &report->pending);
+    if (opened == PendingOpen::kNoStream) {
       if (fd >= 0) close(fd);
-      fd = tempFd;
-      report->temp = temp;
-      // The owner first: a change of owner may clear the set-id bits.
-      if (exists && fchown(fd, info.st_uid, info.st_gid) != 0 &&
-          fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0) {
-        // Neither is ours to give: the report becomes this user's.
-      }
-      fchmod(fd, mode);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
-  if (report->temp.empty()) {
-    if (fd < 0) fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    // Looked at again: something else may stand there since.
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(fd, 0) != 0) {
-      close(fd);
       return false;
     }
+    if (opened == PendingOpen::kOpened) {
+      if (fd >= 0) close(fd);
+      report->stream = report->pending.stream;
+      const int tempFd = fileno(report->stream);
+      // The owner first: a change of owner may clear the set-id bits.
+      if (exists && fchown(tempFd, info.st_uid, info.st_gid) != 0 &&
+          fchown(tempFd, static_cast<uid_t>(-1), info.st_gid) != 0) {
+        // Neither is ours to give: the report becomes this user's.
+      }
+      fchmod(tempFd, mode);
+      return true;
+    }
+  }
+  if (fd < 0) fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  // Looked at again: something else may stand there since.
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(fd, 0) != 0) {
+    close(fd);
+    return false;
   }
   report->stream = fdopen(fd, "w");
   if (report->stream == nullptr) {
     close(fd);
-    if (!report->temp.empty()) finishTempFile(report->temp, nullptr);
-    report->temp.clear();
     return false;
   }
   return true;
@@ -95,23 +95,22 @@ bool commitReportFile(ReportFile* report, bool writeFailed) {
   FILE* stream = report->stream;
   if (stream == nullptr) return true;
   report->stream = nullptr;
+  if (!inPlace(*report)) {
+    int error = 0;
+    return commitPendingFile(&report->pending, writeFailed, &error);
+  }
   bool ok = !writeFailed && std::fflush(stream) == 0 && !std::ferror(stream);
-  // Synced before the rename: after a crash the name holds the old report
-  // or the whole new one, never a file whose blocks were not yet written.
-  if (ok && !report->temp.empty() && fsync(fileno(stream)) != 0) ok = false;
   if (std::fclose(stream) != 0) ok = false;
-  if (report->temp.empty()) return ok;
-  const std::string temp = std::move(report->temp);
-  report->temp.clear();
-  if (!finishTempFile(temp, ok ? report->target.c_str() : nullptr)) return false;
-  syncFolderOf(report->target);
-  return true;
+  return ok;
 }
 
 void discardReportFile(ReportFile* report) {
-  if (report->stream == nullptr) return;
-  std::fclose(report->stream);
+  FILE* stream = report->stream;
+  if (stream == nullptr) return;
   report->stream = nullptr;
-  if (!report->temp.empty()) finishTempFile(report->temp, nullptr);
-  report->temp.clear();
+  if (inPlace(*report)) {
+    std::fclose(stream);
+  } else {
+    discardPendingFile(&report->pending);
+  }
 }

@@ -9,19 +9,23 @@
 // writable, say). A symbolic link STATFILE stays a link: the file it points
 // to is replaced; one that points to nothing is written through in place.
 //
-// One report per process at a time. Its temporary is a temp_file.h one:
-// SIGINT, SIGTERM, SIGHUP and the other ending signals remove it before
-// they end the process (one ignored when krel started stays ignored).
+// One report per process at a time. Its temporary is committed as
+// run/file_commit.h commits one: SIGINT, SIGTERM, SIGHUP and the other
+// ending signals remove it before they end the process (one ignored when
+// krel started stays ignored).
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+#include "run/file_commit.h"
+
 struct ReportFile {
   FILE* stream = nullptr;  // the open report, buffered by the caller
   std::string path;        // STATFILE as the configuration gives it
-  std::string target;      // the file replaced: STATFILE, its link followed
-  std::string temp;        // the temporary; empty when written in place
+  // The temporary and the file it replaces (STATFILE, its link followed);
+  // no temporary when written in place.
+  PendingFile pending;
 };
 
 // Opens the report for `path`. Refuses (returns false, nothing created)

@@ -35,6 +35,28 @@ using SlotCounts = std::array<uint64_t, kLineCells>;  // exact, one per slot
 enum BusyKind { kBusyAnswer = 0, kBusyDial, kBusyIncoming, kBusyOutgoing,
                 kBusyTerminal, kBusyBBS, kBusyExternal };
 
+// The busy series, the one list of them, by BusyKind: the key that export
+// and the page give each, and the name of the report's legend and the
+// page's. Whoever shows them in another order says which (graphs.h,
+// kBusyStackOrder; figures.h, the series figures).
+struct BusySeriesName {
+  BusyKind kind;
+  const char* key;   // "answer"
+  const char* name;  // "Answer"
+};
+constexpr BusySeriesName kBusySeries[kBusyKinds] = {
+    {kBusyAnswer, "answer", "Answer"},       {kBusyDial, "dial", "Dial"},
+    {kBusyIncoming, "incoming", "Incoming"}, {kBusyOutgoing, "outgoing", "Outgoing"},
+    {kBusyTerminal, "terminal", "Terminal"}, {kBusyBBS, "bbs", "BBS"},
+    {kBusyExternal, "external", "External"}};
+constexpr bool busySeriesInKindOrder() {
+  for (int kind = 0; kind < kBusyKinds; ++kind) {
+    if (kBusySeries[kind].kind != kind) return false;
+  }
+  return true;
+}
+static_assert(busySeriesInKindOrder(), "kBusySeries lists each series at its BusyKind");
+
 struct NodeAddress {
   uint16_t zone = 0, net = 0, node = 0, point = 0;
 };

@@ -1,14 +1,10 @@
 #include "command/output.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-#include "report/temp_file.h"
 
 namespace {
 
@@ -59,10 +55,10 @@ bool checkTarget(const OutputRules& rules, OutputFile* out) {
   if (isLink) {
     char* resolved = realpath(out->path.c_str(), nullptr);
     if (resolved == nullptr) return refuse(*out, "its link cannot be followed");
-    out->target = resolved;
+    out->pending.target = resolved;
     std::free(resolved);
   }
-  out->mode = static_cast<int>(info.st_mode & 0777);
+  out->pending.mode = static_cast<int>(info.st_mode & 0777);
   return true;
 }
 
@@ -76,31 +72,24 @@ bool openOutput(const char* command, const char* path, const OutputRules& rules,
     out->stream = stdout;
     return true;
   }
-  out->target = path;
+  out->pending.target = path;
   // A new file gets the usual mode of a new file, a replaced one keeps its own.
   mode_t mask = umask(0);
   umask(mask);
-  out->mode = static_cast<int>(0666 & ~mask);
+  out->pending.mode = static_cast<int>(0666 & ~mask);
   if (!checkTarget(rules, out)) return false;
-  const int fd = createTempFile(out->target + ".XXXXXX", &out->temp);
-  if (fd < 0) {
+  // The temporary is made 0600; the commit gives it pending.mode.
+  const std::string target = out->pending.target;
+  if (openPendingFile(target, ".XXXXXX", &out->pending) != PendingOpen::kOpened) {
     report(*out, "cannot create", out->path, errno);
     return false;
   }
-  out->stream = fdopen(fd, "wb");
-  if (out->stream == nullptr) {
-    const int error = errno;
-    close(fd);
-    finishTempFile(out->temp, nullptr);
-    out->temp.clear();
-    report(*out, "cannot create", out->path, error);
-    return false;
-  }
+  out->stream = out->pending.stream;
   return true;
 }
 
 bool commitOutput(OutputFile* out) {
-  if (out->temp.empty()) {
+  if (out->pending.temp.empty()) {
     bool ok = std::fflush(out->stream) == 0 && !std::ferror(out->stream);
     out->stream = nullptr;
     if (!ok) {
@@ -109,37 +98,16 @@ bool commitOutput(OutputFile* out) {
     }
     return ok;
   }
-  bool ok = std::fflush(out->stream) == 0 && !std::ferror(out->stream);
-  int error = errno;
-  int fd = fileno(out->stream);
-  // mkstemp gives 0600; the file gets the mode chosen at open.
-  if (ok && (fchmod(fd, static_cast<mode_t>(out->mode)) != 0 || fsync(fd) != 0)) {
-    ok = false;
-    error = errno;
-  }
-  if (std::fclose(out->stream) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
   out->stream = nullptr;
-  // Renamed, or removed when anything failed.
-  if (!finishTempFile(out->temp, ok ? out->target.c_str() : nullptr) && ok) {
-    ok = false;
-    error = errno;
-  }
-  out->temp.clear();
-  if (!ok) {
+  int error = 0;
+  if (!commitPendingFile(&out->pending, false, &error)) {
     report(*out, "cannot write", out->path, error);
-  } else {
-    syncFolderOf(out->target);  // the file is whole in place either way
+    return false;
   }
-  return ok;
+  return true;
 }
 
 void discardOutput(OutputFile* out) {
-  if (out->stream != nullptr && !out->temp.empty()) std::fclose(out->stream);
   out->stream = nullptr;
-  if (out->temp.empty()) return;
-  finishTempFile(out->temp, nullptr);
-  out->temp.clear();
+  discardPendingFile(&out->pending);
 }

@@ -16,7 +16,7 @@
 // discard, and a failed commit, remove it, so a failed run leaves nothing
 // behind and OUT as it was.
 //
-// The temporary is a report/temp_file.h one: SIGINT, SIGTERM, SIGHUP,
+// The temporary is committed as run/file_commit.h commits one: SIGINT, SIGTERM, SIGHUP,
 // SIGPIPE, SIGQUIT, SIGXFSZ (a file-size limit) and SIGXCPU remove it and
 // end the run as the signal ends it (the shell sees 128 + its number), as
 // does a command that calls exit with an output still open; SIGKILL cannot
@@ -38,7 +38,8 @@
 #include <string>
 #include <vector>
 
-#include "report/temp_file.h"  // syncFolderOf
+#include "run/file_commit.h"
+#include "run/temp_file.h"  // syncFolderOf, kTempFiles
 
 struct OutputRules {
   bool force = false;               // an existing regular OUT may be replaced
@@ -46,12 +47,12 @@ struct OutputRules {
 };
 
 struct OutputFile {
-  std::string command;  // for messages: "krel-log COMMAND: ..."
-  std::string path;     // OUT as the user gave it
-  std::string target;   // the file that commit replaces (OUT, a link resolved)
-  std::string temp;     // the temporary file; empty for standard output
-  FILE* stream = nullptr;
-  int mode = 0666;      // permission bits the written file gets
+  std::string command;   // for messages: "krel-log COMMAND: ..."
+  std::string path;      // OUT as the user gave it
+  FILE* stream = nullptr;  // standard output, or pending.stream
+  // The temporary (none for standard output), the file that commit
+  // replaces (OUT, a link resolved) and the permission bits it gets.
+  PendingFile pending;
 };
 
 // Prepares OUT for writing. Returns false, after a message on standard

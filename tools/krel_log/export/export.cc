@@ -344,7 +344,7 @@ int exportCommand(const Invocation& call) {
   const RunSettings& settings = run->settings;
   const RunCounts& counts = run->counts;
   if (openMetrics) {
-    writeOpenMetrics(file.stream, settings, counts, run->clock, optionGiven(call, kPerNodeOption));
+    writeOpenMetrics(out.buffer, settings, counts, run->clock, optionGiven(call, kPerNodeOption));
   } else if (csv && optionGiven(call, kDaysOption)) {
     out.put(daysCsv(settings, counts, run->clock, totals));
   } else if (csv) {

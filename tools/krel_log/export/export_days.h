@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "run/output_buffer.h"
 #include "run/run_state.h"
 
 // "2026-12-22T12:00:00+01:00": now, from the system clock, in local time.
@@ -30,6 +31,6 @@ std::string daysCsv(const RunSettings& settings, const RunCounts& counts, LocalC
                     bool totals);
 
 // The OpenMetrics text of the run's totals (and, when `perNode`, of every
-// node), ending with "# EOF"; written to `stream`.
-void writeOpenMetrics(FILE* stream, const RunSettings& settings, const RunCounts& counts,
+// node), ending with "# EOF"; written to `out`, which the caller flushes.
+void writeOpenMetrics(OutputBuffer& out, const RunSettings& settings, const RunCounts& counts,
                       LocalClock& clock, bool perNode);

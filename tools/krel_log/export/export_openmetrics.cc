@@ -1,60 +1,50 @@
 // krel-log export --openmetrics: the period's figures as gauges of the
 // OpenMetrics text format, for node_exporter's textfile collector and any
 // scraper of that format.
+#include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "export/export_days.h"
 #include "report/figures.h"
+#include "run/output_buffer.h"
 #include "time/system_time.h"
 
 namespace {
 
-// Gathers the text and hands it to the stream in large writes; the
-// stream's error state tells commitOutput whether all of it arrived.
-struct Text {
-  FILE* stream;
-  std::string buffer;
-  void flushIfFull() {
-    if (buffer.size() >= 64 * 1024) flush();
-  }
-  void flush() {
-    if (!buffer.empty()) std::fwrite(buffer.data(), 1, buffer.size(), stream);
-    buffer.clear();
-  }
-};
-
 // The metadata of a family: # TYPE, # UNIT (when it has one), # HELP.
-void family(Text& out, const char* name, const char* unit, const char* help) {
-  out.buffer += "# TYPE ";
-  out.buffer += name;
-  out.buffer += " gauge\n";
+void family(OutputBuffer& out, const char* name, const char* unit, const char* help) {
+  writeOutput(out, "# TYPE ");
+  writeOutput(out, name);
+  writeOutput(out, " gauge\n");
   if (unit != nullptr) {
-    out.buffer += "# UNIT ";
-    out.buffer += name;
-    out.buffer += " ";
-    out.buffer += unit;
-    out.buffer += "\n";
+    writeOutput(out, "# UNIT ");
+    writeOutput(out, name);
+    writeOutput(out, " ");
+    writeOutput(out, unit);
+    writeOutput(out, "\n");
   }
-  out.buffer += "# HELP ";
-  out.buffer += name;
-  out.buffer += " ";
-  out.buffer += help;
-  out.buffer += "\n";
+  writeOutput(out, "# HELP ");
+  writeOutput(out, name);
+  writeOutput(out, " ");
+  writeOutput(out, help);
+  writeOutput(out, "\n");
 }
 
 // One sample: NAME{LABELS} VALUE; `labels` without braces, "" for none.
-void sample(Text& out, const char* name, const std::string& labels, uint64_t value) {
-  out.buffer += name;
+void sample(OutputBuffer& out, const char* name, std::string_view labels, uint64_t value) {
+  writeOutput(out, name);
   if (!labels.empty()) {
-    out.buffer += "{";
-    out.buffer += labels;
-    out.buffer += "}";
+    writeOutput(out, "{");
+    writeOutput(out, labels);
+    writeOutput(out, "}");
   }
-  out.buffer += " ";
-  out.buffer += std::to_string(value);
-  out.buffer += "\n";
-  out.flushIfFull();
+  writeOutput(out, " ");
+  constexpr size_t kDigits = 24;
+  char* start = outputRoom(out, kDigits);
+  out.used += static_cast<size_t>(std::to_chars(start, start + kDigits, value).ptr - start);
+  writeOutput(out, "\n");
 }
 
 int totalIndex(const char* key) {
@@ -153,9 +143,8 @@ std::string nodeLabels(const NodeStats& node) {
 
 }  // namespace
 
-void writeOpenMetrics(FILE* stream, const RunSettings& settings, const RunCounts& counts,
+void writeOpenMetrics(OutputBuffer& out, const RunSettings& settings, const RunCounts& counts,
                       LocalClock& clock, bool perNode) {
-  Text out{stream, {}};
   family(out, "krel_report_generated_timestamp_seconds", "seconds",
          "When krel-log made these figures, in seconds since 1970-01-01 00:00 UTC.");
   sample(out, "krel_report_generated_timestamp_seconds", "", currentMoment());
@@ -195,6 +184,5 @@ void writeOpenMetrics(FILE* stream, const RunSettings& settings, const RunCounts
       }
     }
   }
-  out.buffer += "# EOF\n";
-  out.flush();
+  writeOutput(out, "# EOF\n");
 }

@@ -176,7 +176,7 @@ int catCommand(const Invocation& call) {
   const int status = catInputs(inputs, &out);
   for (CatInput& input : inputs) closePackedFile(input.file);
   if (status != 0) {
-    if (out.temp.empty()) {
+    if (out.pending.temp.empty()) {
       commitOutput(&out);  // standard output: what was written stays written
     } else {
       discardOutput(&out);

@@ -5,11 +5,11 @@
 #include <ctime>
 #include <iterator>
 #include <string>
-#include <vector>
 
 #include "logs/log_commands.h"
 #include "log/log_format.h"
 #include "command/output.h"
+#include "run/output_buffer.h"
 #include "time/system_time.h"
 
 namespace {
@@ -80,23 +80,17 @@ bool readOptions(const Invocation& call, SynthOptions* options) {
   return true;
 }
 
-// Appends one record to the buffer.
+// The records go out through one output buffer, each encoded in place.
 struct Writer {
-  std::vector<uint8_t> buffer;
-  size_t used = 0;
-  FILE* file = nullptr;
-  bool failed = false;
+  OutputBuffer buffer;
 
+  // Room for one record of `size` bytes, which the caller fills.
   uint8_t* reserve(size_t size) {
-    if (used + size > buffer.size()) flush();
-    uint8_t* p = buffer.data() + used;
-    used += size;
+    auto* p = reinterpret_cast<uint8_t*>(outputRoom(buffer, size));
+    buffer.used += size;
     return p;
   }
-  void flush() {
-    if (used != 0 && std::fwrite(buffer.data(), 1, used, file) != used) failed = true;
-    used = 0;
-  }
+  void flush() { flushOutput(buffer); }
 };
 
 void writeDuration(Writer& w, uint32_t time, uint8_t type, uint32_t duration) {
@@ -208,12 +202,11 @@ int synthCommand(const Invocation& call) {
   span = end - start;
 
   Writer w;
-  w.buffer.resize(1 << 20);
   OutputFile out;
   OutputRules rules;
   rules.force = optionGiven(call, optionIndex(kSynthOptions, "--force"));
   if (!openOutput("synth", o.out, rules, &out)) return 1;
-  w.file = out.stream;
+  w.buffer.stream = out.stream;
   Random rng{o.seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull};
   // Records are spread evenly over the span, with a little jitter, and keep
   // increasing as a mailer writes them. Times are kept in 1/65536 seconds
@@ -268,7 +261,7 @@ int synthCommand(const Invocation& call) {
   w.flush();
   // A failed write leaves the stream's error set: commit reports it and
   // removes the temporary file.
-  return commitOutput(&out) && !w.failed ? 0 : 1;
+  return commitOutput(&out) && !w.buffer.failed ? 0 : 1;
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "page/html_charts.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 
 #include "text/html_text.h"
@@ -11,25 +9,8 @@
 
 namespace {
 
-// A number with at most two decimals, trailing zeros dropped.
-void appendNumber(std::string& out, double value) {
-  if (value < 0) {
-    out += '-';
-    value = -value;
-  }
-  const long hundredths = std::lround(value * 100);
-  char text[32];
-  out.append(text, std::to_chars(text, text + sizeof text, hundredths / 100).ptr);
-  const long rest = hundredths % 100;
-  if (rest != 0) {
-    out += '.';
-    out += static_cast<char>('0' + rest / 10);
-    if (rest % 10 != 0) out += static_cast<char>('0' + rest % 10);
-  }
-}
-
-constexpr const char* kSeriesNames[kSeriesFigures] = {"Answer",   "Dial",     "Terminal", "BBS",
-                                                       "External", "Incoming", "Outgoing"};
+// Coordinates are drawn to a hundredth of a unit of the viewBox.
+constexpr int kPlaces = 2;
 
 // Busy chart geometry, in the units of its viewBox.
 constexpr int kChartWidth = 760;
@@ -48,15 +29,15 @@ double slotX(int column, int columns) {
 // A closed path of a box from x to x + width and from top to bottom.
 void appendBox(std::string& out, double x, double top, double width, double bottom) {
   out += 'M';
-  appendNumber(out, x);
+  appendDecimal(out, x, kPlaces);
   out += ' ';
-  appendNumber(out, top);
+  appendDecimal(out, top, kPlaces);
   out += 'h';
-  appendNumber(out, width);
+  appendDecimal(out, width, kPlaces);
   out += 'V';
-  appendNumber(out, bottom);
+  appendDecimal(out, bottom, kPlaces);
   out += 'H';
-  appendNumber(out, x);
+  appendDecimal(out, x, kPlaces);
   out += 'z';
 }
 
@@ -69,7 +50,7 @@ void appendHourTicks(std::string& out, const DayAxis& axis, int top, int bottom,
   out += "<path class=\"tick\" d=\"";
   for (int hour = 0; hour <= hours; ++hour) {
     out += 'M';
-    appendNumber(out, hourX(hour));
+    appendDecimal(out, hourX(hour), kPlaces);
     out += ' ';
     appendInt(out, top);
     out += 'V';
@@ -80,7 +61,7 @@ void appendHourTicks(std::string& out, const DayAxis& axis, int top, int bottom,
   out += "<g class=\"label hours\">";
   for (int hour = 0; hour < hours; ++hour) {
     out += "<text x=\"";
-    appendNumber(out, (hourX(hour) + hourX(hour + 1)) / 2);
+    appendDecimal(out, (hourX(hour) + hourX(hour + 1)) / 2, kPlaces);
     out += "\" y=\"";
     appendInt(out, bottom + 14);
     out += "\">";
@@ -125,8 +106,6 @@ int chartTop(const RunCounts& counts, const DayAxis& axis) {
 
 }  // namespace
 
-const char* seriesName(int index) { return kSeriesNames[index]; }
-
 DayAxis dayAxisOf(const RunSettings& settings) {
   DayAxis axis;
   const WindowFigures window = windowFigures(settings);
@@ -165,7 +144,7 @@ void appendBusyChart(std::string& out, const RunCounts& counts, const DayAxis& a
     out += 'M';
     appendInt(out, kPlotLeft);
     out += ' ';
-    appendNumber(out, bottom - kPlotHeight * q / 4.0);
+    appendDecimal(out, bottom - kPlotHeight * q / 4.0, kPlaces);
     out += 'h';
     appendInt(out, kPlotWidth);
   }
@@ -174,7 +153,7 @@ void appendBusyChart(std::string& out, const RunCounts& counts, const DayAxis& a
     out += "<text x=\"";
     appendInt(out, kPlotLeft - 4);
     out += "\" y=\"";
-    appendNumber(out, bottom - kPlotHeight * q / 4.0 + 4);
+    appendDecimal(out, bottom - kPlotHeight * q / 4.0 + 4, kPlaces);
     out += "\">";
     appendInt(out, static_cast<long>(top) * q / 4);
     out += "%</text>";
@@ -188,7 +167,7 @@ void appendBusyChart(std::string& out, const RunCounts& counts, const DayAxis& a
     out += "<g class=\"series s-";
     out += seriesKey(series);
     out += "\"><title>";
-    out += kSeriesNames[series];
+    out += seriesName(series);
     out += "</title><path d=\"";
     for (int slot = 0; slot < slots; ++slot) {
       const int32_t value = seriesPercent(counts, series, axis.slotOf[slot]);
@@ -207,11 +186,11 @@ void appendBusyChart(std::string& out, const RunCounts& counts, const DayAxis& a
   for (int slot = 0; slot < slots; ++slot) {
     const int daySlot = axis.slotOf[slot];
     out += "<rect x=\"";
-    appendNumber(out, slotX(slot, slots));
+    appendDecimal(out, slotX(slot, slots), kPlaces);
     out += "\" y=\"";
     appendInt(out, kPlotTop);
     out += "\" width=\"";
-    appendNumber(out, slotX(slot + 1, slots) - slotX(slot, slots));
+    appendDecimal(out, slotX(slot + 1, slots) - slotX(slot, slots), kPlaces);
     out += "\" height=\"";
     appendInt(out, kPlotHeight);
     out += "\"><title>";
@@ -228,7 +207,7 @@ void appendBusyChart(std::string& out, const RunCounts& counts, const DayAxis& a
       if (value <= 0) continue;
       out += separator;
       separator = ", ";
-      out += kSeriesNames[series];
+      out += seriesName(series);
       out += ' ';
       appendInt(out, value);
       out += '%';
@@ -266,7 +245,7 @@ void appendBusyLegend(std::string& out, const DayAxis& axis) {
   out += "<ul class=\"legend\">";
   for (int k = kSeriesFigures - 1; k >= 0; --k) {
     const int series = kSeriesStack[k];
-    appendSwatch(out, (std::string("s-") + seriesKey(series)).c_str(), kSeriesNames[series]);
+    appendSwatch(out, (std::string("s-") + seriesKey(series)).c_str(), seriesName(series));
   }
   if (!axis.wholeDay) appendSwatch(out, "window", "Work window");
   out += "</ul>";

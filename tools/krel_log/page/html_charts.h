@@ -29,8 +29,9 @@ struct DayAxis {
 // the run has no graph grid.
 DayAxis dayAxisOf(const RunSettings& settings);
 
-// The seven busy series (seriesPercent) as stacked bars per slot, one
-// colour and pattern per series with its name as <title>, hour ticks, the
+// The seven busy series (seriesPercent) as stacked bars per slot, in
+// BusyGraph's order (figures.h, kSeriesStack), one colour and pattern per
+// series with its name (seriesName) as <title>, hour ticks, the
 // percentage grid and the work window shaded (id="series-chart"); over each
 // bar a box whose <title> gives its slot's time and values,
 // "08:00-08:30: 45% in all; Answer 12%, Dial 33%".
@@ -64,7 +65,3 @@ void appendLineStrip(std::string& out, const NodeStats& node, const DayAxis& axi
 
 // Every third hour of the axis, as HTML over a column of line strips.
 void appendLineAxis(std::string& out, const DayAxis& axis);
-
-// The name of a series (seriesKey index) as BusyGraph's legend gives it;
-// the chart stacks the series in kSeriesStack's order (figures.h).
-const char* seriesName(int index);

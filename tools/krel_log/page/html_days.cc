@@ -9,6 +9,7 @@
 
 #include "page/html_charts.h"
 #include "page/html_sections.h"
+#include "text/html_text.h"
 #include "report/figures.h"
 
 namespace {
@@ -45,14 +46,8 @@ constexpr int kBand = 60;    // the height of each measure's row
 constexpr int kBarTop = 8;   // room above a row's bars
 constexpr int kAxis = 20;    // the dates under the rows
 
-void appendCoordinate(std::string& out, double value) {
-  appendInt(out, static_cast<int64_t>(value * 10 + 0.5) / 10);
-  const int64_t tenth = static_cast<int64_t>(value * 10 + 0.5) % 10;
-  if (tenth != 0) {
-    out += '.';
-    out += static_cast<char>('0' + tenth);
-  }
-}
+// Bars are drawn to a tenth of a unit of the viewBox.
+constexpr int kPlaces = 1;
 
 }  // namespace
 
@@ -113,13 +108,13 @@ void appendDays(std::string& out, const RunCounts& counts, LocalClock& clock) {
                           : static_cast<double>(kBand - kBarTop) *
                                 static_cast<double>(row.values[m]) / static_cast<double>(highest[m]);
       out += "<rect x=\"";
-      appendCoordinate(out, kLeft + step * d + step * 0.15);
+      appendDecimal(out, kLeft + step * d + step * 0.15, kPlaces);
       out += "\" y=\"";
-      appendCoordinate(out, base - barHeight);
+      appendDecimal(out, base - barHeight, kPlaces);
       out += "\" width=\"";
-      appendCoordinate(out, step * 0.7);
+      appendDecimal(out, step * 0.7, kPlaces);
       out += "\" height=\"";
-      appendCoordinate(out, barHeight);
+      appendDecimal(out, barHeight, kPlaces);
       out += "\"><title>";
       out += row.bounds.date;
       out += ": ";
@@ -135,7 +130,7 @@ void appendDays(std::string& out, const RunCounts& counts, LocalClock& clock) {
   out += "<g class=\"label hours\">";
   for (int32_t d = 0; d < days; d += every) {
     out += "<text x=\"";
-    appendCoordinate(out, kLeft + step * (d + 0.5));
+    appendDecimal(out, kLeft + step * (d + 0.5), kPlaces);
     out += "\" y=\"";
     appendInt(out, 3 * kBand + 15);
     out += "\">";

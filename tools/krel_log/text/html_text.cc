@@ -1,6 +1,7 @@
 #include "text/html_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 #include "text/cp437.h"
@@ -92,4 +93,22 @@ void appendHtmlText(std::string& out, std::string_view text, TextBytes bytes) {
 void appendInt(std::string& out, int64_t value) {
   char digits[24];
   out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void appendDecimal(std::string& out, double value, int places) {
+  if (value < 0) {
+    out += '-';
+    value = -value;
+  }
+  int64_t scale = 1;
+  for (int i = 0; i < places; ++i) scale *= 10;
+  const int64_t scaled = std::llround(value * static_cast<double>(scale));
+  appendInt(out, scaled / scale);
+  int64_t rest = scaled % scale;
+  if (rest == 0) return;
+  out += '.';
+  for (int64_t digit = scale / 10; rest != 0; digit /= 10) {
+    out += static_cast<char>('0' + rest / digit);
+    rest %= digit;
+  }
 }

@@ -9,6 +9,12 @@
 // The number in decimal digits, with a '-' before a negative one.
 void appendInt(std::string& out, int64_t value);
 
+// A number of the page's drawings: `value` rounded to `places` decimals
+// (0 to 3; halves away from zero), its trailing zeros dropped ("12.5",
+// "7"), after a '-' when it is negative. The same bytes on every machine:
+// one product and one rounding, never fused.
+void appendDecimal(std::string& out, double value, int places);
+
 // The text with &, <, >, " and ' written as character references, so that
 // it stands as text in an element or an attribute value, and other control
 // characters than tab and line feed as U+FFFD. Bytes from 0x80 on are code

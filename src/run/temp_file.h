@@ -1,6 +1,6 @@
 // Temporary files that are put in place whole, or removed: krel's report
 // and every file krel-log writes are written to a temporary beside their
-// target and renamed over it when complete.
+// target and renamed over it when complete (file_commit.h does so).
 //
 // A process ended by SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ (a
 // file-size limit) or SIGXCPU (a CPU-time limit) while a temporary exists

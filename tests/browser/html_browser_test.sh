@@ -99,15 +99,26 @@ check_page() {
     "$(( (ended - started) / 1000000 )) ms (browser start included); screenshot $out_dir/$name.png"
 }
 
-# with_probe PAGE PROBE COPY: a copy of the page with a probe script
-# (tests/browser/*.js) before its end.
-with_probe() {
-  python3 - "$1" "$source_dir/tests/browser/$2" "$3" "${4:-}" <<'INJECT'
-import sys
+# inject PAGE COPY [PREFIX] SCRIPT...: a copy of the page with the scripts
+# (tests/browser/*.js and others), after the text PREFIX, as one script
+# before its end, whose hash the copy's content security policy allows
+# beside the page's own script.
+inject() {
+  python3 - "$@" <<'INJECT'
+import base64, hashlib, sys
 page = open(sys.argv[1], encoding="utf-8").read()
-probe = sys.argv[4] + open(sys.argv[2], encoding="utf-8").read()
-open(sys.argv[3], "w", encoding="utf-8").write(page.replace("</body>", "<script>" + probe + "</script></body>"))
+code = sys.argv[3] + "\n".join(open(f, encoding="utf-8").read() for f in sys.argv[4:])
+code = code.replace("</script", "<\\/script")
+digest = base64.b64encode(hashlib.sha256(code.encode("utf-8")).digest()).decode()
+allowed = page.replace("; script-src '", "; script-src 'sha256-%s' '" % digest, 1)
+assert allowed != page, "the page has no script-src"
+open(sys.argv[2], "w", encoding="utf-8").write(allowed.replace("</body>", "<script>" + code + "</script></body>"))
 INJECT
+}
+
+# with_probe PAGE PROBE COPY [PREFIX]: a copy of the page with a probe.
+with_probe() {
+  inject "$1" "$3" "${4:-}" "$source_dir/tests/browser/$2"
 }
 
 # check_layout NAME WIDTH: in a frame of that width (a headless window is
@@ -153,12 +164,7 @@ check_axe() {
     echo "$name: axe-core not checked: $axe is not there (npm install axe-core failed)"
     return
   fi
-  python3 - "$work/$name.html" "$axe" "$source_dir/tests/browser/axe_probe.js" "$work/$name-axe.html" <<'INJECT'
-import sys
-page = open(sys.argv[1], encoding="utf-8").read()
-code = open(sys.argv[2], encoding="utf-8").read() + "\n" + open(sys.argv[3], encoding="utf-8").read()
-open(sys.argv[4], "w", encoding="utf-8").write(page.replace("</body>", "<script>" + code.replace("</script", "<\\/script") + "</script></body>"))
-INJECT
+  inject "$work/$name.html" "$work/$name-axe.html" "" "$axe" "$source_dir/tests/browser/axe_probe.js"
   browse "$name-axe-$scheme" --window-size=1400,900 --virtual-time-budget=30000 "${flags[@]}" \
     --dump-dom "file://$work/$name-axe.html" >/dev/null
   grep -q ':CONSOLE.*"axe ok' "$work/$name-axe-$scheme.log" ||

@@ -15,6 +15,8 @@ are texts in the report's formats, of exact values (no 32-bit wrapping,
 nothing negative); the formats and the sums of the example template are
 worked out here once more, apart from the code.
 """
+import base64
+import hashlib
 import json
 import re
 import sys
@@ -245,6 +247,27 @@ def check_references(tree, problems):
     script = "".join(tree.script_text)
     for found in re.findall(r"fetch\(|XMLHttpRequest|import\(|https?:|\.src\b|WebSocket", script):
         problems.append("the script may load something: %s" % found)
+    # The policy: nothing loaded, and only the page's own style sheet and
+    # script, by their hashes; no style attribute nor handler anywhere.
+    policies = [a.get("content") for t, a in tree.tags
+                if t == "meta" and (a.get("http-equiv") or "").lower() == "content-security-policy"]
+    if len(policies) != 1:
+        problems.append("%d content security policies" % len(policies))
+        return
+    directives = dict((d.split() + [""])[:2] for d in policies[0].split(";") if d.strip())
+    def digest(text):
+        return "'sha256-%s'" % base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode()
+    want = {"default-src": "'none'", "style-src": digest(style), "script-src": digest(script),
+            "base-uri": "'none'", "form-action": "'none'", "object-src": "'none'"}
+    if directives != want:
+        problems.append("the policy %s, not %s" % (directives, want))
+    counts = [sum(1 for t, _ in tree.tags if t == name) for name in ("style", "script")]
+    if counts != [1, 1]:
+        problems.append("%d style sheets and %d scripts, not one of each" % tuple(counts))
+    for tag, attrs in tree.tags:
+        for name in attrs:
+            if name == "style" or name.startswith("on"):
+                problems.append("<%s %s=...>: the policy would refuse it" % (tag, name))
 
 
 def row_cells(row):

@@ -7,14 +7,14 @@
 
 // The hatch patterns that tell neighbouring series apart without colour.
 void appendPatterns(std::string& out) {
-  out += "<svg width=\"0\" height=\"0\" aria-hidden=\"true\" style=\"position:absolute\"><defs>";
+  out += "<svg width=\"0\" height=\"0\" aria-hidden=\"true\" class=\"defs\"><defs>";
   for (const char* name : {"answer", "incoming", "terminal"}) {
     out += "<pattern id=\"hatch-";
     out += name;
     out += "\" class=\"hatch\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
-           "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" style=\"fill:var(--";
+           "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" class=\"p-";
     out += name;
-    out += ")\"/><path d=\"M0 0V6\"/></pattern>";
+    out += "\"/><path d=\"M0 0V6\"/></pattern>";
   }
   out += "</defs></svg>";
 }

@@ -41,17 +41,17 @@ void appendNodeFigures(std::string& out, const NodeStats& node) {
 
 void appendLineLegend(std::string& out) {
   out += "<ul class=\"legend\">"
-         "<li><svg class=\"swatch\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
-         "d=\"M0 2.5h2\" style=\"stroke:var(--half);stroke-width:3\"/></svg>"
+         "<li><svg class=\"swatch key\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
+         "class=\"h\" d=\"M0 2.5h2\"/></svg>"
          "First part of a slot</li>"
-         "<li><svg class=\"swatch\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
-         "d=\"M2 2.5h2\" style=\"stroke:var(--half);stroke-width:3\"/></svg>"
+         "<li><svg class=\"swatch key\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
+         "class=\"h\" d=\"M2 2.5h2\"/></svg>"
          "Last part of a slot</li>"
-         "<li><svg class=\"swatch\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
-         "d=\"M0 2.5h4\" style=\"stroke:var(--full);stroke-width:3\"/></svg>"
+         "<li><svg class=\"swatch key\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
+         "class=\"f\" d=\"M0 2.5h4\"/></svg>"
          "Whole slot, or both parts</li>"
-         "<li><svg class=\"swatch\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
-         "d=\"M0 4l2-4l2 4z\" style=\"fill:var(--crash)\"/></svg>"
+         "<li><svg class=\"swatch key\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
+         "class=\"x\" d=\"M0 4l2-4l2 4z\"/></svg>"
          "Called in again within the CRASH time (a triangle)</li></ul>";
 }
 

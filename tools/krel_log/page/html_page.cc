@@ -1,5 +1,6 @@
 #include "page/html_page.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,26 +97,24 @@ void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
   writer.file.stream = out;
   std::string& text = writer.piece;
   text.reserve(1 << 16);
+  // The policy lets the page load nothing and apply or run only its own
+  // style sheet and script, named by their hashes: injected markup can run
+  // no script or handler, restyle nothing, move no link (base-uri) and
+  // submit no form.
   text += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-          "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">"
+          "style-src '";
+  text += kPageStyleHash;
+  text += "'; script-src '";
+  text += kPageScriptHash;
+  text += "'; base-uri 'none'; form-action 'none'; object-src 'none'\">"
           "<meta name=\"generator\" content=\"";
   appendHtmlText(text, page.generator);
   text += "\"><title>";
   appendHtmlText(text, page.title);
-  text += "</title>\n<style>\n";
+  text += "</title>\n<style>";
   text += kPageStyle;
-  // The time lines' hour grid.
-  const int hours = dayAxisOf(run).hours();
-  text += ".tl{--hour:";
-  appendInt(text, 100000 / hours / 1000);
-  text += '.';
-  const int thousandths = 100000 / hours % 1000;
-  text += static_cast<char>('0' + thousandths / 100);
-  text += static_cast<char>('0' + thousandths / 10 % 10);
-  text += static_cast<char>('0' + thousandths % 10);
-  text += "%}\n";
   text += page.printAll ? "</style></head>\n<body class=\"print-all\">" : "</style></head>\n<body>";
   appendPatterns(text);
   appendHeader(text, run, page);
@@ -128,7 +127,10 @@ void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
   // The time lines' first slot and slots an hour, for the script that
   // names their cells.
   const DayAxis axis = dayAxisOf(run);
-  text += "</ul></nav><main data-first-slot=\"";
+  // The time lines' hour grid, by the style sheet's class for their hours.
+  text += "</ul></nav><main class=\"hours-";
+  appendInt(text, std::clamp(axis.hours(), 1, kStyleMostHours));
+  text += "\" data-first-slot=\"";
   appendInt(text, axis.slotOf[0]);
   text += "\" data-slots-per-hour=\"";
   appendInt(text, axis.slotsPerHour);
@@ -144,7 +146,7 @@ void writeHtmlPage(RunState& run, const HtmlPage& page, FILE* out) {
   appendMessages(text, page);
   text += "</main><footer>Made by ";
   appendHtmlText(text, page.generator);
-  text += " from the station's event log.</footer>\n<script>\n";
+  text += " from the station's event log.</footer>\n<script>";
   text += kPageScript;
   text += "</script></body></html>\n";
   writer.passPiece();

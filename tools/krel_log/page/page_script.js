@@ -1,0 +1,61 @@
+(function(){var main=document.querySelector("main"),
+first=+main.getAttribute("data-first-slot"),hour=+main.getAttribute("data-slots-per-hour");
+function at(c){var m=(first+c)*60/hour%1440;return(m<600?"0":"")+Math.floor(m/60)+":"+
+(m%60<10?"0":"")+m%60;}
+// A time line's cells as text, each run of one state with its times.
+function states(svg){var n=svg.viewBox.baseVal.width/2,cells=[];
+Array.prototype.forEach.call(svg.querySelectorAll("path"),function(p){
+var k=p.getAttribute("class"),d=p.getAttribute("d"),m,re;if(k==="x"){re=/M(\d+) 4l/g;
+while((m=re.exec(d)))cells[m[1]>>1]="CRASH";}else{re=/M(\d+) 2\.5h(\d+)/g;
+while((m=re.exec(d))){var x=+m[1],w=+m[2];if(k==="h")cells[x>>1]=x%2?"last part":"first part";
+else for(var i=x>>1;i<(x+w)>>1;i++)cells[i]="whole slot";}}});var parts=[];
+for(var i=0;i<n;){if(!cells[i]){i++;continue;}var j=i;while(j<n&&cells[j]===cells[i])j++;
+parts.push(at(i)+"-"+at(j)+" "+cells[i]);i=j;}return parts.length?parts.join(", "):"not on line";}
+document.addEventListener("mouseover",function(e){var s=e.target.closest&&e.target.closest("svg.tl");
+if(!s||s.querySelector("title"))return;
+var t=document.createElementNS(s.namespaceURI,"title");t.textContent=states(s);
+s.insertBefore(t,s.firstChild);});})();
+(function(){var list=document.getElementById("node-list");
+if(!list)return;var bodies=list.getElementsByTagName("tbody");
+var heads=list.getElementsByTagName("thead")[0].rows[0].cells,rows=[],sizes=[];
+Array.prototype.forEach.call(bodies,function(b){sizes.push(b.rows.length);
+Array.prototype.forEach.call(b.rows,function(r){rows.push({r:r,i:rows.length,a:undefined});});});
+function address(s){var m=s.match(/^(-?\d+):(-?\d+)\/(-?\d+)\.(-?\d+)$/);
+return m?m.slice(1).map(Number):[];}
+var units={B:1,kB:1e3,MB:1e6,GB:1e9,K:1e3,M:1e6};
+// Every key a number: the list comes in address order, so an address's key
+// is its place there.
+function key(s,x,c){if(c===0)return x.i;
+var m=s.match(/^(\d+):(\d\d):(\d\d)$/);if(m)return m[1]*3600+m[2]*60+ +m[3];
+m=s.match(/^([\d.]+) ?(B|kB|MB|GB|K|M)?$/);if(m)return m[1]*(m[2]?units[m[2]]:1);return 0;}
+// A column's keys, read once, by each row's place in the address order.
+var keys=[];function keysOf(c){if(!keys[c]){var k=new Float64Array(rows.length);
+rows.forEach(function(x){k[x.i]=key(x.r.cells[c].textContent,x,c);});keys[c]=k;}return keys[c];}
+Array.prototype.forEach.call(heads,function(h,c){if(h.classList.contains("nosort"))return;
+var n=document.createElement("button");n.type="button";n.textContent=h.textContent;
+h.textContent="";h.appendChild(n);n.addEventListener("click",function(){
+var up=h.getAttribute("aria-sort")!=="ascending",s=up?1:-1,k=keysOf(c);
+Array.prototype.forEach.call(heads,function(x){x.removeAttribute("aria-sort");});
+h.setAttribute("aria-sort",up?"ascending":"descending");
+rows.sort(function(x,y){return s*(k[x.i]-k[y.i])||x.i-y.i;});var next=0,
+// Rows move between bodies taken out of the page, which is many times faster.
+all=Array.prototype.slice.call(bodies),places=all.map(function(b){var p=b.parentNode;
+p.removeChild(b);return p;});all.forEach(function(b,j){
+for(var e=next+sizes[j];next<e;next++)b.appendChild(rows[next].r);});
+all.forEach(function(b,j){places[j].appendChild(b);});});});
+var box=document.getElementById("node-filter-box"),input=document.getElementById("node-filter"),
+said=document.getElementById("node-filter-count");if(!box||!input)return;box.hidden=false;
+function part(t){if(t==="*")return{any:true};var not=t.charAt(0)==="!";if(not)t=t.slice(1);
+if(!/^\d*$/.test(t))return null;return{not:not,v:t===""?0:Number(t)};}
+function pattern(t){t=t.slice(0,28);var c=t.indexOf(":");if(c<0)return null;
+var s=t.indexOf("/",c+1);if(s<0)return null;var d=t.indexOf(".",s+1);if(d<0)return null;
+var p=[part(t.slice(0,c)),part(t.slice(c+1,s)),part(t.slice(s+1,d)),part(t.slice(d+1))];
+return p.every(function(x){return x;})?p:null;}
+function matches(p,a){for(var i=0;i<4;i++){var x=p[i];
+if(!x.any&&(a[i]===x.v)===x.not)return false;}return a.length===4;}
+input.addEventListener("input",function(){var t=input.value.trim(),p=t?pattern(t):null,shown=0;
+rows.forEach(function(x){var a=x.a;if(a===undefined)a=x.a=address(x.r.cells[0].textContent);
+var show=!p||matches(p,a);x.r.hidden=!show;if(show)shown++;});
+list.classList.toggle("filtered",!!p);
+said.textContent=t&&!p?"not an address pattern: all nodes shown":
+p?shown+" of "+rows.length+" nodes":"";});})();

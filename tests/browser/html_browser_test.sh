@@ -192,6 +192,36 @@ for width in 320 390 1400; do check_layout week "$width"; done
 check_axe week
 check_axe week dark
 
+# check_policy NAME: in a copy of the page with markup injected as an
+# attacker would (tests/browser/policy_probe.js says what), the page's
+# content security policy refuses each piece and the page still works.
+check_policy() {
+  local name=$1
+  python3 - "$work/$name.html" "$source_dir/tests/browser/policy_probe.js" "$work/$name-policy.html" <<'INJECT'
+import base64, hashlib, re, sys
+page = open(sys.argv[1], encoding="utf-8").read()
+probe = open(sys.argv[2], encoding="utf-8").read()
+digest = base64.b64encode(hashlib.sha256(probe.encode("utf-8")).digest()).decode()
+page = page.replace("; script-src '", "; script-src 'sha256-%s' '" % digest, 1)
+policy = re.search(r'<meta http-equiv="Content-Security-Policy"[^>]*>', page).group(0)
+page = page.replace(policy, policy + "<script>" + probe + "</script>"
+                    '<base href="https://example.invalid/">', 1)
+page = page.replace("</body>",
+    '<script>window.injected = "script";</script>'
+    '<img src="data:," alt="" onerror="window.injected = \'handler\'">'
+    '<style>#probe-style{color:rgb(1,2,3)}</style>'
+    '<p id="probe-style" style="background-color:rgb(4,5,6)">probe</p>'
+    '<form id="probe-form" action="https://example.invalid/" method="get"><input name="q" aria-label="q"></form>'
+    "</body>", 1)
+open(sys.argv[3], "w", encoding="utf-8").write(page)
+INJECT
+  browse "$name-policy" --window-size=1400,900 --virtual-time-budget=5000 --dump-dom "file://$work/$name-policy.html" >/dev/null
+  grep -q ':CONSOLE.*"policy ok' "$work/$name-policy.log" ||
+    fail "$name's policy: $(grep ':CONSOLE' "$work/$name-policy.log" | grep "policy \(ok\|wrong\)" | cut -c1-2000 || echo 'no answer from the probe')"
+  echo "$name: $(grep -o '"policy ok[^"]*"' "$work/$name-policy.log")"
+}
+check_policy week
+
 # check_nodes NAME: the sort buttons and the filter box of the list of all
 # nodes, a probe clicking and typing in a copy of the page; a sort must be
 # drawn within 200 ms. The suite runs tests side by side, so on a machine

@@ -19,13 +19,20 @@ void appendPatterns(std::string& out) {
   out += "</defs></svg>";
 }
 
+namespace {
 
-void appendActivity(std::string& out, const RunState& run) {
-  const DayAxis axis = dayAxisOf(run);
-  const int slots = figureSlots(run);
-  out += "<section id=\"activity\"><h2>Line activity by time of day</h2>"
-         "<p>The share of each slot's time, over the period's days, that each kind of "
-         "activity took; bars may pass 100% where activities overlap.</p>";
+// Whether any slot of the axis has a series above 0 or a bad answer.
+bool hasActivity(const RunState& run, const DayAxis& axis) {
+  for (int column = 0; column < axis.columns; ++column) {
+    for (int k = 0; k < kSeriesFigures; ++k) {
+      if (seriesPercent(run, k, axis.slotOf[column]) > 0) return true;
+    }
+  }
+  return mostBadAnswers(run, axis) > 0;
+}
+
+// The busy chart with its legend, and the bad-answer strip with its scale.
+void appendActivityCharts(std::string& out, const RunState& run, const DayAxis& axis) {
   appendBusyLegend(out, axis);
   appendBusyChart(out, run, axis);
   // The strip and its legend stay together in print.
@@ -50,6 +57,22 @@ void appendActivity(std::string& out, const RunState& run) {
     appendSwatch(out, ("bad" + std::to_string(level)).c_str(), label.c_str());
   }
   out += "</ul></div>";
+}
+
+}  // namespace
+
+void appendActivity(std::string& out, const RunState& run) {
+  const DayAxis axis = dayAxisOf(run);
+  const int slots = figureSlots(run);
+  out += "<section id=\"activity\"><h2>Line activity by time of day</h2>"
+         "<p>The share of each slot's time, over the period's days, that each kind of "
+         "activity took; bars may pass 100% where activities overlap.</p>";
+  if (!hasActivity(run, axis)) {
+    // Charts of nothing on the smallest scale would only look broken.
+    out += "<p class=\"note\">No line activity in the period.</p>";
+  } else {
+    appendActivityCharts(out, run, axis);
+  }
 
   // The same figures as text.
   out += "<details><summary>The figures by slot</summary><div class=\"scroll\" "

@@ -54,6 +54,28 @@ void appendCoordinate(std::string& out, double value) {
   }
 }
 
+// "The figures by day": the same figures as the chart's, as a table.
+void appendDayTable(std::string& out, const std::vector<PageDay>& rows) {
+  out += "<details><summary>The figures by day</summary><div class=\"scroll\" role=\"region\" "
+         "tabindex=\"0\" aria-label=\"The figures by day\"><table class=\"slots\" id=\"day-table\">"
+         "<thead><tr><th scope=\"col\">Day</th><th scope=\"col\">Sessions</th>"
+         "<th scope=\"col\">Traffic</th><th scope=\"col\">On line</th></tr></thead><tbody>";
+  for (const PageDay& row : rows) {
+    out += "<tr><th scope=\"row\"><time datetime=\"";
+    out += row.bounds.start;
+    out += "\">";
+    out += row.bounds.date;
+    out += "</time></th>";
+    for (int m = 0; m < 3; ++m) {
+      out += "<td>";
+      appendFigure(out, static_cast<int64_t>(row.values[m]), kFormats[m]);
+      out += "</td>";
+    }
+    out += "</tr>";
+  }
+  out += "</tbody></table></div></details>";
+}
+
 }  // namespace
 
 void appendDays(std::string& out, RunState& run) {
@@ -77,6 +99,12 @@ void appendDays(std::string& out, RunState& run) {
   out += "<p>Each work window of the period, from the day it begins on: its sessions, "
          "traffic (received and sent) and time on line, each row of bars to the scale of "
          "its highest day, which it names.</p>";
+  if (highest[0] == 0 && highest[1] == 0 && highest[2] == 0) {
+    out += "<p class=\"note\">No session in the period.</p>";
+    appendDayTable(out, rows);
+    out += "</section>";
+    return;
+  }
   const int height = 3 * kBand + kAxis;
   out += "<svg id=\"days-chart\" class=\"chart days\" viewBox=\"0 0 ";
   appendInt(out, kWidth);
@@ -143,22 +171,6 @@ void appendDays(std::string& out, RunState& run) {
   }
   out += "</g></svg>";
 
-  out += "<details><summary>The figures by day</summary><div class=\"scroll\" role=\"region\" "
-         "tabindex=\"0\" aria-label=\"The figures by day\"><table class=\"slots\" id=\"day-table\">"
-         "<thead><tr><th scope=\"col\">Day</th><th scope=\"col\">Sessions</th>"
-         "<th scope=\"col\">Traffic</th><th scope=\"col\">On line</th></tr></thead><tbody>";
-  for (const PageDay& row : rows) {
-    out += "<tr><th scope=\"row\"><time datetime=\"";
-    out += row.bounds.start;
-    out += "\">";
-    out += row.bounds.date;
-    out += "</time></th>";
-    for (int m = 0; m < 3; ++m) {
-      out += "<td>";
-      appendFigure(out, static_cast<int64_t>(row.values[m]), kFormats[m]);
-      out += "</td>";
-    }
-    out += "</tr>";
-  }
-  out += "</tbody></table></div></details></section>";
+  appendDayTable(out, rows);
+  out += "</section>";
 }

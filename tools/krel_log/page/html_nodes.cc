@@ -116,7 +116,9 @@ void appendNodeTotals(std::string& out, const RunState& run) {
   const int32_t nodes = figureNodeCount(run);
   out += "<h3>Nodes by zone</h3>";
   if (nodes == 0) {
-    out += "<p>No node called or called in.</p>";
+    out += "<p>";
+    out += kNoNodeText;
+    out += "</p>";
     return;
   }
   // The totals as the example template gives them: points, each zone, all.
@@ -140,13 +142,14 @@ void appendNodes(PageWriter& writer, const RunState& run, const std::vector<int3
   std::string& out = writer.piece;
   const int32_t nodes = figureNodeCount(run);
   out += "<section id=\"nodes\"><h2>All nodes</h2><p>";
-  appendInt(out, nodes);
-  out += nodes == 1 ? " node" : " nodes";
-  out += " called or called in.";
   if (nodes == 0) {
+    out += kNoNodeText;
     out += "</p></section>";
     return;
   }
+  appendInt(out, nodes);
+  out += nodes == 1 ? " node" : " nodes";
+  out += " called or called in.";
   out += " Here in address order; the busiest in <a href=\"#top-nodes\">Busiest "
          "nodes</a>. Each time line runs over the hours of the work window, as the "
          "report's graphs do, a grid line every hour.</p>";

@@ -24,7 +24,9 @@ struct LocalStamp {
 
 LocalStamp stampOf(const char* iso) { return LocalStamp{iso}; }
 
-void appendTimeElement(std::string& out, const LocalStamp& s) {
+// "2026-12-16 00:00 (UTC+01:00, Europe/Berlin)", the zone's name where
+// there is one.
+void appendTimeElement(std::string& out, const LocalStamp& s, const std::string& zone) {
   out += "<time datetime=\"";
   out += s.iso;
   out += "\">";
@@ -33,6 +35,10 @@ void appendTimeElement(std::string& out, const LocalStamp& s) {
   out += s.time();
   out += "</time> (UTC";
   out += s.offset();
+  if (!zone.empty()) {
+    out += ", ";
+    appendHtmlText(out, zone);
+  }
   out += ')';
 }
 
@@ -41,12 +47,12 @@ void appendHeader(std::string& out, RunState& run, const HtmlPage& page) {
   const WindowFigures window = windowFigures(run);
   char made[32];
   formatLocalMoment(run, page.madeAt, made, sizeof made);
-  out += "<header><h1>";
+  out += "<header><h1 dir=\"auto\">";
   appendHtmlText(out, page.title);
   out += "</h1><dl class=\"facts\"><dt>Period</dt><dd>";
-  appendTimeElement(out, stampOf(period.start));
+  appendTimeElement(out, stampOf(period.start), page.zone);
   out += " to ";
-  appendTimeElement(out, stampOf(period.end));
+  appendTimeElement(out, stampOf(period.end), page.zone);
   out += "</dd><dt>Days counted</dt><dd>";
   appendInt(out, period.days);
   out += " <small class=\"def\">spans of 24 hours with events, each opened by the first "
@@ -62,10 +68,11 @@ void appendHeader(std::string& out, RunState& run, const HtmlPage& page) {
   out += ", ";
   appendInt(out, window.slotsPerHour);
   out += " slots an hour</dd><dt>Made</dt><dd>";
-  appendTimeElement(out, stampOf(made));
+  appendTimeElement(out, stampOf(made), page.zone);
   out += " by ";
   appendHtmlText(out, page.generator);
   out += "</dd></dl>";
+  if (period.days == 0) out += "<p class=\"note\">No event of the log falls in the period.</p>";
   if (!page.messages.empty()) {
     out += "<p class=\"alert\"><a href=\"#messages\">";
     out += page.messages.size() == 1 ? "The run printed a message" : "The run printed messages";

@@ -52,7 +52,8 @@ void appendTopNodes(std::string& out, const RunState& run, const std::vector<int
   const int32_t nodes = figureNodeCount(run);
   out += "<section id=\"top-nodes\"><h2>Busiest nodes</h2><p>";
   if (busiest.empty()) {
-    out += "No node called or called in.</p></section>";
+    out += kNoNodeText;
+    out += "</p></section>";
     return;
   }
   out += "The ";

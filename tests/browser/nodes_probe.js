@@ -2,7 +2,7 @@
 // buttons of the list of all nodes and types patterns into its filter box,
 // then says on the console whether each came out right and how long the
 // fastest of eleven sorts took with the style and layout it made, as
-// "nodes ok: sort N ms, filter SHOWN of ALL" or "nodes wrong: ...".
+// "nodes ok: sort N ms, filter SHOWN of ALL, a broad match laid out in N ms" or "nodes wrong: ...".
 addEventListener("load", function () {
   var list = document.getElementById("node-list");
   var heads = list.getElementsByTagName("thead")[0].rows[0].cells, wrong = [];
@@ -89,8 +89,48 @@ addEventListener("load", function () {
     if (others + all.filter(function (r) { return r.cells[0].textContent.indexOf(first[1] + ":") === 0; }).length !== all.length) {
       wrong.push("a pattern with ! shows " + others + " rows");
     }
-    if (type("2:5020").length !== all.length) wrong.push("a text that is no pattern hides rows");
+    // Patterns as an operator types them: the parts not typed yet are any.
+    var zoneNet = first[1] + ":" + first[2], want = shown.length;
+    [zoneNet, zoneNet + "/", zoneNet + "/*", zoneNet + "/*."].forEach(function (typed) {
+      var got = type(typed).length;
+      if (got !== want) wrong.push(typed + " shows " + got + " rows, " + pattern + " " + want);
+    });
+    // A lone number: a net or a node; other text: a part of the address.
+    var nets = type(first[2]).length, number = +first[2];
+    var wantNets = all.filter(function (r) {
+      var a = r.cells[0].textContent.match(/^-?\d+:(-?\d+)\/(-?\d+)\./);
+      return +a[1] === number || +a[2] === number;
+    }).length;
+    if (nets !== wantNets) wrong.push(first[2] + " shows " + nets + " rows, not " + wantNets);
+    var part = all[all.length - 1].cells[0].textContent.slice(-4);
+    var holding = type(part).length, wantHolding = all.filter(function (r) {
+      return r.cells[0].textContent.indexOf(part) >= 0;
+    }).length;
+    if (holding !== wantHolding || !holding) wrong.push(part + " shows " + holding + " rows, not " + wantHolding);
+    if (type("no such node").length !== 0) wrong.push("a text in no address shows rows");
+    if (document.getElementById("node-filter-count").textContent !==
+        "0 of " + all.length + " nodes whose address holds \u201cno such node\u201d") {
+      wrong.push("the count says \"" + document.getElementById("node-filter-count").textContent + "\"");
+    }
     if (type("").length !== all.length) wrong.push("an empty box hides rows");
+    next();
+  });
+  // A broad match laid out: from typing it to the style and layout it
+  // made, the fastest of five; measured, not judged (timings belong in
+  // bench/).
+  var drawn = [];
+  steps.push(function (next) {
+    var input = document.getElementById("node-filter"), text = list.querySelector("tbody td").textContent;
+    for (var round = 0; round < 5; round++) {
+      input.value = "";
+      input.dispatchEvent(new Event("input"));
+      void list.getBoundingClientRect().height;
+      var started = performance.now();
+      input.value = text.slice(0, text.indexOf(":") + 1) + "*";
+      input.dispatchEvent(new Event("input"));
+      void list.getBoundingClientRect().height;
+      drawn.push(Math.round(performance.now() - started));
+    }
     next();
   });
   (function run(i) {
@@ -102,6 +142,7 @@ addEventListener("load", function () {
     if (fastest >= budget) wrong.push("a sort took " + fastest + " ms (" + times.join(", ") + ")");
     console.log(wrong.length ? "nodes wrong: " + wrong.join(", ")
                              : "nodes ok: sort " + fastest + " ms (" + times.join(", ") +
-                               "), filter " + filtered);
+                               "), filter " + filtered + ", a broad match laid out in " +
+                               Math.min.apply(null, drawn) + " ms (" + drawn.join(", ") + ")");
   })(0);
 });

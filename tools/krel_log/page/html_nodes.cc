@@ -161,7 +161,8 @@ void appendNodes(PageWriter& writer, const RunState& run, const std::vector<int3
          "aria-describedby=\"node-filter-help\"> <span id=\"node-filter-count\" "
          "role=\"status\"></span><br><small id=\"node-filter-help\">As Krel reads a pattern: "
          "zone:net/node.point, each part * (any), digits (equal) or ! and digits (not "
-         "equal).</small></p>";
+         "equal); parts not typed yet are any, and net/node needs no zone. A lone number "
+         "finds a net or a node, other text the addresses that hold it.</small></p>";
   appendLineLegend(out);
   // Rows in tables of kChunkRows that the browser lays out only when they
   // come into view (content-visibility), so that a large table opens at once;

@@ -45,17 +45,31 @@ for(var e=next+sizes[j];next<e;next++)b.appendChild(rows[next].r);});
 all.forEach(function(b,j){places[j].appendChild(b);});});});
 var box=document.getElementById("node-filter-box"),input=document.getElementById("node-filter"),
 said=document.getElementById("node-filter-count");if(!box||!input)return;box.hidden=false;
-function part(t){if(t==="*")return{any:true};var not=t.charAt(0)==="!";if(not)t=t.slice(1);
-if(!/^\d*$/.test(t))return null;return{not:not,v:t===""?0:Number(t)};}
-function pattern(t){t=t.slice(0,28);var c=t.indexOf(":");if(c<0)return null;
-var s=t.indexOf("/",c+1);if(s<0)return null;var d=t.indexOf(".",s+1);if(d<0)return null;
-var p=[part(t.slice(0,c)),part(t.slice(c+1,s)),part(t.slice(s+1,d)),part(t.slice(d+1))];
-return p.every(function(x){return x;})?p:null;}
-function matches(p,a){for(var i=0;i<4;i++){var x=p[i];
-if(!x.any&&(a[i]===x.v)===x.not)return false;}return a.length===4;}
-input.addEventListener("input",function(){var t=input.value.trim(),p=t?pattern(t):null,shown=0;
-rows.forEach(function(x){var a=x.a;if(a===undefined)a=x.a=address(x.r.cells[0].textContent);
-var show=!p||matches(p,a);x.r.hidden=!show;if(show)shown++;});
-list.classList.toggle("filtered",!!p);
-said.textContent=t&&!p?"not an address pattern: all nodes shown":
-p?shown+" of "+rows.length+" nodes":"";});})();
+// A pattern as an operator types it, each part * (any), digits (equal) or
+// ! and digits (not equal), a part not typed yet any: zone:net/node.point,
+// zone:net, net/node.point without the zone; a lone number is a net or a
+// node; any other text is looked for in the addresses.
+function part(t){if(t===""||t==="*"||t==="!")return{any:true};var not=t.charAt(0)==="!";
+if(not)t=t.slice(1);return/^\d+$/.test(t)?{not:not,v:Number(t)}:null;}
+function test(t){if(/^\d+$/.test(t)){var n=Number(t);return{what:" of net or node "+t,
+ok:function(a){return a[1]===n||a[2]===n;}};}
+var m=/^(?:([^:\/.]*):)?([^:\/.]*)(?:\/([^:\/.]*)(?:\.([^:\/.]*))?)?$/.exec(t.slice(0,28)),p=null;
+if(m&&(m[1]!==undefined||m[3]!==undefined)){p=[m[1],m[2],m[3],m[4]].map(function(x){
+return part(x||"");});if(!p.every(function(x){return x;}))p=null;}
+if(p)return{what:"",ok:function(a){for(var i=0;i<4;i++){var x=p[i];
+if(!x.any&&(a[i]===x.v)===x.not)return false;}return a.length===4;}};
+return{what:" whose address holds \u201c"+t+"\u201d",text:true,ok:function(a,s){
+return s.indexOf(t)>=0;}};}
+// Rows change only where their state does, and each of the later tables
+// keeps its rows unlaid until it comes into view: a table of no row shown
+// is hidden, any other is given the height of the rows it shows.
+var tall=0;function filter(){var t=input.value.trim(),f=t?test(t):null,shown=0,at=0;
+if(!tall)tall=bodies[0].rows.length?bodies[0].rows[0].getBoundingClientRect().height:20;
+Array.prototype.forEach.call(bodies,function(b,j){var here=0;
+for(var e=at+sizes[j];at<e;at++){var x=rows[at],s=x.r.cells[0].textContent,a=x.a;
+if(a===undefined)a=x.a=address(s);var show=!f||f.ok(a,s);if(x.r.hidden===show)x.r.hidden=!show;
+if(show)here++;}shown+=here;var chunk=b.parentNode.parentNode;
+if(chunk.classList.contains("chunk")){chunk.hidden=!here;
+chunk.style.containIntrinsicSize=f?Math.ceil(here*tall)+"px":"";}});
+said.textContent=f?shown+" of "+rows.length+" nodes"+f.what:"";}
+input.addEventListener("input",filter);})();

@@ -40,6 +40,34 @@ addEventListener("load", function () {
       wrong.push("a time line's states: \"" + text + "\"");
     }
   });
+  // Every chart's values by keyboard and by touch: one bar of each chart
+  // takes Tab, the arrows move along, and a focused or tapped bar's title
+  // stands in the line under its chart.
+  Array.prototype.forEach.call(document.querySelectorAll("svg.chart"), function (svg) {
+    var name = svg.id || svg.getAttribute("class"), say = svg.nextElementSibling;
+    var cells = svg.querySelectorAll("[tabindex]");
+    var entries = svg.querySelectorAll("[tabindex='0']").length;
+    if (!cells.length || entries !== 1) wrong.push(name + ": " + cells.length + " bars, " + entries + " take Tab");
+    if (!say || say.hidden || !say.classList.contains("readout")) return wrong.push(name + ": no readout");
+    function title(c) { return c.querySelector("title").textContent; }
+    cells[0].focus();
+    if (say.textContent !== title(cells[0])) wrong.push(name + " focused says \"" + say.textContent + "\"");
+    cells[0].dispatchEvent(new KeyboardEvent("keydown", {key: "ArrowRight", bubbles: true}));
+    if (document.activeElement !== cells[1] || say.textContent !== title(cells[1])) {
+      wrong.push(name + ": ArrowRight did not move to the next bar");
+    }
+    var last = cells[cells.length - 1];
+    last.dispatchEvent(new MouseEvent("click", {bubbles: true}));
+    if (document.activeElement !== last || say.textContent !== title(last)) {
+      wrong.push(name + ": a tap does not show the bar's value");
+    }
+  });
+  var strip = document.querySelectorAll("svg.bad .hit rect"), busy = document.querySelectorAll("#series-chart .hit rect");
+  if (strip.length !== busy.length || Array.prototype.some.call(strip, function (r) {
+        return !/^\d\d:\d\d-\d\d:\d\d: \d+ bad answers?$/.test(r.querySelector("title").textContent);
+      })) {
+    wrong.push("the bad-answer strip's " + strip.length + " cells lack their counts");
+  }
   var top = document.querySelectorAll("#top-nodes tbody tr").length;
   if (top < 1 || top > 50) wrong.push(top + " busiest nodes");
   var original = column(0).join(), steps = [], times = [];

@@ -35,9 +35,11 @@ bool hasActivity(const RunState& run, const DayAxis& axis) {
 void appendActivityCharts(std::string& out, const RunState& run, const DayAxis& axis) {
   appendBusyLegend(out, axis);
   appendBusyChart(out, run, axis);
+  appendReadout(out);
   // The strip and its legend stay together in print.
   out += "<div class=\"keep\"><h3>Answered calls that led to no session</h3>";
   appendBadStrip(out, run, axis);
+  appendReadout(out);
   // Each level's counts: above (level - 1) quarters of the busiest slot's,
   // up to `level` quarters.
   const uint64_t most = mostBadAnswers(run, axis);

@@ -214,7 +214,7 @@ void appendBusyChart(std::string& out, const RunState& run, const DayAxis& axis)
     appendNumber(out, slotX(slot + 1, slots) - slotX(slot, slots));
     out += "\" height=\"";
     appendInt(out, kPlotHeight);
-    out += "\"><title>";
+    out += "\" tabindex=\"0\"><title>";
     appendSlotSpan(out, daySlot, axis.slotsPerHour);
     out += ": ";
     int64_t sum = 0;
@@ -310,7 +310,30 @@ void appendBadStrip(std::string& out, const RunState& run, const DayAxis& axis) 
     out += "\"/>";
   }
   appendHourTicks(out, axis, kStripHeight, kStripHeight + 4, true);
-  out += "</svg>";
+  // Over each cell, a box that gives its slot and count when pointed at,
+  // focused or tapped: "08:00-08:30: 3 bad answers".
+  out += "<g class=\"hit\">";
+  for (int slot = 0; slot < slots; ++slot) {
+    const uint64_t count = badAnswerCount(run, axis.slotOf[slot]);
+    out += "<rect x=\"";
+    appendNumber(out, slotX(slot, slots));
+    out += "\" y=\"0\" width=\"";
+    appendNumber(out, slotX(slot + 1, slots) - slotX(slot, slots));
+    out += "\" height=\"";
+    appendInt(out, kStripHeight);
+    out += "\" tabindex=\"0\"><title>";
+    appendSlotSpan(out, axis.slotOf[slot], axis.slotsPerHour);
+    out += ": ";
+    appendInt(out, static_cast<int64_t>(count));
+    out += count == 1 ? " bad answer" : " bad answers";
+    out += "</title></rect>";
+  }
+  out += "</g></svg>";
+}
+
+void appendReadout(std::string& out) {
+  out += "<p class=\"readout\" aria-hidden=\"true\" hidden>"
+         "Tap a bar, or move to it with Tab and the arrow keys, for its figures.</p>";
 }
 
 void appendLineStrip(std::string& out, const NodeStats& node, const DayAxis& axis) {

@@ -147,7 +147,7 @@ void appendDays(std::string& out, RunState& run) {
       appendCoordinate(out, step * 0.7);
       out += "\" height=\"";
       appendCoordinate(out, barHeight);
-      out += "\"><title>";
+      out += "\" tabindex=\"0\"><title>";
       out += row.bounds.date;
       out += ": ";
       appendFigure(out, static_cast<int64_t>(row.values[m]), kFormats[m]);
@@ -170,7 +170,7 @@ void appendDays(std::string& out, RunState& run) {
     out += "</text>";
   }
   out += "</g></svg>";
-
+  appendReadout(out);
   appendDayTable(out, rows);
   out += "</section>";
 }

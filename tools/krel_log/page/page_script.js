@@ -73,3 +73,19 @@ if(chunk.classList.contains("chunk")){chunk.hidden=!here;
 chunk.style.containIntrinsicSize=f?Math.ceil(here*tall)+"px":"";}});
 said.textContent=f?shown+" of "+rows.length+" nodes"+f.what:"";}
 input.addEventListener("input",filter);})();
+(function(){
+// A chart's value where it is focused or tapped, in the line under it; the
+// Tab key enters a chart at one bar and the arrow keys move along its bars.
+Array.prototype.forEach.call(document.querySelectorAll("svg.chart"),function(svg){
+var cells=svg.querySelectorAll("[tabindex]"),say=svg.nextElementSibling;
+if(!cells.length||!say||!say.classList.contains("readout"))return;say.hidden=false;
+Array.prototype.forEach.call(cells,function(c,i){c.setAttribute("tabindex",i?"-1":"0");});
+function show(c){var t=c.querySelector("title");if(t)say.textContent=t.textContent;}
+svg.addEventListener("focusin",function(e){show(e.target);});
+svg.addEventListener("click",function(e){var c=e.target.closest("[tabindex]");if(c){c.focus();
+show(c);}});svg.addEventListener("keydown",function(e){
+var i=Array.prototype.indexOf.call(cells,e.target),
+j={ArrowRight:i+1,ArrowDown:i+1,ArrowLeft:i-1,ArrowUp:i-1,Home:0,End:cells.length-1}[e.key];
+if(i<0||j===undefined)return;j=Math.max(0,Math.min(cells.length-1,j));e.preventDefault();
+cells[i].setAttribute("tabindex","-1");cells[j].setAttribute("tabindex","0");cells[j].focus();});});
+})();

@@ -33,11 +33,15 @@ constexpr const char* kSeriesNames[kSeriesFigures] = {"Answer",   "Dial",     "T
 
 // Busy chart geometry, in the units of its viewBox.
 constexpr int kChartWidth = 760;
-constexpr int kPlotLeft = 52;
-constexpr int kPlotWidth = 700;
-constexpr int kPlotTop = 8;
+// The margins hold the labels at a phone's text size, 24 units: "100%" on
+// the left, the top one's ascent above the plot, the hours' descent below.
+constexpr int kPlotLeft = 76;
+constexpr int kPlotWidth = 676;
+constexpr int kPlotTop = 20;
 constexpr int kPlotHeight = 200;
-constexpr int kChartHeight = kPlotTop + kPlotHeight + 22;
+constexpr int kLabelDrop = 20;  // an hour label's baseline below its ticks
+constexpr int kBelowTicks = kLabelDrop + 8;
+constexpr int kChartHeight = kPlotTop + kPlotHeight + 4 + kBelowTicks;
 constexpr int kStripHeight = 18;
 
 // The left edge of column `column` of `columns`.
@@ -82,7 +86,7 @@ void appendHourTicks(std::string& out, const DayAxis& axis, int top, int bottom,
     out += "<text x=\"";
     appendNumber(out, (hourX(hour) + hourX(hour + 1)) / 2);
     out += "\" y=\"";
-    appendInt(out, bottom + 14);
+    appendInt(out, bottom + kLabelDrop);
     out += "\">";
     appendInt(out, (axis.firstHour + hour) % 24);
     out += "</text>";
@@ -291,7 +295,7 @@ void appendBadStrip(std::string& out, const RunState& run, const DayAxis& axis) 
   out += "<svg class=\"chart bad\" viewBox=\"0 0 ";
   appendInt(out, kChartWidth);
   out += ' ';
-  appendInt(out, kStripHeight + 20);
+  appendInt(out, kStripHeight + 4 + kBelowTicks);
   out += "\" role=\"img\"><title>"
          "Answered calls that led to no session, by slot: darker for more, by quarters of "
          "the busiest slot</title>";

@@ -39,8 +39,8 @@ constexpr Format kFormats[3] = {Format::kInt, Format::kSize, Format::kTime};
 
 // Chart geometry in the units of its viewBox.
 constexpr int kWidth = 760;
-constexpr int kLeft = 150;
-constexpr int kPlot = 602;
+constexpr int kLeft = 172;  // "top 999:59:59" at a phone's 24 units
+constexpr int kPlot = 580;
 constexpr int kBand = 60;    // the height of each measure's row
 constexpr int kBarTop = 8;   // room above a row's bars
 constexpr int kAxis = 20;    // the dates under the rows
@@ -116,15 +116,14 @@ void appendDays(std::string& out, RunState& run) {
   const double step = static_cast<double>(kPlot) / days;
   for (int m = 0; m < 3; ++m) {
     const int base = kBand * (m + 1);
-    out += "<g class=\"label measure\"><text x=\"0\" y=\"";
-    appendInt(out, base - kBand / 2);
-    out += "\">";
+    // Two lines a text size apart, so that they stay clear at any size.
+    out += "<g class=\"label measure\"><text y=\"";
+    appendInt(out, base - kBand + 24);
+    out += "\"><tspan x=\"2\">";
     out += kMeasures[m];
-    out += "</text><text x=\"0\" y=\"";
-    appendInt(out, base - kBand / 2 + 16);
-    out += "\">top ";
+    out += "</tspan><tspan x=\"2\" dy=\"1.15em\">top ";
     appendFigure(out, static_cast<int64_t>(highest[m]), kFormats[m]);
-    out += "</text></g><path class=\"grid\" d=\"M";
+    out += "</tspan></text></g><path class=\"grid\" d=\"M";
     appendInt(out, kLeft);
     out += ' ';
     appendInt(out, base);
@@ -164,7 +163,7 @@ void appendDays(std::string& out, RunState& run) {
     out += "<text x=\"";
     appendCoordinate(out, kLeft + step * (d + 0.5));
     out += "\" y=\"";
-    appendInt(out, 3 * kBand + 15);
+    appendInt(out, 3 * kBand + 14);
     out += "\">";
     out += std::string(rows[static_cast<size_t>(d)].bounds.date).substr(5);
     out += "</text>";

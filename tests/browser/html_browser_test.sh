@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # krel-log html's page in a real browser. Headless Chromium loads the page
-# of the week fixture, of a night window and of a synthetic log of 16,000
-# nodes; each load
+# of the week fixture, of a night window, of a synthetic log of 16,000
+# nodes and of a period without events under the longest title; each load
 # writes a screenshot to OUT_DIR and the browser's DOM, which
 # tests/support/check_html.py checks against krel-log export's JSON of the
 # same run (the seven series of the chart, one time-line strip per node,
 # the sort buttons the page's script adds). Probes in copies of the pages
 # (tests/browser/*.js) check the layout at phone and desktop widths, the
-# sort and the filter of the node list, and axe-core; the large page is
+# sort and the filter of the node list, the charts' values by keyboard and
+# touch, the content security policy against injected markup, and
+# axe-core; the large page is
 # printed to PDF. Any message on the browser's console from the pages
 # themselves fails the test.
 #
@@ -247,7 +249,7 @@ printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 8\nENDDAY 0\nWORKTIME 22:
   "$work/night.log" "$work/night.txt" "$source_dir/examples/report.tpl" >"$work/night.cfg"
 html_and_export night "$work/night.cfg"
 check_page night 1600
-check_layout night 390
+for width in 320 390; do check_layout night "$width"; done
 check_axe night
 grep -q 'class="label hours"><text x="[0-9.]*" y="[0-9]*">22</text>' "$work/night.html" ||
   fail "the night window's chart does not begin at 22"
@@ -259,7 +261,20 @@ printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 8\nENDDAY 0\nWORKTIME 07:
   "$work/large.log" "$work/large.txt" "$source_dir/examples/report.tpl" >"$work/large.cfg"
 html_and_export large "$work/large.cfg" --title "Station 2:5020/10 & <friends>"
 check_page large 1200
-check_layout large 390
+for width in 320 390; do check_layout large "$width"; done
 check_nodes large
 check_print large 6
-echo "headless Chromium loaded both pages without a console message"
+# A period that no event falls in, under a title of 200 characters without
+# a space (as long as the page takes one): words in place of the charts,
+# and the title wraps on a phone.
+printf '2026-12-10 09:00:00 +0000 Dial 30\n' >"$work/empty.log.txt"
+TZ=UTC "$krel_log" compose "$work/empty.log.txt" "$work/empty.log"
+printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 1\nENDDAY 0\nWORKTIME 08:00-17:00\n' \
+  "$work/empty.log" "$work/empty.txt" "$source_dir/examples/report.tpl" >"$work/empty.cfg"
+html_and_export empty "$work/empty.cfg" --title "$(printf 'Station%.0s' $(seq 1 29))Station"
+grep -q '<p class="note">No line activity in the period.</p>' "$work/empty.html" ||
+  fail "the empty period's page does not say it in words"
+for width in 320 390; do check_layout empty "$width"; done
+check_axe empty
+check_axe empty dark
+echo "headless Chromium loaded the pages without a console message"

@@ -337,7 +337,7 @@ void appendBadStrip(std::string& out, const RunState& run, const DayAxis& axis) 
 
 void appendReadout(std::string& out) {
   out += "<p class=\"readout\" aria-hidden=\"true\" hidden>"
-         "Tap a bar, or move to it with Tab and the arrow keys, for its figures.</p>";
+         "Tap a bar or a cell, or move to it with Tab and the arrow keys, for its figures.</p>";
 }
 
 void appendLineStrip(std::string& out, const NodeStats& node, const DayAxis& axis) {

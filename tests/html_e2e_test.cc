@@ -119,7 +119,46 @@ TEST(HtmlE2e, APeriodWithoutSessionsIsAPageOfZeros) {
   composeLog("2026-12-22 09:00:00 +0000 Dial 30\n", station.log);
   compareWithExport(station, "UTC");
   const std::string page = readFile(station.dir.file("page.html"));
-  EXPECT_NE(page.find("0 nodes called or called in."), std::string::npos);
+  // One wording for no node, in each of the three sections that list them.
+  size_t said = 0;
+  for (size_t at = page.find("No node called or called in."); at != std::string::npos;
+       at = page.find("No node called or called in.", at + 1)) {
+    ++said;
+  }
+  EXPECT_EQ(said, 3u);
+  EXPECT_EQ(page.find("0 nodes"), std::string::npos);
+}
+
+// A period that no event falls in is said in words, in the header and in
+// place of the charts, which would be empty; the tables stay.
+TEST(HtmlE2e, AnEmptyPeriodIsSaidInWords) {
+  StationFiles station("STARTDAY 1\nENDDAY 0\nWORKTIME 08:00-17:00\n");
+  composeLog("2026-12-10 09:00:00 +0000 Dial 30\n", station.log);
+  compareWithExport(station, "UTC");
+  const std::string page = readFile(station.dir.file("page.html"));
+  EXPECT_NE(page.find("</dl><p class=\"note\">No event of the log falls in the period.</p>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<p class=\"note\">No line activity in the period.</p>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"note\">No session in the period.</p>"), std::string::npos);
+  EXPECT_EQ(page.find("id=\"series-chart\""), std::string::npos);
+  EXPECT_EQ(page.find("id=\"days-chart\""), std::string::npos);
+  EXPECT_NE(page.find("id=\"slot-table\""), std::string::npos);
+}
+
+// Each time of the header names the zone beside its offset: TZ as the run
+// has it, without the ':' that may lead it.
+TEST(HtmlE2e, TheTimesNameTheirZone) {
+  StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
+  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
+             "Europe/Berlin");
+  for (const char* zone : {"Europe/Berlin", ":Europe/Berlin"}) {
+    SCOPED_TRACE(zone);
+    CommandResult html = runTool("html", {station.config}, zone);
+    ASSERT_EQ(html.status, 0) << html.err;
+    EXPECT_NE(html.out.find("<time datetime=\"2026-12-22T12:00:00+01:00\">2026-12-22 12:00</time> "
+                            "(UTC+01:00, Europe/Berlin) by krel-log"),
+              std::string::npos);
+  }
 }
 
 // The title is text, whatever it holds: markup stands as its characters,
@@ -220,8 +259,42 @@ TEST(HtmlE2e, TheTitlesC1ControlsAndNoncharactersAreReplaced) {
   CommandResult html = runTool("html", {"--title", title, station.config});
   ASSERT_EQ(html.status, 0) << html.err;
   EXPECT_NE(html.out.find("<title>" + shown + "</title>"), std::string::npos);
-  EXPECT_NE(html.out.find("<h1>" + shown + "</h1>"), std::string::npos);
+  EXPECT_NE(html.out.find("<h1 dir=\"auto\">" + shown + "</h1>"), std::string::npos);
   EXPECT_EQ(html.out.find(title), std::string::npos);
+}
+
+// The title as the page shows it: an empty or blank one is the default, a
+// long one is cut at 200 characters (UTF-8 sequences whole) and says so, and
+// a bidirectional embedding, override or isolate stands as U+FFFD.
+TEST(HtmlE2e, TheTitleIsCappedDefaultedAndIsolated) {
+  StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
+  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
+             "Europe/Berlin");
+  const std::string cut = "krel-log html: the title is cut to its first 200 characters\n";
+  std::string umlauts;
+  for (int i = 0; i < 300; ++i) umlauts += "\xC3\xBC";
+  struct Case {
+    std::string title;
+    std::string shown;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"", "Mail station statistics", ""},
+      {" \t ", "Mail station statistics", ""},
+      {std::string(100000, 'x'), std::string(200, 'x'), cut},
+      {std::string(200, 'x'), std::string(200, 'x'), ""},
+      {umlauts, umlauts.substr(0, 400), cut},
+      {"\xE2\x80\xAE" "2:5020/10 \xE2\x81\xA6x\xE2\x81\xA9 \xE2\x80\x8F.",
+       "\xEF\xBF\xBD" "2:5020/10 \xEF\xBF\xBDx\xEF\xBF\xBD \xE2\x80\x8F.", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title.substr(0, 20));
+    CommandResult html = runTool("html", {"--title", c.title, station.config});
+    ASSERT_EQ(html.status, 0) << html.err;
+    EXPECT_EQ(html.err, c.err);
+    EXPECT_NE(html.out.find("<title>" + c.shown + "</title>"), std::string::npos);
+    EXPECT_NE(html.out.find("<h1 dir=\"auto\">" + c.shown + "</h1>"), std::string::npos);
+  }
 }
 
 // Printed, the page leaves the list of all nodes out unless --print-all:

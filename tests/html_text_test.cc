@@ -60,6 +60,15 @@ TEST(HtmlText, C1ControlsAndNoncharactersBecomeTheReplacementCharacter) {
       {"U+0085 (next line)", "\xC2\x85", kFffd},
       {"U+009F", "\xC2\x9F", kFffd},
       {"U+00A0", "\xC2\xA0", ""},
+      {"U+200F (right-to-left mark)", "\xE2\x80\x8F", ""},
+      {"U+2029", "\xE2\x80\xA9", ""},
+      {"U+202A (embedding)", "\xE2\x80\xAA", kFffd},
+      {"U+202E (override)", "\xE2\x80\xAE", kFffd},
+      {"U+202F", "\xE2\x80\xAF", ""},
+      {"U+2065", "\xE2\x81\xA5", ""},
+      {"U+2066 (isolate)", "\xE2\x81\xA6", kFffd},
+      {"U+2069 (pop isolate)", "\xE2\x81\xA9", kFffd},
+      {"U+206A", "\xE2\x81\xAA", ""},
       {"U+FDCF", "\xEF\xB7\x8F", ""},
       {"U+FDD0", "\xEF\xB7\x90", kFffd},
       {"U+FDEF", "\xEF\xB7\xAF", kFffd},
@@ -138,5 +147,28 @@ TEST(HtmlBadStrip, LevelsAreQuartersOfTheBusiestSlot) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(badStripLevel(c.count, c.most), c.level) << c.count << " of " << c.most;
+  }
+}
+
+// A text's first characters as the page reads them: a UTF-8 sequence is
+// one character and never split, any other byte is one.
+TEST(HtmlText, APrefixOfCharactersSplitsNoSequence) {
+  struct Case {
+    std::string text;
+    size_t characters;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {"abc", 2, 2},
+      {"abc", 5, 3},
+      {"abc", 0, 0},
+      {"\xC3\xBC" "x", 1, 2},
+      {"\xF0\x9F\x98\x80z", 1, 4},
+      {"\xC3x", 1, 1},          // a lead byte without its follower: code page 437
+      {"\x9A\xC3\xBC", 2, 3},   // a code page 437 byte, then UTF-8
+      {"\xE2\x80\xAE" "ab", 2, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(htmlTextPrefix(c.text, c.characters), c.bytes) << c.text << " " << c.characters;
   }
 }

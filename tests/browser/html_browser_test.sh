@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # krel-log html's page in a real browser. Headless Chromium loads the page
-# of the week fixture, of a night window and of a synthetic log of 16,000
-# nodes; each load
+# of the week fixture, of a night window, of a synthetic log of 16,000
+# nodes and of a period without events under the longest title; each load
 # writes a screenshot to OUT_DIR and the browser's DOM, which
 # tests/support/check_html.py checks against krel-log export's JSON of the
 # same run (the seven series of the chart, one time-line strip per node,
 # the sort buttons the page's script adds). Probes in copies of the pages
 # (tests/browser/*.js) check the layout at phone and desktop widths, the
-# sort and the filter of the node list, and axe-core; the large page is
+# sort and the filter of the node list, the charts' values by keyboard and
+# touch, the content security policy against injected markup, and
+# axe-core; the large page is
 # printed to PDF. Any message on the browser's console from the pages
 # themselves fails the test.
 #
@@ -99,15 +101,26 @@ check_page() {
     "$(( (ended - started) / 1000000 )) ms (browser start included); screenshot $out_dir/$name.png"
 }
 
-# with_probe PAGE PROBE COPY: a copy of the page with a probe script
-# (tests/browser/*.js) before its end.
-with_probe() {
-  python3 - "$1" "$source_dir/tests/browser/$2" "$3" "${4:-}" <<'INJECT'
-import sys
+# inject PAGE COPY [PREFIX] SCRIPT...: a copy of the page with the scripts
+# (tests/browser/*.js and others), after the text PREFIX, as one script
+# before its end, whose hash the copy's content security policy allows
+# beside the page's own script.
+inject() {
+  python3 - "$@" <<'INJECT'
+import base64, hashlib, sys
 page = open(sys.argv[1], encoding="utf-8").read()
-probe = sys.argv[4] + open(sys.argv[2], encoding="utf-8").read()
-open(sys.argv[3], "w", encoding="utf-8").write(page.replace("</body>", "<script>" + probe + "</script></body>"))
+code = sys.argv[3] + "\n".join(open(f, encoding="utf-8").read() for f in sys.argv[4:])
+code = code.replace("</script", "<\\/script")
+digest = base64.b64encode(hashlib.sha256(code.encode("utf-8")).digest()).decode()
+allowed = page.replace("; script-src '", "; script-src 'sha256-%s' '" % digest, 1)
+assert allowed != page, "the page has no script-src"
+open(sys.argv[2], "w", encoding="utf-8").write(allowed.replace("</body>", "<script>" + code + "</script></body>"))
 INJECT
+}
+
+# with_probe PAGE PROBE COPY [PREFIX]: a copy of the page with a probe.
+with_probe() {
+  inject "$1" "$3" "${4:-}" "$source_dir/tests/browser/$2"
 }
 
 # check_layout NAME WIDTH: in a frame of that width (a headless window is
@@ -153,12 +166,7 @@ check_axe() {
     echo "$name: axe-core not checked: $axe is not there (npm install axe-core failed)"
     return
   fi
-  python3 - "$work/$name.html" "$axe" "$source_dir/tests/browser/axe_probe.js" "$work/$name-axe.html" <<'INJECT'
-import sys
-page = open(sys.argv[1], encoding="utf-8").read()
-code = open(sys.argv[2], encoding="utf-8").read() + "\n" + open(sys.argv[3], encoding="utf-8").read()
-open(sys.argv[4], "w", encoding="utf-8").write(page.replace("</body>", "<script>" + code.replace("</script", "<\\/script") + "</script></body>"))
-INJECT
+  inject "$work/$name.html" "$work/$name-axe.html" "" "$axe" "$source_dir/tests/browser/axe_probe.js"
   browse "$name-axe-$scheme" --window-size=1400,900 --virtual-time-budget=30000 "${flags[@]}" \
     --dump-dom "file://$work/$name-axe.html" >/dev/null
   grep -q ':CONSOLE.*"axe ok' "$work/$name-axe-$scheme.log" ||
@@ -186,6 +194,36 @@ for width in 320 390 1400; do check_layout week "$width"; done
 check_axe week
 check_axe week dark
 
+# check_policy NAME: in a copy of the page with markup injected as an
+# attacker would (tests/browser/policy_probe.js says what), the page's
+# content security policy refuses each piece and the page still works.
+check_policy() {
+  local name=$1
+  python3 - "$work/$name.html" "$source_dir/tests/browser/policy_probe.js" "$work/$name-policy.html" <<'INJECT'
+import base64, hashlib, re, sys
+page = open(sys.argv[1], encoding="utf-8").read()
+probe = open(sys.argv[2], encoding="utf-8").read()
+digest = base64.b64encode(hashlib.sha256(probe.encode("utf-8")).digest()).decode()
+page = page.replace("; script-src '", "; script-src 'sha256-%s' '" % digest, 1)
+policy = re.search(r'<meta http-equiv="Content-Security-Policy"[^>]*>', page).group(0)
+page = page.replace(policy, policy + "<script>" + probe + "</script>"
+                    '<base href="https://example.invalid/">', 1)
+page = page.replace("</body>",
+    '<script>window.injected = "script";</script>'
+    '<img src="data:," alt="" onerror="window.injected = \'handler\'">'
+    '<style>#probe-style{color:rgb(1,2,3)}</style>'
+    '<p id="probe-style" style="background-color:rgb(4,5,6)">probe</p>'
+    '<form id="probe-form" action="https://example.invalid/" method="get"><input name="q" aria-label="q"></form>'
+    "</body>", 1)
+open(sys.argv[3], "w", encoding="utf-8").write(page)
+INJECT
+  browse "$name-policy" --window-size=1400,900 --virtual-time-budget=5000 --dump-dom "file://$work/$name-policy.html" >/dev/null
+  grep -q ':CONSOLE.*"policy ok' "$work/$name-policy.log" ||
+    fail "$name's policy: $(grep ':CONSOLE' "$work/$name-policy.log" | grep "policy \(ok\|wrong\)" | cut -c1-2000 || echo 'no answer from the probe')"
+  echo "$name: $(grep -o '"policy ok[^"]*"' "$work/$name-policy.log")"
+}
+check_policy week
+
 # check_nodes NAME: the sort buttons and the filter box of the list of all
 # nodes, a probe clicking and typing in a copy of the page. How long a
 # sort takes is bench/page_sort's to measure, on a machine at rest.
@@ -205,7 +243,7 @@ printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 8\nENDDAY 0\nWORKTIME 22:
   "$work/night.log" "$work/night.txt" "$source_dir/examples/report.tpl" >"$work/night.cfg"
 html_and_export night "$work/night.cfg"
 check_page night 1600
-check_layout night 390
+for width in 320 390; do check_layout night "$width"; done
 check_axe night
 grep -q 'class="label hours"><text x="[0-9.]*" y="[0-9]*">22</text>' "$work/night.html" ||
   fail "the night window's chart does not begin at 22"
@@ -217,7 +255,20 @@ printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 8\nENDDAY 0\nWORKTIME 07:
   "$work/large.log" "$work/large.txt" "$source_dir/examples/report.tpl" >"$work/large.cfg"
 html_and_export large "$work/large.cfg" --title "Station 2:5020/10 & <friends>"
 check_page large 1200
-check_layout large 390
+for width in 320 390; do check_layout large "$width"; done
 check_nodes large
 check_print large 6
-echo "headless Chromium loaded both pages without a console message"
+# A period that no event falls in, under a title of 200 characters without
+# a space (as long as the page takes one): words in place of the charts,
+# and the title wraps on a phone.
+printf '2026-12-10 09:00:00 +0000 Dial 30\n' >"$work/empty.log.txt"
+TZ=UTC "$krel_log" compose "$work/empty.log.txt" "$work/empty.log"
+printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 1\nENDDAY 0\nWORKTIME 08:00-17:00\n' \
+  "$work/empty.log" "$work/empty.txt" "$source_dir/examples/report.tpl" >"$work/empty.cfg"
+html_and_export empty "$work/empty.cfg" --title "$(printf 'Station%.0s' $(seq 1 29))Station"
+grep -q '<p class="note">No line activity in the period.</p>' "$work/empty.html" ||
+  fail "the empty period's page does not say it in words"
+for width in 320 390; do check_layout empty "$width"; done
+check_axe empty
+check_axe empty dark
+echo "headless Chromium loaded the pages without a console message"

@@ -1,6 +1,8 @@
 // Injected into a copy of a page by html_browser_test.sh: says on the
 // console whether the page fits the window's width without a sideways
-// scroll and how large the charts' text is drawn, as
+// scroll, whether the charts' labels stand inside their charts and clear
+// of each other, whether a size stays with its unit, and how large the
+// charts' text is drawn, as
 // "layout ok WIDTH min-text PX" or "layout wrong: ...".
 addEventListener("load", function () {
   var wrong = [], root = document.documentElement;
@@ -27,6 +29,35 @@ addEventListener("load", function () {
     });
   });
   if (least < 9) wrong.push("chart text drawn " + least.toFixed(1) + " px high");
+  // Each chart's labels inside its box and clear of one another.
+  Array.prototype.forEach.call(document.querySelectorAll("svg.chart"), function (svg) {
+    var box = svg.viewBox.baseVal, name = svg.id || svg.getAttribute("class"), boxes = [];
+    Array.prototype.forEach.call(svg.querySelectorAll("text"), function (t) {
+      if (getComputedStyle(t).display === "none") return;
+      var b = t.getBBox();
+      if (b.x < box.x - 0.5 || b.y < box.y - 0.5 || b.x + b.width > box.x + box.width + 0.5 ||
+          b.y + b.height > box.y + box.height + 0.5) {
+        wrong.push(name + ": \"" + t.textContent + "\" cut by the chart's edge (" + [b.x, b.y, b.width, b.height].map(Math.round) + " in " + [box.width, box.height] + ")");
+      }
+      boxes.forEach(function (o) {
+        if (b.x < o.b.x + o.b.width && o.b.x < b.x + b.width && b.y < o.b.y + o.b.height &&
+            o.b.y < b.y + b.height) {
+          wrong.push(name + ": \"" + t.textContent + "\" overlaps \"" + o.text + "\"");
+        }
+      });
+      boxes.push({b: b, text: t.textContent});
+    });
+  });
+  // A size stays on one line with its unit.
+  Array.prototype.forEach.call(document.querySelectorAll("td"), function (td) {
+    if (!/\d [kMG]?B$/.test(td.textContent)) return;
+    var range = document.createRange();
+    range.selectNodeContents(td);
+    var tops = {};
+    Array.prototype.forEach.call(range.getClientRects(), function (r) { if (r.width) tops[Math.round(r.top)] = 1; });
+    if (Object.keys(tops).length > 1) wrong.push("\"" + td.textContent + "\" breaks over lines");
+    if (td.scrollWidth > td.clientWidth + 1) wrong.push("\"" + td.textContent + "\" overflows its cell");
+  });
   console.log(wrong.length ? "layout wrong: " + wrong.join(", ")
                            : "layout ok " + root.clientWidth + " min-text " + least.toFixed(1));
 });

@@ -15,6 +15,8 @@ are texts in the report's formats, of exact values (no 32-bit wrapping,
 nothing negative); the formats and the sums of the example template are
 worked out here once more, apart from the code.
 """
+import base64
+import hashlib
 import json
 import re
 import sys
@@ -245,6 +247,27 @@ def check_references(tree, problems):
     script = "".join(tree.script_text)
     for found in re.findall(r"fetch\(|XMLHttpRequest|import\(|https?:|\.src\b|WebSocket", script):
         problems.append("the script may load something: %s" % found)
+    # The policy: nothing loaded, and only the page's own style sheet and
+    # script, by their hashes; no style attribute nor handler anywhere.
+    policies = [a.get("content") for t, a in tree.tags
+                if t == "meta" and (a.get("http-equiv") or "").lower() == "content-security-policy"]
+    if len(policies) != 1:
+        problems.append("%d content security policies" % len(policies))
+        return
+    directives = dict((d.split() + [""])[:2] for d in policies[0].split(";") if d.strip())
+    def digest(text):
+        return "'sha256-%s'" % base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode()
+    want = {"default-src": "'none'", "style-src": digest(style), "script-src": digest(script),
+            "base-uri": "'none'", "form-action": "'none'", "object-src": "'none'"}
+    if directives != want:
+        problems.append("the policy %s, not %s" % (directives, want))
+    counts = [sum(1 for t, _ in tree.tags if t == name) for name in ("style", "script")]
+    if counts != [1, 1]:
+        problems.append("%d style sheets and %d scripts, not one of each" % tuple(counts))
+    for tag, attrs in tree.tags:
+        for name in attrs:
+            if name == "style" or name.startswith("on"):
+                problems.append("<%s %s=...>: the policy would refuse it" % (tag, name))
 
 
 def row_cells(row):
@@ -323,32 +346,44 @@ def check_page(page_path, data, problems):
                             (slot, cells[-1], data["bad_answer_counts"][slot]))
     if sorted(h for h in heads if h) != sorted(SERIES):
         problems.append("slot table series %s" % heads)
-    groups = {e.classes()[1] for e in doc.find_all("g", "series")}
-    if groups != {"s-" + s for s in SERIES}:
-        problems.append("chart series %s" % sorted(groups))
+    # The charts, or where the period has no activity the words that say so.
+    active = (any(v > 0 for k in SERIES for v in data["series"][k]) or
+              any(data["bad_answer_counts"]))
+    words = [p.text() for p in doc.by_id("activity").find_all("p")]
+    if not active:
+        if doc.by_id("series-chart") is not None or doc.find_all("svg", "bad"):
+            problems.append("charts of a period without activity")
+        if "No line activity in the period." not in words:
+            problems.append("no words for a period without activity: %s" % words)
+    else:
+        groups = {e.classes()[1] for e in doc.find_all("g", "series")}
+        if groups != {"s-" + s for s in SERIES}:
+            problems.append("chart series %s" % sorted(groups))
 
-    # Each bar of the series chart: its slot's time and values.
-    chart = doc.by_id("series-chart")
-    titles = [r.find_all("title")[0].text() for r in chart.find_all("rect")
-              if "hit" in r.parent.classes()]
-    first, columns = axis_slots(win)
-    per_day = 24 * win["slots_per_hour"]
-    want_titles = []
-    for slot in axis_slots(win)[1]:
-        def at(k):
-            m = (k * 60 // win["slots_per_hour"]) % 1440
-            return "%02d:%02d" % (m // 60, m % 60)
-        values = {k: data["series"][k][slot] for k in SERIES}
-        parts = ["%s %d%%" % (NAMES[k], values[k]) for k in LEGEND if values[k] > 0]
-        want_titles.append("%s-%s: %d%% in all%s" % (
-            at(slot), at((slot + 1) % per_day), sum(max(v, 0) for v in values.values()),
-            "; " + ", ".join(parts) if parts else ""))
-    if titles != want_titles:
-        problems.append("the series chart's titles %s, export %s" % (titles[:2], want_titles[:2]))
+        # Each bar of the series chart: its slot's time and values.
+        chart = doc.by_id("series-chart")
+        titles = [r.find_all("title")[0].text() for r in chart.find_all("rect")
+                  if "hit" in r.parent.classes()]
+        first, columns = axis_slots(win)
+        per_day = 24 * win["slots_per_hour"]
+        want_titles = []
+        for slot in axis_slots(win)[1]:
+            def at(k):
+                m = (k * 60 // win["slots_per_hour"]) % 1440
+                return "%02d:%02d" % (m // 60, m % 60)
+            values = {k: data["series"][k][slot] for k in SERIES}
+            parts = ["%s %d%%" % (NAMES[k], values[k]) for k in LEGEND if values[k] > 0]
+            want_titles.append("%s-%s: %d%% in all%s" % (
+                at(slot), at((slot + 1) % per_day), sum(max(v, 0) for v in values.values()),
+                "; " + ", ".join(parts) if parts else ""))
+        if titles != want_titles:
+            problems.append("the series chart's titles %s, export %s" % (titles[:2], want_titles[:2]))
 
     # The days: a chart, and its figures by day as export gives them.
-    if doc.by_id("days-chart") is None and data["days"]:
-        problems.append("no #days-chart")
+    busy_days = any(d["ins"] + d["outs"] + d["in_elapsed"] + d["out_elapsed"] > 0 or
+                    any(d[k] for k in d if k.startswith(("recv_", "sent_"))) for d in data["days"])
+    if (doc.by_id("days-chart") is None) == busy_days:
+        problems.append("a #days-chart where the days have %s" % ("figures" if busy_days else "none"))
     got_days = []
     table = doc.by_id("day-table")
     for row in table.find_all("tbody")[0].find_all("tr") if table is not None else []:
@@ -362,14 +397,15 @@ def check_page(page_path, data, problems):
     if got_days != want_days:
         problems.append("days: page %s, export %s" % (got_days[:2], want_days[:2]))
 
-    # The charts' hours: from the window's first hour.
-    first, columns = axis_slots(win)
-    hours = [t.text() for t in doc.find_all("svg", "busy")[0].find_all("text")
-             if "hours" in t.parent.classes()]
-    per_hour = win["slots_per_hour"]
-    want_hours = [str((first + h) % 24) for h in range(len(columns) // per_hour)]
-    if hours != want_hours:
-        problems.append("the chart's hours %s, the window's %s" % (hours, want_hours))
+    if active:
+        # The charts' hours: from the window's first hour.
+        first, columns = axis_slots(win)
+        hours = [t.text() for t in doc.find_all("svg", "busy")[0].find_all("text")
+                 if "hours" in t.parent.classes()]
+        per_hour = win["slots_per_hour"]
+        want_hours = [str((first + h) % 24) for h in range(len(columns) // per_hour)]
+        if hours != want_hours:
+            problems.append("the chart's hours %s, the window's %s" % (hours, want_hours))
 
     # Nodes: every row of the node list in report order; no list without.
     nodes = data["nodes"]

@@ -1,5 +1,7 @@
 // krel-log html [--output FILE|-] [--title TEXT] [--print-all] CONFIG: the figures of
 // Krel's run as one self-contained web page.
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <iterator>
 #include <memory>
@@ -9,6 +11,7 @@
 #include "page/html_page.h"
 #include "command/output.h"
 #include "run/messages.h"
+#include "text/html_text.h"
 #include "time/system_time.h"
 
 namespace {
@@ -20,17 +23,51 @@ constexpr OptionSpec kHtmlOptions[] = {
     {"--print-all", nullptr, "print the list of all nodes too (else print leaves it out)"},
 };
 
+// The longest title the page shows, in characters (htmlTextPrefix): a
+// heading of two or three lines on a desktop, and a tab's title cut anyway.
+constexpr size_t kTitleMostCharacters = 200;
+
+// The title of --title: the default when it holds nothing but blanks, and
+// its first kTitleMostCharacters characters, said on standard error when
+// it is longer.
+std::string pageTitle(const Invocation& call, const std::string& fallback) {
+  std::string title = optionText(call, optionIndex(kHtmlOptions, "--title"), fallback.c_str());
+  if (title.find_first_not_of(" \t\n\r\f\v") == std::string::npos) return fallback;
+  const size_t kept = htmlTextPrefix(title, kTitleMostCharacters);
+  if (kept < title.size()) {
+    title.resize(kept);
+    std::fprintf(stderr, "krel-log html: the title is cut to its first %zu characters\n",
+                 kTitleMostCharacters);
+  }
+  return title;
+}
+
+// The zone the run reads its times in, by name: TZ as the environment gives
+// it (without the ':' that may lead it), else the system zone's
+// abbreviation at `moment`, "UTC" or "CET".
+std::string zoneName(Moment moment) {
+  const char* tz = std::getenv("TZ");
+  if (tz != nullptr && *tz == ':') ++tz;
+  if (tz != nullptr && *tz != '\0') return tz;
+  const std::time_t t = static_cast<std::time_t>(moment);
+  std::tm local{};
+  char name[64];
+  if (localtime_r(&t, &local) == nullptr) return "";
+  return std::string(name, std::strftime(name, sizeof name, "%Z", &local));
+}
+
 int htmlCommand(const Invocation& call) {
+  HtmlPage page;
+  page.title = pageTitle(call, page.title);
   auto run = std::make_unique<RunState>();
   MessageSink messages = figureRunMessages();
   OutputFile file;
   if (!startFigureRun(call, "html", figureOptionIndexes(kHtmlOptions), *run, messages, &file)) {
     return 1;
   }
-  HtmlPage page;
-  page.title = optionText(call, optionIndex(kHtmlOptions, "--title"), page.title.c_str());
   page.generator = "krel-log " KREL_VERSION;
   page.madeAt = currentMoment();
+  page.zone = zoneName(page.madeAt);
   page.messages = keptMessageLines(messages);
   page.messagesNotKept = messageLinesNotKept(messages);
   page.printAll = optionGiven(call, optionIndex(kHtmlOptions, "--print-all"));

@@ -7,29 +7,39 @@
 
 // The hatch patterns that tell neighbouring series apart without colour.
 void appendPatterns(std::string& out) {
-  out += "<svg width=\"0\" height=\"0\" aria-hidden=\"true\" style=\"position:absolute\"><defs>";
+  out += "<svg width=\"0\" height=\"0\" aria-hidden=\"true\" class=\"defs\"><defs>";
   for (const char* name : {"answer", "incoming", "terminal"}) {
     out += "<pattern id=\"hatch-";
     out += name;
     out += "\" class=\"hatch\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
-           "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" style=\"fill:var(--";
+           "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" class=\"p-";
     out += name;
-    out += ")\"/><path d=\"M0 0V6\"/></pattern>";
+    out += "\"/><path d=\"M0 0V6\"/></pattern>";
   }
   out += "</defs></svg>";
 }
 
-void appendActivity(std::string& out, const RunSettings& settings, const RunCounts& counts) {
-  const DayAxis axis = dayAxisOf(settings);
-  const int slots = figureSlots(settings);
-  out += "<section id=\"activity\"><h2>Line activity by time of day</h2>"
-         "<p>The share of each slot's time, over the period's days, that each kind of "
-         "activity took; bars may pass 100% where activities overlap.</p>";
+namespace {
+
+// Whether any slot of the axis has a series above 0 or a bad answer.
+bool hasActivity(const RunCounts& counts, const DayAxis& axis) {
+  for (int column = 0; column < axis.columns; ++column) {
+    for (int k = 0; k < kSeriesFigures; ++k) {
+      if (seriesPercent(counts, k, axis.slotOf[column]) > 0) return true;
+    }
+  }
+  return mostBadAnswers(counts, axis) > 0;
+}
+
+// The busy chart with its legend, and the bad-answer strip with its scale.
+void appendActivityCharts(std::string& out, const RunCounts& counts, const DayAxis& axis) {
   appendBusyLegend(out, axis);
   appendBusyChart(out, counts, axis);
+  appendReadout(out);
   // The strip and its legend stay together in print.
   out += "<div class=\"keep\"><h3>Answered calls that led to no session</h3>";
   appendBadStrip(out, counts, axis);
+  appendReadout(out);
   // Each level's counts: above (level - 1) quarters of the busiest slot's,
   // up to `level` quarters.
   const uint64_t most = mostBadAnswers(counts, axis);
@@ -49,6 +59,22 @@ void appendActivity(std::string& out, const RunSettings& settings, const RunCoun
     appendSwatch(out, ("bad" + std::to_string(level)).c_str(), label.c_str());
   }
   out += "</ul></div>";
+}
+
+}  // namespace
+
+void appendActivity(std::string& out, const RunSettings& settings, const RunCounts& counts) {
+  const DayAxis axis = dayAxisOf(settings);
+  const int slots = figureSlots(settings);
+  out += "<section id=\"activity\"><h2>Line activity by time of day</h2>"
+         "<p>The share of each slot's time, over the period's days, that each kind of "
+         "activity took; bars may pass 100% where activities overlap.</p>";
+  if (!hasActivity(counts, axis)) {
+    // Charts of nothing on the smallest scale would only look broken.
+    out += "<p class=\"note\">No line activity in the period.</p>";
+  } else {
+    appendActivityCharts(out, counts, axis);
+  }
 
   // The same figures as text.
   out += "<details><summary>The figures by slot</summary><div class=\"scroll\" "

@@ -14,11 +14,15 @@ constexpr int kPlaces = 2;
 
 // Busy chart geometry, in the units of its viewBox.
 constexpr int kChartWidth = 760;
-constexpr int kPlotLeft = 52;
-constexpr int kPlotWidth = 700;
-constexpr int kPlotTop = 8;
+// The margins hold the labels at a phone's text size, 24 units: "100%" on
+// the left, the top one's ascent above the plot, the hours' descent below.
+constexpr int kPlotLeft = 76;
+constexpr int kPlotWidth = 676;
+constexpr int kPlotTop = 20;
 constexpr int kPlotHeight = 200;
-constexpr int kChartHeight = kPlotTop + kPlotHeight + 22;
+constexpr int kLabelDrop = 20;  // an hour label's baseline below its ticks
+constexpr int kBelowTicks = kLabelDrop + 8;
+constexpr int kChartHeight = kPlotTop + kPlotHeight + 4 + kBelowTicks;
 constexpr int kStripHeight = 18;
 
 // The left edge of column `column` of `columns`.
@@ -63,7 +67,7 @@ void appendHourTicks(std::string& out, const DayAxis& axis, int top, int bottom,
     out += "<text x=\"";
     appendDecimal(out, (hourX(hour) + hourX(hour + 1)) / 2, kPlaces);
     out += "\" y=\"";
-    appendInt(out, bottom + 14);
+    appendInt(out, bottom + kLabelDrop);
     out += "\">";
     appendInt(out, (axis.firstHour + hour) % 24);
     out += "</text>";
@@ -193,7 +197,7 @@ void appendBusyChart(std::string& out, const RunCounts& counts, const DayAxis& a
     appendDecimal(out, slotX(slot + 1, slots) - slotX(slot, slots), kPlaces);
     out += "\" height=\"";
     appendInt(out, kPlotHeight);
-    out += "\"><title>";
+    out += "\" tabindex=\"0\"><title>";
     appendSlotSpan(out, daySlot, axis.slotsPerHour);
     out += ": ";
     int64_t sum = 0;
@@ -270,7 +274,7 @@ void appendBadStrip(std::string& out, const RunCounts& counts, const DayAxis& ax
   out += "<svg class=\"chart bad\" viewBox=\"0 0 ";
   appendInt(out, kChartWidth);
   out += ' ';
-  appendInt(out, kStripHeight + 20);
+  appendInt(out, kStripHeight + 4 + kBelowTicks);
   out += "\" role=\"img\"><title>"
          "Answered calls that led to no session, by slot: darker for more, by quarters of "
          "the busiest slot</title>";
@@ -289,7 +293,30 @@ void appendBadStrip(std::string& out, const RunCounts& counts, const DayAxis& ax
     out += "\"/>";
   }
   appendHourTicks(out, axis, kStripHeight, kStripHeight + 4, true);
-  out += "</svg>";
+  // Over each cell, a box that gives its slot and count when pointed at,
+  // focused or tapped: "08:00-08:30: 3 bad answers".
+  out += "<g class=\"hit\">";
+  for (int slot = 0; slot < slots; ++slot) {
+    const uint64_t count = badAnswerCount(counts, axis.slotOf[slot]);
+    out += "<rect x=\"";
+    appendDecimal(out, slotX(slot, slots), kPlaces);
+    out += "\" y=\"0\" width=\"";
+    appendDecimal(out, slotX(slot + 1, slots) - slotX(slot, slots), kPlaces);
+    out += "\" height=\"";
+    appendInt(out, kStripHeight);
+    out += "\" tabindex=\"0\"><title>";
+    appendSlotSpan(out, axis.slotOf[slot], axis.slotsPerHour);
+    out += ": ";
+    appendInt(out, static_cast<int64_t>(count));
+    out += count == 1 ? " bad answer" : " bad answers";
+    out += "</title></rect>";
+  }
+  out += "</g></svg>";
+}
+
+void appendReadout(std::string& out) {
+  out += "<p class=\"readout\" aria-hidden=\"true\" hidden>"
+         "Tap a bar or a cell, or move to it with Tab and the arrow keys, for its figures.</p>";
 }
 
 void appendLineStrip(std::string& out, const NodeStats& node, const DayAxis& axis) {

@@ -34,7 +34,8 @@ DayAxis dayAxisOf(const RunSettings& settings);
 // series with its name (seriesName) as <title>, hour ticks, the
 // percentage grid and the work window shaded (id="series-chart"); over each
 // bar a box whose <title> gives its slot's time and values,
-// "08:00-08:30: 45% in all; Answer 12%, Dial 33%".
+// "08:00-08:30: 45% in all; Answer 12%, Dial 33%", which the keyboard
+// reaches (tabindex).
 void appendBusyChart(std::string& out, const RunCounts& counts, const DayAxis& axis);
 
 // "08:30" of slot `slot` of the day, and "08:30-09:00" of its span.
@@ -49,7 +50,8 @@ void appendSwatch(std::string& out, const char* fill, const char* label);
 void appendBusyLegend(std::string& out, const DayAxis& axis);
 
 // One cell per slot, darker for more answered calls without a session
-// (badStripLevel of badAnswerCount). Lines up with the busy chart.
+// (badStripLevel of badAnswerCount), each under a box that the keyboard
+// reaches with its count as <title>. Lines up with the busy chart.
 void appendBadStrip(std::string& out, const RunCounts& counts, const DayAxis& axis);
 
 // The bad-answer strip's scale: the most bad answers of a slot on the
@@ -57,6 +59,11 @@ void appendBadStrip(std::string& out, const RunCounts& counts, const DayAxis& ax
 // by quarters of `most` (a busy station's strip does not saturate).
 uint64_t mostBadAnswers(const RunCounts& counts, const DayAxis& axis);
 int badStripLevel(uint64_t count, uint64_t most);
+
+// The line under a chart where the page's script shows the value of the
+// bar or cell that is focused or tapped (the value is also its <title>);
+// hidden without the script.
+void appendReadout(std::string& out);
 
 // A node's time line (timelineMark) over the axis's columns as one small
 // SVG: half cells for the first and last part of a slot, whole cells for

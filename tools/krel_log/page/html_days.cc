@@ -40,14 +40,36 @@ constexpr Format kFormats[3] = {Format::kInt, Format::kSize, Format::kTime};
 
 // Chart geometry in the units of its viewBox.
 constexpr int kWidth = 760;
-constexpr int kLeft = 150;
-constexpr int kPlot = 602;
+constexpr int kLeft = 172;  // "top 999:59:59" at a phone's 24 units
+constexpr int kPlot = 580;
 constexpr int kBand = 60;    // the height of each measure's row
 constexpr int kBarTop = 8;   // room above a row's bars
 constexpr int kAxis = 20;    // the dates under the rows
 
 // Bars are drawn to a tenth of a unit of the viewBox.
 constexpr int kPlaces = 1;
+
+// "The figures by day": the same figures as the chart's, as a table.
+void appendDayTable(std::string& out, const std::vector<PageDay>& rows) {
+  out += "<details><summary>The figures by day</summary><div class=\"scroll\" role=\"region\" "
+         "tabindex=\"0\" aria-label=\"The figures by day\"><table class=\"slots\" id=\"day-table\">"
+         "<thead><tr><th scope=\"col\">Day</th><th scope=\"col\">Sessions</th>"
+         "<th scope=\"col\">Traffic</th><th scope=\"col\">On line</th></tr></thead><tbody>";
+  for (const PageDay& row : rows) {
+    out += "<tr><th scope=\"row\"><time datetime=\"";
+    out += row.bounds.start;
+    out += "\">";
+    out += row.bounds.date;
+    out += "</time></th>";
+    for (int m = 0; m < 3; ++m) {
+      out += "<td>";
+      appendFigure(out, static_cast<int64_t>(row.values[m]), kFormats[m]);
+      out += "</td>";
+    }
+    out += "</tr>";
+  }
+  out += "</tbody></table></div></details>";
+}
 
 }  // namespace
 
@@ -73,6 +95,12 @@ void appendDays(std::string& out, const RunCounts& counts, LocalClock& clock) {
   out += "<p>Each work window of the period, from the day it begins on: its sessions, "
          "traffic (received and sent) and time on line, each row of bars to the scale of "
          "its highest day, which it names.</p>";
+  if (highest[0] == 0 && highest[1] == 0 && highest[2] == 0) {
+    out += "<p class=\"note\">No session in the period.</p>";
+    appendDayTable(out, rows);
+    out += "</section>";
+    return;
+  }
   const int height = 3 * kBand + kAxis;
   out += "<svg id=\"days-chart\" class=\"chart days\" viewBox=\"0 0 ";
   appendInt(out, kWidth);
@@ -84,15 +112,14 @@ void appendDays(std::string& out, const RunCounts& counts, LocalClock& clock) {
   const double step = static_cast<double>(kPlot) / days;
   for (int m = 0; m < 3; ++m) {
     const int base = kBand * (m + 1);
-    out += "<g class=\"label measure\"><text x=\"0\" y=\"";
-    appendInt(out, base - kBand / 2);
-    out += "\">";
+    // Two lines a text size apart, so that they stay clear at any size.
+    out += "<g class=\"label measure\"><text y=\"";
+    appendInt(out, base - kBand + 24);
+    out += "\"><tspan x=\"2\">";
     out += kMeasures[m];
-    out += "</text><text x=\"0\" y=\"";
-    appendInt(out, base - kBand / 2 + 16);
-    out += "\">top ";
+    out += "</tspan><tspan x=\"2\" dy=\"1.15em\">top ";
     appendFigure(out, static_cast<int64_t>(highest[m]), kFormats[m]);
-    out += "</text></g><path class=\"grid\" d=\"M";
+    out += "</tspan></text></g><path class=\"grid\" d=\"M";
     appendInt(out, kLeft);
     out += ' ';
     appendInt(out, base);
@@ -115,7 +142,7 @@ void appendDays(std::string& out, const RunCounts& counts, LocalClock& clock) {
       appendDecimal(out, step * 0.7, kPlaces);
       out += "\" height=\"";
       appendDecimal(out, barHeight, kPlaces);
-      out += "\"><title>";
+      out += "\" tabindex=\"0\"><title>";
       out += row.bounds.date;
       out += ": ";
       appendFigure(out, static_cast<int64_t>(row.values[m]), kFormats[m]);
@@ -132,29 +159,13 @@ void appendDays(std::string& out, const RunCounts& counts, LocalClock& clock) {
     out += "<text x=\"";
     appendDecimal(out, kLeft + step * (d + 0.5), kPlaces);
     out += "\" y=\"";
-    appendInt(out, 3 * kBand + 15);
+    appendInt(out, 3 * kBand + 14);
     out += "\">";
     out += std::string(rows[static_cast<size_t>(d)].bounds.date).substr(5);
     out += "</text>";
   }
   out += "</g></svg>";
-
-  out += "<details><summary>The figures by day</summary><div class=\"scroll\" role=\"region\" "
-         "tabindex=\"0\" aria-label=\"The figures by day\"><table class=\"slots\" id=\"day-table\">"
-         "<thead><tr><th scope=\"col\">Day</th><th scope=\"col\">Sessions</th>"
-         "<th scope=\"col\">Traffic</th><th scope=\"col\">On line</th></tr></thead><tbody>";
-  for (const PageDay& row : rows) {
-    out += "<tr><th scope=\"row\"><time datetime=\"";
-    out += row.bounds.start;
-    out += "\">";
-    out += row.bounds.date;
-    out += "</time></th>";
-    for (int m = 0; m < 3; ++m) {
-      out += "<td>";
-      appendFigure(out, static_cast<int64_t>(row.values[m]), kFormats[m]);
-      out += "</td>";
-    }
-    out += "</tr>";
-  }
-  out += "</tbody></table></div></details></section>";
+  appendReadout(out);
+  appendDayTable(out, rows);
+  out += "</section>";
 }

@@ -41,17 +41,17 @@ void appendNodeFigures(std::string& out, const NodeStats& node) {
 
 void appendLineLegend(std::string& out) {
   out += "<ul class=\"legend\">"
-         "<li><svg class=\"swatch\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
-         "d=\"M0 2.5h2\" style=\"stroke:var(--half);stroke-width:3\"/></svg>"
+         "<li><svg class=\"swatch key\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
+         "class=\"h\" d=\"M0 2.5h2\"/></svg>"
          "First part of a slot</li>"
-         "<li><svg class=\"swatch\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
-         "d=\"M2 2.5h2\" style=\"stroke:var(--half);stroke-width:3\"/></svg>"
+         "<li><svg class=\"swatch key\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
+         "class=\"h\" d=\"M2 2.5h2\"/></svg>"
          "Last part of a slot</li>"
-         "<li><svg class=\"swatch\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
-         "d=\"M0 2.5h4\" style=\"stroke:var(--full);stroke-width:3\"/></svg>"
+         "<li><svg class=\"swatch key\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
+         "class=\"f\" d=\"M0 2.5h4\"/></svg>"
          "Whole slot, or both parts</li>"
-         "<li><svg class=\"swatch\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
-         "d=\"M0 4l2-4l2 4z\" style=\"fill:var(--crash)\"/></svg>"
+         "<li><svg class=\"swatch key\" viewBox=\"0 0 4 4\" aria-hidden=\"true\"><path "
+         "class=\"x\" d=\"M0 4l2-4l2 4z\"/></svg>"
          "Called in again within the CRASH time (a triangle)</li></ul>";
 }
 
@@ -116,7 +116,9 @@ void appendNodeTotals(std::string& out, const RunSettings& settings, const RunCo
   const int32_t nodes = figureNodeCount(counts);
   out += "<h3>Nodes by zone</h3>";
   if (nodes == 0) {
-    out += "<p>No node called or called in.</p>";
+    out += "<p>";
+    out += kNoNodeText;
+    out += "</p>";
     return;
   }
   // The totals as the example template gives them: points, each zone, all.
@@ -141,13 +143,14 @@ void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCount
   std::string& out = writer.piece;
   const int32_t nodes = figureNodeCount(counts);
   out += "<section id=\"nodes\"><h2>All nodes</h2><p>";
-  appendInt(out, nodes);
-  out += nodes == 1 ? " node" : " nodes";
-  out += " called or called in.";
   if (nodes == 0) {
+    out += kNoNodeText;
     out += "</p></section>";
     return;
   }
+  appendInt(out, nodes);
+  out += nodes == 1 ? " node" : " nodes";
+  out += " called or called in.";
   out += " Here in address order; the busiest in <a href=\"#top-nodes\">Busiest "
          "nodes</a>. Each time line runs over the hours of the work window, as the "
          "report's graphs do, a grid line every hour.</p>";
@@ -159,7 +162,8 @@ void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCount
          "aria-describedby=\"node-filter-help\"> <span id=\"node-filter-count\" "
          "role=\"status\"></span><br><small id=\"node-filter-help\">As Krel reads a pattern: "
          "zone:net/node.point, each part * (any), digits (equal) or ! and digits (not "
-         "equal).</small></p>";
+         "equal); parts not typed yet are any, and net/node needs no zone. A lone number "
+         "finds a net or a node, other text the addresses that hold it.</small></p>";
   appendLineLegend(out);
   // Rows in tables of kChunkRows that the browser lays out only when they
   // come into view (content-visibility), so that a large table opens at once;

@@ -1,5 +1,6 @@
 #include "page/html_page.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,9 @@ struct LocalStamp {
 
 LocalStamp stampOf(const char* iso) { return LocalStamp{iso}; }
 
-void appendTimeElement(std::string& out, const LocalStamp& s) {
+// "2026-12-16 00:00 (UTC+01:00, Europe/Berlin)", the zone's name where
+// there is one.
+void appendTimeElement(std::string& out, const LocalStamp& s, const std::string& zone) {
   out += "<time datetime=\"";
   out += s.iso;
   out += "\">";
@@ -32,6 +35,10 @@ void appendTimeElement(std::string& out, const LocalStamp& s) {
   out += s.time();
   out += "</time> (UTC";
   out += s.offset();
+  if (!zone.empty()) {
+    out += ", ";
+    appendHtmlText(out, zone);
+  }
   out += ')';
 }
 
@@ -41,12 +48,12 @@ void appendHeader(std::string& out, const RunSettings& settings, const RunCounts
   const WindowFigures window = windowFigures(settings);
   char made[32];
   formatLocalMoment(clock, page.madeAt, made, sizeof made);
-  out += "<header><h1>";
+  out += "<header><h1 dir=\"auto\">";
   appendHtmlText(out, page.title);
   out += "</h1><dl class=\"facts\"><dt>Period</dt><dd>";
-  appendTimeElement(out, stampOf(period.start));
+  appendTimeElement(out, stampOf(period.start), page.zone);
   out += " to ";
-  appendTimeElement(out, stampOf(period.end));
+  appendTimeElement(out, stampOf(period.end), page.zone);
   out += "</dd><dt>Days counted</dt><dd>";
   appendInt(out, period.days);
   out += " <small class=\"def\">spans of 24 hours with events, each opened by the first "
@@ -62,10 +69,11 @@ void appendHeader(std::string& out, const RunSettings& settings, const RunCounts
   out += ", ";
   appendInt(out, window.slotsPerHour);
   out += " slots an hour</dd><dt>Made</dt><dd>";
-  appendTimeElement(out, stampOf(made));
+  appendTimeElement(out, stampOf(made), page.zone);
   out += " by ";
   appendHtmlText(out, page.generator);
   out += "</dd></dl>";
+  if (period.days == 0) out += "<p class=\"note\">No event of the log falls in the period.</p>";
   if (!page.messages.empty()) {
     out += "<p class=\"alert\"><a href=\"#messages\">";
     out += page.messages.size() == 1 ? "The run printed a message" : "The run printed messages";
@@ -98,26 +106,24 @@ void writeHtmlPage(const RunSettings& settings, const RunCounts& counts, LocalCl
   writer.file.stream = out;
   std::string& text = writer.piece;
   text.reserve(1 << 16);
+  // The policy lets the page load nothing and apply or run only its own
+  // style sheet and script, named by their hashes: injected markup can run
+  // no script or handler, restyle nothing, move no link (base-uri) and
+  // submit no form.
   text += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-          "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">"
+          "style-src '";
+  text += kPageStyleHash;
+  text += "'; script-src '";
+  text += kPageScriptHash;
+  text += "'; base-uri 'none'; form-action 'none'; object-src 'none'\">"
           "<meta name=\"generator\" content=\"";
   appendHtmlText(text, page.generator);
   text += "\"><title>";
   appendHtmlText(text, page.title);
-  text += "</title>\n<style>\n";
+  text += "</title>\n<style>";
   text += kPageStyle;
-  // The time lines' hour grid.
-  const int hours = dayAxisOf(settings).hours();
-  text += ".tl{--hour:";
-  appendInt(text, 100000 / hours / 1000);
-  text += '.';
-  const int thousandths = 100000 / hours % 1000;
-  text += static_cast<char>('0' + thousandths / 100);
-  text += static_cast<char>('0' + thousandths / 10 % 10);
-  text += static_cast<char>('0' + thousandths % 10);
-  text += "%}\n";
   text += page.printAll ? "</style></head>\n<body class=\"print-all\">" : "</style></head>\n<body>";
   appendPatterns(text);
   appendHeader(text, settings, counts, clock, page);
@@ -130,7 +136,10 @@ void writeHtmlPage(const RunSettings& settings, const RunCounts& counts, LocalCl
   // The time lines' first slot and slots an hour, for the script that
   // names their cells.
   const DayAxis axis = dayAxisOf(settings);
-  text += "</ul></nav><main data-first-slot=\"";
+  // The time lines' hour grid, by the style sheet's class for their hours.
+  text += "</ul></nav><main class=\"hours-";
+  appendInt(text, std::clamp(axis.hours(), 1, kStyleMostHours));
+  text += "\" data-first-slot=\"";
   appendInt(text, axis.slotOf[0]);
   text += "\" data-slots-per-hour=\"";
   appendInt(text, axis.slotsPerHour);
@@ -146,7 +155,7 @@ void writeHtmlPage(const RunSettings& settings, const RunCounts& counts, LocalCl
   appendMessages(text, page);
   text += "</main><footer>Made by ";
   appendHtmlText(text, page.generator);
-  text += " from the station's event log.</footer>\n<script>\n";
+  text += " from the station's event log.</footer>\n<script>";
   text += kPageScript;
   text += "</script></body></html>\n";
   writer.passPiece();

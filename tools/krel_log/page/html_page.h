@@ -14,6 +14,7 @@ struct HtmlPage {
   std::string title = "Mail station statistics";  // UTF-8, or CP437 bytes
   std::string generator;                            // "krel-log 2.3"
   Moment madeAt = 0;                                // when the page was made
+  std::string zone;  // the zone of the run's times, "Europe/Berlin", or empty
   std::vector<std::string> messages;                // printed by the run
   uint64_t messagesNotKept = 0;                     // lines printed after those
   bool printAll = false;  // print the list of all nodes too (else the summary)

@@ -25,6 +25,9 @@ struct PageWriter {
   }
 };
 
+// What every section that lists nodes says when the period has none.
+constexpr const char kNoNodeText[] = "No node called or called in.";
+
 // A figure in the report's formats: a number, a duration (timeText, with
 // its zero hour), a size (appendSizeWithUnit) or a percentage ("25%").
 enum class Format { kInt, kTime, kSize, kPercent };

@@ -53,7 +53,8 @@ void appendTopNodes(std::string& out, const RunSettings& settings, const RunCoun
   const int32_t nodes = figureNodeCount(counts);
   out += "<section id=\"top-nodes\"><h2>Busiest nodes</h2><p>";
   if (busiest.empty()) {
-    out += "No node called or called in.</p></section>";
+    out += kNoNodeText;
+    out += "</p></section>";
     return;
   }
   out += "The ";

@@ -41,10 +41,13 @@ size_t utf8Length(const unsigned char* p, size_t left, uint32_t* decoded) {
 // Characters that may not stand in a page's text although they are UTF-8:
 // the C1 controls U+0080 to U+009F and the noncharacters (U+FDD0 to
 // U+FDEF, and the last two code points of every plane, U+FFFE, U+FFFF,
-// U+1FFFE ... U+10FFFF).
+// U+1FFFE ... U+10FFFF), and the bidirectional controls that open a
+// level of embedding (U+202A to U+202E, U+2066 to U+2069), which would
+// reorder what follows them on the page.
 bool isForbiddenCharacter(uint32_t code) {
   return (code >= 0x80 && code <= 0x9F) || (code >= 0xFDD0 && code <= 0xFDEF) ||
-         (code & 0xFFFE) == 0xFFFE;
+         (code & 0xFFFE) == 0xFFFE || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
 }
 
 }  // namespace
@@ -111,4 +114,15 @@ void appendDecimal(std::string& out, double value, int places) {
     out += static_cast<char>('0' + rest / digit);
     rest %= digit;
   }
+}
+
+size_t htmlTextPrefix(std::string_view text, size_t characters) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t i = 0;
+  for (size_t count = 0; count < characters && i < text.size(); ++count) {
+    uint32_t code = 0;
+    const size_t length = p[i] >= 0x80 ? utf8Length(p + i, text.size() - i, &code) : 0;
+    i += length != 0 ? length : 1;
+  }
+  return i;
 }

@@ -22,7 +22,14 @@ void appendDecimal(std::string& out, double value, int places);
 // with kUtf8 (a command line's text) those of well-formed UTF-8 are kept
 // and only the others are taken as code page 437; a well-formed sequence of
 // a C1 control (U+0080 to U+009F) or a noncharacter (U+FDD0 to U+FDEF,
-// U+FFFE and U+FFFF of every plane) becomes one U+FFFD.
+// U+FFFE and U+FFFF of every plane) becomes one U+FFFD, as does a
+// bidirectional embedding, override or isolate (U+202A to U+202E, U+2066
+// to U+2069), which would turn the text that follows it around.
 enum class TextBytes { kCp437, kUtf8 };
 void appendHtmlText(std::string& out, std::string_view text,
                     TextBytes bytes = TextBytes::kUtf8);
+
+// The bytes of the first `characters` characters of the text, counted as
+// appendHtmlText reads them with kUtf8 (a well-formed UTF-8 sequence one
+// character, any other byte one): the text cut there splits no character.
+size_t htmlTextPrefix(std::string_view text, size_t characters);

@@ -227,8 +227,6 @@ const char* dayFigureKey(int index) {
   return totalFigureKey(index);
 }
 
-int dayFigureTotal(int index) { return index < kDayCrashMarks ? index : -1; }
-
 int32_t figureDayCount(const RunState& run) {
   return static_cast<int32_t>(run.days.rows.size());
 }

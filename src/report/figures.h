@@ -153,15 +153,13 @@ const char* timelineMarkName(TimelineMark mark);  // "none" ... "crash"
 
 // Days: one per work window of the period, in order (stats/day_counts.h),
 // counted when the run set days.wanted before its log was read. Each has
-// the total figures but "links" under their keys (dials ... outs), then
-// "crash_marks" (incoming sessions that put a CRASH mark) and
-// "bad_answers" (answers that no incoming session followed). The days'
-// figures add up to the totals exactly.
+// the total figures but "links" under their keys and at their places
+// (dials ... outs: day figure i is total figure i), then "crash_marks"
+// (incoming sessions that put a CRASH mark) and "bad_answers" (answers
+// that no incoming session followed). The days' figures add up to the
+// totals exactly.
 constexpr int kDayFigures = 22;
 const char* dayFigureKey(int index);  // index < kDayFigures
-// The total figure (index of totalFigure) that a day figure adds up to, or
-// -1 for the two of the day alone.
-int dayFigureTotal(int index);
 int32_t figureDayCount(const RunState& run);
 uint64_t dayFigure(const RunState& run, int day, int index);  // day < figureDayCount
 // A day's window: the local date on which it begins ("2026-12-19") and its

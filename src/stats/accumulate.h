@@ -25,6 +25,7 @@
 
 #include "log/log_format.h"
 #include "run/run_state.h"
+#include "stats/event_roles.h"  // countedEvent
 
 // Counts one selected event. `info` is read only for Incoming and Outgoing
 // (a null `info` there counts as a session with an all-zero record).
@@ -36,9 +37,6 @@ void recordEvent(RunState& run, uint8_t type, Moment start, uint32_t duration,
 void countInOrder(RunState& run, uint8_t type, Moment start);
 // The day count of countInOrder alone.
 void countDays(OrderedCounts& counts, Moment start);
-// True for the types that take part in the bad-answer chain and the busy
-// time: all but External, Mark and ByteMark.
-bool countedEvent(uint8_t type);
 // Index of the address's record, appended when new; -1 when the address is
 // new and the table holds kNodeLimit records.
 int32_t findOrAddNode(RunState& run, const NodeAddress& address);

@@ -92,7 +92,7 @@ class AccumulateTest : public testing::Test {
 // for a session, of its node's line against the cells given.
 void bookOne(RunState& run, uint8_t type, Moment start, uint32_t duration,
              const std::map<int, int32_t>& series, const std::map<int, uint8_t>& line) {
-  if (type == Incoming || type == Outgoing) {
+  if (isSession(type)) {
     feed(run, type, start, duration, session(2, 5020, 1, 0, duration));
   } else {
     feed(run, type, start, duration);
@@ -104,7 +104,7 @@ void bookOne(RunState& run, uint8_t type, Moment start, uint32_t duration,
       EXPECT_EQ(run.busySlotSeconds[kind][i], want) << "series " << kind << " cell " << i;
     }
   }
-  if (type == Incoming || type == Outgoing) {
+  if (isSession(type)) {
     ASSERT_EQ(run.nodeCount, 1);
     const LineCells& cells = *run.nodeTable[0].line;
     for (int i = 0; i < kLineCells; ++i) {
@@ -327,7 +327,7 @@ TEST_F(AccumulateTest, BadAnswerChain) {
     SCOPED_TRACE(c.name);
     auto run = newRun(2);
     for (const auto& [type, minute] : c.events) {
-      if (type == Incoming || type == Outgoing) {
+      if (isSession(type)) {
         feed(*run, type, at(10, minute), 20, session(1, 1, 1, 0, 20));
       } else {
         feed(*run, type, at(10, minute), 20);
@@ -571,7 +571,7 @@ TEST_F(AccumulateTest, IndexedLookupMatchesLinearScan) {
     info.recvFiles = random();
     recordEvent(*indexed, type, now, duration, &info);
     recordEvent(*linear, type, now, duration, &info);
-    if (type == Incoming || type == Outgoing) {
+    if (isSession(type)) {
       ASSERT_EQ(findOrAddNode(*indexed, addressOf(info)), findNodeLinear(*indexed, addressOf(info)));
     }
   }

@@ -25,21 +25,20 @@ inline uint64_t sessionAmount(uint32_t duration, const SessionInfo& s) {
 }
 
 // Calls add(at, amount) for each counter of kNodeCounters that a session
-// of `type` (Incoming or Outgoing) adds to, in the list's order: `at` is
-// its place in the list as a std::integral_constant, `amount` what the
-// session adds. One test of the way, and every counter of the other way
-// left out by the compiler.
+// of `type` (Incoming or Outgoing) adds to: `at` is its place in the list
+// as a std::integral_constant, `amount` what the session adds. Those of
+// either way first, then one test of the way: the counters of the other
+// way are left out by the compiler.
 template <typename Add>
 inline void countSessionCounters(uint8_t type, uint32_t duration, const SessionInfo& info,
                                  Add&& add) {
   const auto countWay = [&]<SessionWay kWay>() {
     forEachNodeCounterAt([&](auto at) {
       constexpr NodeCounter counter = kNodeCounters[decltype(at)::value];
-      if constexpr (counter.way == SessionWay::kEither || counter.way == kWay) {
-        add(at, sessionAmount<counter.parts>(duration, info));
-      }
+      if constexpr (counter.way == kWay) add(at, sessionAmount<counter.parts>(duration, info));
     });
   };
+  countWay.template operator()<SessionWay::kEither>();
   if (type == event::Incoming) {
     countWay.template operator()<SessionWay::kIncoming>();
   } else {

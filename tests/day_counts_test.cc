@@ -96,7 +96,9 @@ Counted countLog(const std::string& path, const WorkWindow& window, const ReadTu
   c.sums[kDayOnlineSeconds] = run.onlineSeconds;
   for (int32_t n = 0; n < run.nodeCount; ++n) {
     const NodeStats& s = run.nodeTable[static_cast<size_t>(n)];
-    for (size_t i = 0; i < kNodeCounterCount; ++i) c.sums[kDayCounters + i] += s.*kNodeCounters[i].field;
+    for (size_t i = 0; i < kNodeCounterCount; ++i) {
+      c.sums[kDayCounters + i] += s.*kNodeCounters[i].field;
+    }
   }
   releaseRunState(run);
   return c;

@@ -61,10 +61,11 @@ inline constexpr std::array<PayloadLayout, 256> kPayloadLayouts = [] {
   for (size_t type = 0; type < layouts.size(); ++type) {
     // Every entry written whole: g++ 12 at -O2 zeroes the entries left to
     // member initializers once another is assigned from a braced list.
+    using namespace session_payload;
     layouts[type] = isSession(static_cast<uint8_t>(type))
-                        ? PayloadLayout{kSessionSize, session_payload::kDuration, ~0u, ~uint64_t{0}}
+                        ? PayloadLayout{kSessionSize, kDuration, ~0u, ~uint64_t{0}}
                     : type == event::Mark     ? PayloadLayout{kMarkSize, 0, 0, 0}
-                    : type == event::ByteMark ? PayloadLayout{kByteMarkSize, 0, 0, 0}  // its byte at 0
+                    : type == event::ByteMark ? PayloadLayout{kByteMarkSize, 0, 0, 0}  // its byte
                                               : PayloadLayout{kDurationSize, 0, ~0u, 0};
   }
   return layouts;
@@ -152,7 +153,8 @@ inline constexpr SessionField<uint32_t> kSessionCounters[] = {
     {session_payload::kSentFiles, &SessionInfo::sentFiles},
     {session_payload::kRecvFiles, &SessionInfo::recvFiles},
 };
-constexpr size_t kSessionReservedSize = session_payload::kReserved1Size + session_payload::kReserved2Size;
+constexpr size_t kSessionReservedSize =
+    session_payload::kReserved1Size + session_payload::kReserved2Size;
 
 // Calls visit(field) for each field of `fields`, unrolled, so that each
 // offset and member is a constant where visit is inlined.

@@ -30,7 +30,7 @@
 // Totals: every Total keyword in table order, under its key in snake case:
 // "dials", "answers", "busy_seconds", "online_seconds", "in_mail", ...,
 // "ins", "outs", "links".
-constexpr int kTotalFigures = 21;
+constexpr int kTotalFigures = 4 + static_cast<int>(kNodeCounterCount) + 1;
 const char* totalFigureKey(int index);      // index < kTotalFigures
 const char* totalFigureKeyword(int index);  // "TotalDials"
 uint64_t totalFigure(const RunState& run, int index);        // exact
@@ -38,7 +38,7 @@ int32_t totalReportFigure(const RunState& run, int index);  // as a value tag re
 
 // Node figures: every Node keyword, the session counts first ("ins",
 // "outs"), then the traffic in table order ("in_mail" ... "out_elapsed").
-constexpr int kNodeFigures = 16;
+constexpr int kNodeFigures = static_cast<int>(kNodeCounterCount);
 const char* nodeFigureKey(int index);      // index < kNodeFigures
 const char* nodeFigureKeyword(int index);  // "NodeIns"
 uint64_t nodeFigure(const RunState& run, const NodeStats& node, int index);  // exact
@@ -158,7 +158,7 @@ const char* timelineMarkName(TimelineMark mark);  // "none" ... "crash"
 // (incoming sessions that put a CRASH mark) and "bad_answers" (answers
 // that no incoming session followed). The days' figures add up to the
 // totals exactly.
-constexpr int kDayFigures = 22;
+constexpr int kDayFigures = kDayFigureCount;
 const char* dayFigureKey(int index);  // index < kDayFigures
 int32_t figureDayCount(const RunState& run);
 uint64_t dayFigure(const RunState& run, int day, int index);  // day < figureDayCount

@@ -23,6 +23,15 @@ using namespace session_payload;  // the offsets inside a session's payload
 
 const Moment kNoon = 1797940800;  // 2026-12-22 12:00:00 UTC
 
+// The day figure of a node counter, by its place in kNodeCounters.
+constexpr int dayFigureOf(uint64_t NodeStats::*field) {
+  for (size_t i = 0; i < kNodeCounterCount; ++i) {
+    if (kNodeCounters[i].field == field) return kDayCounters + static_cast<int>(i);
+  }
+  return -1;
+}
+constexpr int kDayIns = dayFigureOf(&NodeStats::ins);
+
 // A log of `records` events over the ten days before kNoon, sessions with
 // `nodes` addresses, from a fixed seed.
 std::string makeLog(int records, uint32_t nodes) {
@@ -42,7 +51,7 @@ std::string makeLog(int records, uint32_t nodes) {
     writeU32(bytes, t);
     bytes[4] = type;
     const uint32_t duration = next() % 5000;
-    if (type == Incoming || type == Outgoing) {
+    if (isSession(type)) {
       const uint32_t node = next() % nodes;
       writeU16(bytes + kHeaderSize + kZone, static_cast<uint16_t>(1 + node % 3));
       writeU16(bytes + kHeaderSize + kNet, static_cast<uint16_t>(node / 3 % 60000));
@@ -88,11 +97,9 @@ Counted countLog(const std::string& path, const WorkWindow& window, const ReadTu
   c.sums[kDayOnlineSeconds] = run.counts.onlineSeconds;
   for (int32_t n = 0; n < run.counts.nodeCount; ++n) {
     const NodeStats& s = run.counts.nodeTable[static_cast<size_t>(n)];
-    const uint64_t node[] = {s.inMail,    s.inEcho,    s.inFiles,   s.outMail,    s.outEcho,
-                             s.outFiles,  s.sentMail,  s.sentEcho,  s.sentFiles,  s.recvMail,
-                             s.recvEcho,  s.recvFiles, s.inElapsed, s.outElapsed, s.ins,
-                             s.outs};
-    for (int f = kDayInMail; f <= kDayOuts; ++f) c.sums[f] += node[f - kDayInMail];
+    for (size_t i = 0; i < kNodeCounterCount; ++i) {
+      c.sums[kDayCounters + i] += s.*kNodeCounters[i].field;
+    }
   }
   releaseRunState(run);
   return c;
@@ -175,14 +182,19 @@ TEST(LogRead, DaysLeaveOutTheNodesOfAFullTable) {
   }
 }
 
-// The figures module's day keys are the totals' keys, then the day's two.
+// The figures module's day keys are the totals' keys, then the day's two:
+// the node counters' under the keys of their totals, in their list's order.
 TEST(Figures, DayKeysFollowTheTotals) {
-  for (int i = 0; i < kDayFigures; ++i) {
-    if (dayFigureTotal(i) >= 0) {
-      EXPECT_STREQ(dayFigureKey(i), totalFigureKey(dayFigureTotal(i)));
-    }
-  }
-  EXPECT_STREQ(dayFigureKey(kDayCrashMarks), "crash_marks");
-  EXPECT_STREQ(dayFigureKey(kDayBadAnswers), "bad_answers");
+  const struct {
+    int figure;
+    const char* key;
+  } cases[] = {
+      {kDayDials, "dials"},          {kDayOnlineSeconds, "online_seconds"},
+      {kDayCounters, "in_mail"},     {dayFigureOf(&NodeStats::recvFiles), "recv_files"},
+      {kDayIns, "ins"},              {kDayCrashMarks - 1, "outs"},
+      {kDayCrashMarks, "crash_marks"}, {kDayBadAnswers, "bad_answers"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(dayFigureKey(c.figure), c.key) << c.figure;
+  EXPECT_EQ(kDayFigures, kDayBadAnswers + 1);
   EXPECT_STREQ(totalFigureKey(kTotalFigures - 1), "links");
 }

@@ -318,7 +318,7 @@ void addRecord(std::string& log, Moment time, uint8_t type, uint32_t duration) {
   uint8_t bytes[kHeaderSize + kSessionSize] = {};
   writeU32(bytes, time);
   bytes[4] = type;
-  if (type == Incoming || type == Outgoing) {
+  if (isSession(type)) {
     writeU16(bytes + kHeaderSize + kZone, 2);
     writeU16(bytes + kHeaderSize + kNet, 5020);
     writeU32(bytes + kHeaderSize + kDuration, duration);
@@ -569,7 +569,7 @@ std::string randomLog(uint32_t seed, const LogShape& shape) {
     now += back ? -static_cast<Moment>(random() % step) : random() % step;
     const uint8_t type = types[random() % std::size(types)];
     const uint32_t duration = random() % 10 == 0 ? random() % 100000 : random() % 2000;
-    if (type == Incoming || type == Outgoing) {
+    if (isSession(type)) {
       // The first sessions meet every address once, so that all of them occur.
       const int node = sessions < shape.nodes ? sessions
                                               : static_cast<int>(random() % static_cast<uint32_t>(shape.nodes));

@@ -1,6 +1,8 @@
 // Reading a file's records through one buffer: every whole record is
 // visited once at its place in the file, and what follows the last whole
 // one is kept, whatever the buffer's size and wherever the file is cut.
+// And the records themselves: what the encoders write decodes to what they
+// were given, for every type code.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -141,6 +143,54 @@ TEST(RecordReader, WalksARangeToItsStop) {
   }
   EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0);
   close(fd);
+}
+
+// Every type code, encoded and decoded again: as the last record of a
+// buffer (decodeRecord's bounded reads) and with the longest record's
+// bytes behind it (the reads in reach, masked).
+TEST(RecordLayout, EveryTypeDecodesToWhatItsEncoderWasGiven) {
+  SessionInfo session;
+  session.zone = 2;
+  session.net = 5020;
+  session.node = 65535;
+  session.point = 7;
+  session.duration = 600;
+  forEachSessionField(kSessionCounters, [&, n = 0u](const SessionField<uint32_t>& field) mutable {
+    session.*field.member = 0xF0000000u + ++n;  // each its own
+  });
+  const uint32_t start = 0xFEDCBA98u;
+  for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE("code " + std::to_string(code));
+    const uint8_t type = static_cast<uint8_t>(code);
+    uint8_t bytes[2 * kLongestRecord];
+    std::memset(bytes, 0xAA, sizeof bytes);
+    const uint8_t* end = isSession(type)        ? encodeSessionRecord(bytes, start, type, session)
+                         : type == ByteMark     ? encodeByteMark(bytes, start, 0x5C)
+                                                : encodeRecord(bytes, start, type, 0x01020304u);
+    ASSERT_EQ(static_cast<size_t>(end - bytes), recordSize(type));
+    const uint32_t duration = isSession(type) ? session.duration
+                              : type == Mark || type == ByteMark ? 0
+                                                                 : 0x01020304u;
+    for (const uint8_t* limit : {end, static_cast<const uint8_t*>(bytes + sizeof bytes)}) {
+      LogRecord record;
+      ASSERT_EQ(decodeRecord(bytes, limit, &record), end);
+      EXPECT_EQ(record.type, type);
+      EXPECT_EQ(record.start, start);
+      EXPECT_EQ(record.duration, duration);
+      EXPECT_EQ(record.key, isSession(type) ? 0x0007FFFF139C0002ull : 0u);
+      EXPECT_EQ(record.payload, bytes + kHeaderSize);
+    }
+    if (type == ByteMark) {
+      EXPECT_EQ(bytes[kHeaderSize], 0x5C);
+    }
+    if (!isSession(type)) continue;
+    const SessionInfo back = decodeSession(bytes + kHeaderSize);
+    EXPECT_EQ(std::memcmp(&back, &session, sizeof session), 0);
+    uint8_t reserved[kSessionReservedSize];
+    readSessionReserved(bytes + kHeaderSize, reserved);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reserved), sizeof reserved),
+              std::string(kSessionReservedSize, '\0'));
+  }
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ class AccumulateTest : public testing::Test {
 // for a session, of its node's line against the cells given.
 void bookOne(TestRun& run, uint8_t type, Moment start, uint32_t duration,
              const std::map<int, int32_t>& series, const std::map<int, uint8_t>& line) {
-  if (type == Incoming || type == Outgoing) {
+  if (isSession(type)) {
     feed(run, type, start, duration, session(2, 5020, 1, 0, duration));
   } else {
     feed(run, type, start, duration);
@@ -105,7 +105,7 @@ void bookOne(TestRun& run, uint8_t type, Moment start, uint32_t duration,
       EXPECT_EQ(run.counts.busySlotSeconds[kind][i], want) << "series " << kind << " cell " << i;
     }
   }
-  if (type == Incoming || type == Outgoing) {
+  if (isSession(type)) {
     ASSERT_EQ(run.counts.nodeCount, 1);
     const LineCells& cells = *run.counts.nodeTable[0].line;
     for (int i = 0; i < kLineCells; ++i) {
@@ -324,7 +324,7 @@ TEST_F(AccumulateTest, BadAnswerChain) {
     SCOPED_TRACE(c.name);
     auto run = newRun(2);
     for (const auto& [type, minute] : c.events) {
-      if (type == Incoming || type == Outgoing) {
+      if (isSession(type)) {
         feed(*run, type, at(10, minute), 20, session(1, 1, 1, 0, 20));
       } else {
         feed(*run, type, at(10, minute), 20);
@@ -566,7 +566,7 @@ TEST_F(AccumulateTest, IndexedLookupMatchesLinearScan) {
     info.recvFiles = random();
     recordEvent(indexed->counting, type, now, duration, &info);
     recordEvent(linear->counting, type, now, duration, &info);
-    if (type == Incoming || type == Outgoing) {
+    if (isSession(type)) {
       ASSERT_EQ(findOrAddNode(indexed->counts, addressOf(info)),
                 findNodeLinear(indexed->counts, addressOf(info)));
     }

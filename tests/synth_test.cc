@@ -34,7 +34,7 @@ std::vector<Record> recordsOf(const std::string& log) {
     const size_t payload = payloadSize(r.type);
     if (at + kHeaderSize + payload > log.size()) break;
     const uint8_t* body = p + at + kHeaderSize;
-    if (r.type == Incoming || r.type == Outgoing) {
+    if (isSession(r.type)) {
       r.duration = readU32(body + kDuration);
     } else if (payload == kDurationSize) {
       r.duration = readU32(body);
@@ -110,6 +110,22 @@ TEST(Synth, AFortnightsReportKeepsTheLineWithinThePeriod) {
   EXPECT_GT(online, 14ul * 86400 / 5);
   EXPECT_GT(ins, 5000ul);
   EXPECT_GT(answers, 1000ul);
+}
+
+// The same options with a fixed --end give the same bytes, these: the
+// size and FNV-1a digest of the log as synth has always written it, so
+// that a change to the draws or to the records' encoding shows.
+TEST(Synth, AFixedSeedWritesTheSameLog) {
+  TempDir dir;
+  const std::string log = dir.file("seed4.log");
+  CommandResult r = runCommand({krelLogBinary(), "synth", "--records", "20000", "--nodes", "300",
+                                "--days", "7", "--end", std::to_string(kEnd), "--seed", "4", log});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string bytes = readFile(log);
+  uint64_t digest = 0xcbf29ce484222325ull;
+  for (const char c : bytes) digest = (digest ^ static_cast<uint8_t>(c)) * 0x100000001b3ull;
+  EXPECT_EQ(bytes.size(), 932378u);
+  EXPECT_EQ(digest, 0xa3657583716c1683ull);
 }
 
 }  // namespace

@@ -3,15 +3,10 @@
 // threads, krel-log dump and repair, the fuzz targets) goes through these.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "log/log_format.h"
-
-// The longest record: a session.
-constexpr size_t kLongestRecord = kHeaderSize + kSessionSize;
 
 // What a record says: its type, start and duration as the log holds them,
 // the address key of a session (0 for other types) and where its payload
@@ -26,49 +21,22 @@ struct LogRecord {
 
 namespace record_detail {
 
-// Where each type keeps its duration and whether it has one, and whether it
-// has an address: a record with kLongestRecord bytes behind its start is
-// decoded by lookups, without a branch on its type, which follows no
-// pattern in a log.
-struct TypeLayout {
-  uint8_t durationOffset = 0;
-  uint32_t durationMask = 0xFFFFFFFFu;
-  uint64_t keyMask = 0;
-};
-
-inline constexpr std::array<TypeLayout, 256> kLayouts = [] {
-  std::array<TypeLayout, 256> layouts{};
-  for (size_t type = 0; type < layouts.size(); ++type) {
-    TypeLayout& layout = layouts[type];
-    const bool session = isSession(static_cast<uint8_t>(type));
-    layout.durationOffset = session ? session_payload::kDuration : 0;
-    layout.durationMask = type == event::Mark || type == event::ByteMark ? 0 : 0xFFFFFFFFu;
-    layout.keyMask = session ? ~uint64_t{0} : 0;
-  }
-  return layouts;
-}();
-
-// The lookups read 8 bytes of address and 4 of duration; the longest
-// record holds both, so a record of any type has them in reach.
+// decodeRecord of a record with kLongestRecord bytes in reach: the reads
+// of the duration and the address, masked off where the type has none,
+// lie within them, so that a record is decoded without a branch on its
+// type, which follows no pattern in a log.
 static_assert(session_payload::kDuration + 4 <= kSessionSize &&
               session_payload::kPoint + 2 <= kSessionSize);
-
-}  // namespace record_detail
-
-namespace record_detail {
-
-// decodeRecord of a record with kLongestRecord bytes in reach: every read
-// lies within them.
 inline const uint8_t* decodeInReach(const uint8_t* p, LogRecord* record) {
   const uint8_t type = p[4];
   const uint8_t* payload = p + kHeaderSize;
-  const TypeLayout layout = kLayouts[type];
+  const PayloadLayout layout = kPayloadLayouts[type];
   record->type = type;
   record->start = readU32(p);
   record->payload = payload;
   record->duration = readU32(payload + layout.durationOffset) & layout.durationMask;
-  record->key = readSessionKey(payload) & layout.keyMask;
-  return payload + payloadSize(type);
+  record->key = readSessionKey(payload) & layout.addressMask;
+  return payload + layout.size;
 }
 
 }  // namespace record_detail
@@ -81,17 +49,16 @@ inline const uint8_t* decodeRecord(const uint8_t* p, const uint8_t* limit, LogRe
   if (left >= kLongestRecord) return record_detail::decodeInReach(p, record);
   if (left < kHeaderSize) return nullptr;
   const uint8_t type = p[4];
-  const size_t size = kHeaderSize + payloadSize(type);
+  const size_t size = recordSize(type);
   if (left < size) return nullptr;
   const uint8_t* payload = p + kHeaderSize;
-  const bool session = isSession(type);
+  const PayloadLayout& layout = kPayloadLayouts[type];
   record->type = type;
   record->start = readU32(p);
   record->payload = payload;
-  record->duration = type == event::Mark || type == event::ByteMark ? 0
-                     : session ? readU32(payload + session_payload::kDuration)
-                               : readU32(payload);
-  record->key = session ? readSessionKey(payload) : 0;
+  // Only the fields the type has: the record may end the buffer.
+  record->duration = layout.durationMask != 0 ? readU32(payload + layout.durationOffset) : 0;
+  record->key = layout.addressMask != 0 ? readSessionKey(payload) : 0;
   return p + size;
 }
 
@@ -110,20 +77,9 @@ inline const uint8_t* decodeHeader(const uint8_t* p, const uint8_t* limit, Recor
   return p + kHeaderSize;
 }
 
-// Bytes of a whole record whose header holds this type code.
-constexpr size_t recordSize(uint8_t type) { return kHeaderSize + payloadSize(type); }
-
-// The fields that only krel-log shows, of a decoded record: the byte a
-// ByteMark carries, and the 20 reserved bytes of a session (Incoming or
-// Outgoing) in the order of the text form, the 3 at payload offset 8 and
-// then the 17 at offset 39.
+// The byte a decoded ByteMark carries, which only krel-log shows (the
+// reserved bytes of a session: readSessionReserved of its payload).
 inline uint8_t byteMarkValue(const LogRecord& record) { return record.payload[0]; }
-inline void readSessionReserved(const LogRecord& record, uint8_t out[20]) {
-  using namespace session_payload;
-  static_assert(kReserved1Size + kReserved2Size == 20);
-  std::memcpy(out, record.payload + kReserved1, kReserved1Size);
-  std::memcpy(out + kReserved1Size, record.payload + kReserved2, kReserved2Size);
-}
 
 // Calls `visit(record, at)` for each whole record from `p` on whose first
 // byte `at` lies before `stop`, until a record does not lie wholly before

@@ -57,7 +57,7 @@ TwoWayFigure twoWay(uint64_t in, uint64_t out) { return {in, out, in + out}; }
 
 // The days' figures follow the totals' order but for links, the last
 // (stats/day_counts.h).
-static_assert(kDayFigures == kDayFigureCount && kDayCrashMarks == kTotalFigures - 1);
+static_assert(kDayCrashMarks == kTotalFigures - 1);
 
 void formatClock(const TimeOfDay& time, char* out, size_t size) {
   std::snprintf(out, size, "%02d:%02d", time.hour % 100, time.minute % 100);
@@ -218,8 +218,6 @@ const char* dayFigureKey(int index) {
   if (index == kDayBadAnswers) return "bad_answers";
   return totalFigureKey(index);
 }
-
-int dayFigureTotal(int index) { return index < kDayCrashMarks ? index : -1; }
 
 int32_t figureDayCount(const RunCounts& counts) {
   return static_cast<int32_t>(counts.days.rows.size());

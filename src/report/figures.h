@@ -30,14 +30,14 @@
 // Totals: every Total keyword in table order, under its key in snake case:
 // "dials", "answers", "busy_seconds", "online_seconds", "in_mail", ...,
 // "ins", "outs", "links".
-constexpr int kTotalFigures = 21;
+constexpr int kTotalFigures = 4 + static_cast<int>(kNodeCounterCount) + 1;
 const char* totalFigureKey(int index);      // index < kTotalFigures
 uint64_t totalFigure(const RunCounts& counts, int index);       // exact
 int32_t totalReportFigure(const RunCounts& counts, int index);  // as a value tag reads it
 
 // Node figures: every Node keyword, the session counts first ("ins",
 // "outs"), then the traffic in table order ("in_mail" ... "out_elapsed").
-constexpr int kNodeFigures = 16;
+constexpr int kNodeFigures = static_cast<int>(kNodeCounterCount);
 const char* nodeFigureKey(int index);      // index < kNodeFigures
 uint64_t nodeFigure(const RunCounts& counts, const NodeStats& node, int index);  // exact
 int32_t nodeReportFigure(const RunCounts& counts, const NodeStats& node, int index);
@@ -154,15 +154,13 @@ const char* timelineMarkName(TimelineMark mark);  // "none" ... "crash"
 
 // Days: one per work window of the period, in order (stats/day_counts.h),
 // counted when the run set days.wanted before its log was read. Each has
-// the total figures but "links" under their keys (dials ... outs), then
-// "crash_marks" (incoming sessions that put a CRASH mark) and
-// "bad_answers" (answers that no incoming session followed). The days'
-// figures add up to the totals exactly.
-constexpr int kDayFigures = 22;
+// the total figures but "links" under their keys and at their places
+// (dials ... outs: day figure i is total figure i), then "crash_marks"
+// (incoming sessions that put a CRASH mark) and "bad_answers" (answers
+// that no incoming session followed). The days' figures add up to the
+// totals exactly.
+constexpr int kDayFigures = kDayFigureCount;
 const char* dayFigureKey(int index);  // index < kDayFigures
-// The total figure (index of totalFigure) that a day figure adds up to, or
-// -1 for the two of the day alone.
-int dayFigureTotal(int index);
 int32_t figureDayCount(const RunCounts& counts);
 uint64_t dayFigure(const RunCounts& counts, int day, int index);  // day < figureDayCount
 // A day's window: the local date on which it begins ("2026-12-19") and its

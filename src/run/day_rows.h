@@ -7,16 +7,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "run/node_stats.h"
 #include "time/local_time.h"
 
 // The figures of a day, in the order of the totals' keys (report/figures.h)
-// and then the two of the day alone.
-enum DayFigure {
+// and then the two of the day alone: the node counters lie from
+// kDayCounters on in the order of their list (kNodeCounters).
+enum DayFigure : int {
   kDayDials, kDayAnswers, kDayBusySeconds, kDayOnlineSeconds,
-  kDayInMail, kDayInEcho, kDayInFiles, kDayOutMail, kDayOutEcho, kDayOutFiles,
-  kDaySentMail, kDaySentEcho, kDaySentFiles, kDayRecvMail, kDayRecvEcho, kDayRecvFiles,
-  kDayInElapsed, kDayOutElapsed, kDayIns, kDayOuts,
-  kDayCrashMarks, kDayBadAnswers,
+  kDayCounters,
+  kDayCrashMarks = kDayCounters + static_cast<int>(kNodeCounterCount),
+  kDayBadAnswers,
   kDayFigureCount
 };
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -101,27 +102,47 @@ static_assert(sizeof(NodeStats) == 192 || sizeof(void*) != 8, "three cache lines
 
 // The address of the node a record holds (0:0/0.0 for one that holds none).
 inline NodeAddress nodeAddress(const NodeStats& record) { return addressOfKey(record.key); }
+// What one session adds to a counter: the sum of the session's amounts
+// named in `parts` (kPartOne for a count of sessions), when the session
+// goes the counter's way.
+enum SessionPart : uint8_t {
+  kPartSentMail = 1 << 0, kPartRecvMail = 1 << 1, kPartSentEcho = 1 << 2,
+  kPartRecvEcho = 1 << 3, kPartSentFiles = 1 << 4, kPartRecvFiles = 1 << 5,
+  kPartDuration = 1 << 6, kPartOne = 1 << 7,
+};
+enum class SessionWay : uint8_t { kEither, kIncoming, kOutgoing };
 
 // The sixteen counters, each once, in the order of their value keywords
 // (TotalInMail ... TotalOuts, NodeInMail ... NodeOuts): the name that
-// follows "Total" and "Node" there, and the member. Merging, the value
-// keywords (and through them the figures of export and the page) and the
-// tests' comparisons take the counters from this list, so that a new
-// counter is a member and a line here. Only the counting (countTraffic)
-// writes each one by its own rule.
+// follows "Total" and "Node" there, the member, and what a session adds to
+// it. The counting of a session (stats/session_counters.h), in the node
+// table and in the days, merging, the value keywords (and through them
+// the figures of export and the page) and the tests' comparisons take the
+// counters from this list, so that a new counter is a member and a line
+// here.
 struct NodeCounter {
   std::string_view name;  // "InMail"
   uint64_t NodeStats::*field;
+  SessionWay way;
+  uint8_t parts;  // SessionPart
 };
 inline constexpr NodeCounter kNodeCounters[] = {
-    {"InMail", &NodeStats::inMail},       {"InEcho", &NodeStats::inEcho},
-    {"InFiles", &NodeStats::inFiles},     {"OutMail", &NodeStats::outMail},
-    {"OutEcho", &NodeStats::outEcho},     {"OutFiles", &NodeStats::outFiles},
-    {"SentMail", &NodeStats::sentMail},   {"SentEcho", &NodeStats::sentEcho},
-    {"SentFiles", &NodeStats::sentFiles}, {"RecvMail", &NodeStats::recvMail},
-    {"RecvEcho", &NodeStats::recvEcho},   {"RecvFiles", &NodeStats::recvFiles},
-    {"InElapsed", &NodeStats::inElapsed}, {"OutElapsed", &NodeStats::outElapsed},
-    {"Ins", &NodeStats::ins},             {"Outs", &NodeStats::outs},
+    {"InMail", &NodeStats::inMail, SessionWay::kIncoming, kPartSentMail | kPartRecvMail},
+    {"InEcho", &NodeStats::inEcho, SessionWay::kIncoming, kPartSentEcho | kPartRecvEcho},
+    {"InFiles", &NodeStats::inFiles, SessionWay::kIncoming, kPartSentFiles | kPartRecvFiles},
+    {"OutMail", &NodeStats::outMail, SessionWay::kOutgoing, kPartSentMail | kPartRecvMail},
+    {"OutEcho", &NodeStats::outEcho, SessionWay::kOutgoing, kPartSentEcho | kPartRecvEcho},
+    {"OutFiles", &NodeStats::outFiles, SessionWay::kOutgoing, kPartSentFiles | kPartRecvFiles},
+    {"SentMail", &NodeStats::sentMail, SessionWay::kEither, kPartSentMail},
+    {"SentEcho", &NodeStats::sentEcho, SessionWay::kEither, kPartSentEcho},
+    {"SentFiles", &NodeStats::sentFiles, SessionWay::kEither, kPartSentFiles},
+    {"RecvMail", &NodeStats::recvMail, SessionWay::kEither, kPartRecvMail},
+    {"RecvEcho", &NodeStats::recvEcho, SessionWay::kEither, kPartRecvEcho},
+    {"RecvFiles", &NodeStats::recvFiles, SessionWay::kEither, kPartRecvFiles},
+    {"InElapsed", &NodeStats::inElapsed, SessionWay::kIncoming, kPartDuration},
+    {"OutElapsed", &NodeStats::outElapsed, SessionWay::kOutgoing, kPartDuration},
+    {"Ins", &NodeStats::ins, SessionWay::kIncoming, kPartOne},
+    {"Outs", &NodeStats::outs, SessionWay::kOutgoing, kPartOne},
 };
 constexpr size_t kNodeCounterCount = std::size(kNodeCounters);
 
@@ -131,6 +152,16 @@ template <typename Visit>
 constexpr void forEachNodeCounter(Visit&& visit) {
   [&]<size_t... I>(std::index_sequence<I...>) {
     (visit(kNodeCounters[I]), ...);
+  }(std::make_index_sequence<kNodeCounterCount>{});
+}
+
+// The same with each counter's place in the list as a constant,
+// std::integral_constant<size_t, I>: visit may take kNodeCounters[I] as a
+// constant expression.
+template <typename Visit>
+constexpr void forEachNodeCounterAt(Visit&& visit) {
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (visit(std::integral_constant<size_t, I>{}), ...);
   }(std::make_index_sequence<kNodeCounterCount>{});
 }
 

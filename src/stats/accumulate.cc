@@ -8,6 +8,7 @@
 #include "run/messages.h"
 #include "stats/day_counts.h"
 #include "stats/node_index.h"
+#include "stats/session_counters.h"
 #include "stats/slot_geometry.h"
 
 namespace {
@@ -54,32 +55,6 @@ const SlotGeometry& gridGeometry(const RunSettings& settings) {
 NodeAddress sessionAddress(const SessionInfo& info) {
   return NodeAddress{info.zone, info.net, info.node, info.point};
 }
-
-// What each type code takes part in, looked up rather than branched on:
-// the types follow each other at random in a log.
-struct TypeRole {
-  int8_t series = -1;   // the busy series it books to, or -1
-  bool counted = true;  // breaks the bad-answer chain and adds to the busy time
-  uint32_t busyMask = ~0u;  // all ones when counted: the duration's share of the busy time
-};
-
-constexpr std::array<TypeRole, 256> makeTypeRoles() {
-  std::array<TypeRole, 256> roles{};
-  roles[event::Answer].series = kBusyAnswer;
-  roles[event::Dial].series = kBusyDial;
-  roles[event::Incoming].series = kBusyIncoming;
-  roles[event::Outgoing].series = kBusyOutgoing;
-  roles[event::Terminal].series = kBusyTerminal;
-  roles[event::BBS].series = kBusyBBS;
-  roles[event::External].series = kBusyExternal;
-  for (const uint8_t type : {event::External, event::Mark, event::ByteMark}) {
-    roles[type].counted = false;
-    roles[type].busyMask = 0;
-  }
-  return roles;
-}
-
-constexpr std::array<TypeRole, 256> kTypeRoles = makeTypeRoles();
 
 const SlotGeometry& geometryOf(int slotsPerHour) { return kSlotGeometry[slotsPerHour]; }
 
@@ -187,33 +162,14 @@ inline void forEachPiece(Counting& counting, const EventSlot& place, Moment star
   splitPieces(counting, *place.geometry, start, duration, book);
 }
 
-// The node's traffic counters of one session, exact: `mail` and the others
-// are the sums of two 32-bit amounts, in 64 bits.
+// The node's counters of one session (countSessionCounters).
 void countTraffic(uint8_t type, uint32_t duration, const SessionInfo& info, NodeStats* record) {
   ++record->lookups;
-  record->sentMail += info.sentMail;
-  record->recvMail += info.recvMail;
-  record->sentEcho += info.sentEcho;
-  record->recvEcho += info.recvEcho;
-  record->sentFiles += info.sentFiles;
-  record->recvFiles += info.recvFiles;
-  const uint64_t mail = uint64_t{info.sentMail} + info.recvMail;
-  const uint64_t echo = uint64_t{info.sentEcho} + info.recvEcho;
-  const uint64_t files = uint64_t{info.sentFiles} + info.recvFiles;
   // The clipped duration; the log reader keeps the record's own equal to it.
-  if (type == event::Incoming) {
-    record->ins += 1;
-    record->inElapsed += duration;
-    record->inMail += mail;
-    record->inEcho += echo;
-    record->inFiles += files;
-  } else {
-    record->outs += 1;
-    record->outElapsed += duration;
-    record->outMail += mail;
-    record->outEcho += echo;
-    record->outFiles += files;
-  }
+  countSessionCounters(type, duration, info, [record](auto at, uint64_t amount) {
+    constexpr auto field = kNodeCounters[decltype(at)::value].field;
+    record->*field += amount;
+  });
 }
 
 // 'X' in the start slot of an incoming session that follows the node's
@@ -288,8 +244,6 @@ void countInOrder(Counting& counting, uint8_t type, Moment start) {
   countDays(counting.counts, start);
   if (kTypeRoles[type].counted) chainAnswer(counting, counting.counts.pendingAnswer, type, start);
 }
-
-bool countedEvent(uint8_t type) { return kTypeRoles[type].counted; }
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "log/log_format.h"
 #include "run/run_state.h"
 #include "stats/counting.h"
+#include "stats/event_roles.h"  // countedEvent
 
 // Counts one selected event. `info` is read only for Incoming and Outgoing
 // (a null `info` there counts as a session with an all-zero record).
@@ -37,9 +38,6 @@ void recordEvent(Counting& counting, uint8_t type, Moment start, uint32_t durati
 void countInOrder(Counting& counting, uint8_t type, Moment start);
 // The day count of countInOrder alone.
 void countDays(OrderedCounts& counts, Moment start);
-// True for the types that take part in the bad-answer chain and the busy
-// time: all but External, Mark and ByteMark.
-bool countedEvent(uint8_t type);
 // Index of the address's record, appended when new; -1 when the address is
 // new and the table holds kNodeLimit records.
 int32_t findOrAddNode(RunCounts& counts, const NodeAddress& address);

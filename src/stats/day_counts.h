@@ -27,6 +27,8 @@
 #include "log/log_format.h"
 #include "run/day_rows.h"
 #include "run/run_state.h"
+#include "stats/event_roles.h"
+#include "stats/session_counters.h"
 #include "time/local_time.h"
 
 // Lays out the windows of the period from `now` (today), the settings and
@@ -69,26 +71,13 @@ inline void addDayEvent(DayCounts& days, uint8_t type, Moment start, uint32_t du
   DayRow& row = cachedDayRow(days, start);
   row[kDayDials] += type == event::Dial;
   row[kDayAnswers] += type == event::Answer;
-  // The busy time leaves out External, Mark and ByteMark, as the totals do.
-  const bool busy = type != event::External && type != event::Mark && type != event::ByteMark;
-  row[kDayBusySeconds] += busy ? duration : 0;
-  if (type != event::Incoming && type != event::Outgoing) return;
+  row[kDayBusySeconds] += countedEvent(type) ? duration : 0;
+  if (!isSession(type)) return;
   row[kDayOnlineSeconds] += duration;
   if (refused) return;
   const SessionInfo empty{};
-  const SessionInfo& s = info != nullptr ? *info : empty;
-  row[kDaySentMail] += s.sentMail;
-  row[kDayRecvMail] += s.recvMail;
-  row[kDaySentEcho] += s.sentEcho;
-  row[kDayRecvEcho] += s.recvEcho;
-  row[kDaySentFiles] += s.sentFiles;
-  row[kDayRecvFiles] += s.recvFiles;
-  const bool in = type == event::Incoming;
-  row[in ? kDayIns : kDayOuts] += 1;
-  row[in ? kDayInElapsed : kDayOutElapsed] += duration;
-  row[in ? kDayInMail : kDayOutMail] += uint64_t{s.sentMail} + s.recvMail;
-  row[in ? kDayInEcho : kDayOutEcho] += uint64_t{s.sentEcho} + s.recvEcho;
-  row[in ? kDayInFiles : kDayOutFiles] += uint64_t{s.sentFiles} + s.recvFiles;
+  countSessionCounters(type, duration, info != nullptr ? *info : empty,
+                       [&row](auto at, uint64_t amount) { row[kDayCounters + at] += amount; });
   row[kDayCrashMarks] += crashed;
 }
 // A bad answer, the answer at `answer` (markBadAnswer).

@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "time/utc_offset.h"
@@ -208,27 +208,23 @@ bool parseDuration(const std::vector<std::string_view>& f, size_t i, uint32_t* d
   return true;
 }
 
-bool parseSession(const std::vector<std::string_view>& f, size_t i, uint8_t* session,
-                  std::string& error) {
-  using namespace session_payload;
-  uint32_t duration = 0;
-  if (!parseDuration(f, i, &duration, error)) return false;
-  writeU32(session + kDuration, duration);
+// The fields of a session's event after its type: the duration, the
+// address, the counters and the reserved bytes (zero when not given).
+bool parseSession(const std::vector<std::string_view>& f, size_t i, SessionInfo* session,
+                  uint8_t reserved[kSessionReservedSize], std::string& error) {
+  if (!parseDuration(f, i, &session->duration, error)) return false;
   uint16_t address[4];
   if (++i >= f.size() || !parseAddress(f[i], address)) {
     error = "bad address " + quoted(i < f.size() ? f[i] : "") + " (zone:net/node.point expected)";
     return false;
   }
-  writeU16(session + kZone, address[0]);
-  writeU16(session + kNet, address[1]);
-  writeU16(session + kNode, address[2]);
-  writeU16(session + kPoint, address[3]);
-  static const size_t kCounters[] = {kSentMail, kRecvMail, kSentEcho,
-                                     kRecvEcho, kSentFiles, kRecvFiles};
+  for (size_t part = 0; part < std::size(kSessionAddress); ++part) {
+    session->*kSessionAddress[part].member = address[part];
+  }
   size_t counter = 0;
   for (++i; i < f.size() && f[i].rfind("reserved=", 0) != 0; ++i) {
     uint64_t value = 0;
-    if (counter == 6) {
+    if (counter == std::size(kSessionCounters)) {
       error = "more than six counters";
       return false;
     }
@@ -236,16 +232,13 @@ bool parseSession(const std::vector<std::string_view>& f, size_t i, uint8_t* ses
       error = "bad counter " + quoted(f[i]);
       return false;
     }
-    writeU32(session + kCounters[counter++], static_cast<uint32_t>(value));
+    session->*kSessionCounters[counter++].member = static_cast<uint32_t>(value);
   }
   if (i < f.size()) {
-    uint8_t reserved[20];
-    if (!parseHex(f[i].substr(9), reserved, sizeof reserved)) {
+    if (!parseHex(f[i].substr(9), reserved, kSessionReservedSize)) {
       error = "bad reserved bytes " + quoted(f[i]) + " (40 hex digits expected)";
       return false;
     }
-    std::memcpy(session + kReserved1, reserved, kReserved1Size);
-    std::memcpy(session + kReserved2, reserved + kReserved1Size, kReserved2Size);
     if (++i < f.size()) {
       error = "unexpected " + quoted(f[i]);
       return false;
@@ -254,57 +247,66 @@ bool parseSession(const std::vector<std::string_view>& f, size_t i, uint8_t* ses
   return true;
 }
 
-// Fills the record's type and payload from the event fields from f[i] on.
-bool parseEvent(const std::vector<std::string_view>& f, size_t i, uint8_t record[kHeaderSize + kSessionSize],
-                std::string& error) {
+// Writes the record at `moment` of the event fields from f[i] on into
+// `record`; returns the byte after it, or nullptr with the reason in
+// `error`.
+uint8_t* parseEvent(const std::vector<std::string_view>& f, size_t i, Moment moment,
+                    uint8_t record[kLongestRecord], std::string& error) {
   if (i >= f.size()) {
     error = "missing event type";
-    return false;
+    return nullptr;
   }
   int type = typeOfName(f[i]);
   if (type < 0 && f[i].rfind("code=", 0) == 0) {
     uint64_t code = 0;
     if (!parseNumber(f[i].substr(5), 255, &code)) {
       error = "bad code " + quoted(f[i]) + " (0 to 255 expected)";
-      return false;
+      return nullptr;
     }
     if (typeName(static_cast<uint8_t>(code)) != nullptr) {
       error = "code " + std::to_string(code) + " has a name: write " +
               typeName(static_cast<uint8_t>(code));
-      return false;
+      return nullptr;
     }
     type = static_cast<int>(code);
   } else if (type < 0) {
     error = "unknown event type " + quoted(f[i]);
-    return false;
+    return nullptr;
   }
-  record[4] = static_cast<uint8_t>(type);
-  uint8_t* payload = record + kHeaderSize;
+  const uint8_t code = static_cast<uint8_t>(type);
+  if (isSession(code)) {
+    SessionInfo session;
+    uint8_t reserved[kSessionReservedSize] = {};
+    if (!parseSession(f, i + 1, &session, reserved, error)) return nullptr;
+    uint8_t* end = encodeSessionRecord(record, moment, code, session);
+    writeSessionReserved(record + kHeaderSize, reserved);
+    return end;
+  }
   size_t last = i;  // index of the event's last field
-  if (isSession(type)) {
-    return parseSession(f, i + 1, payload, error);
-  }
-  if (type == event::ByteMark) {
+  uint8_t* end = nullptr;
+  if (code == event::ByteMark) {
+    uint64_t value = 0;
     if (i + 1 < f.size() && f[i + 1].rfind("byte=", 0) == 0) {
-      uint64_t value = 0;
       if (!parseNumber(f[i + 1].substr(5), 255, &value)) {
         error = "bad byte " + quoted(f[i + 1]) + " (0 to 255 expected)";
-        return false;
+        return nullptr;
       }
-      payload[0] = static_cast<uint8_t>(value);
       last = i + 1;
     }
-  } else if (type != event::Mark) {
+    end = encodeByteMark(record, moment, static_cast<uint8_t>(value));
+  } else if (code == event::Mark) {
+    end = encodeRecord(record, moment, code, 0);
+  } else {
     uint32_t duration = 0;
-    if (!parseDuration(f, i + 1, &duration, error)) return false;
-    writeU32(payload, duration);
+    if (!parseDuration(f, i + 1, &duration, error)) return nullptr;
+    end = encodeRecord(record, moment, code, duration);
     last = i + 1;
   }
   if (last + 1 < f.size()) {
     error = "unexpected " + quoted(f[last + 1]);
-    return false;
+    return nullptr;
   }
-  return true;
+  return end;
 }
 
 }  // namespace
@@ -336,21 +338,21 @@ std::string formatRecord(LocalClock& clock, const LogRecord& record) {
     }
     return line;
   }
-  if (type != event::Incoming && type != event::Outgoing) {
+  if (!isSession(type)) {
     std::snprintf(buffer, sizeof buffer, " %u", static_cast<unsigned>(record.duration));
     return line + buffer;
   }
   const SessionInfo session = decodeSession(record.payload);
-  std::snprintf(buffer, sizeof buffer, " %u %u:%u/%u.%u %u %u %u %u %u %u",
-                static_cast<unsigned>(session.duration), static_cast<unsigned>(session.zone),
-                static_cast<unsigned>(session.net), static_cast<unsigned>(session.node),
-                static_cast<unsigned>(session.point), static_cast<unsigned>(session.sentMail),
-                static_cast<unsigned>(session.recvMail), static_cast<unsigned>(session.sentEcho),
-                static_cast<unsigned>(session.recvEcho), static_cast<unsigned>(session.sentFiles),
-                static_cast<unsigned>(session.recvFiles));
+  std::snprintf(buffer, sizeof buffer, " %u %u:%u/%u.%u", static_cast<unsigned>(session.duration),
+                static_cast<unsigned>(session.zone), static_cast<unsigned>(session.net),
+                static_cast<unsigned>(session.node), static_cast<unsigned>(session.point));
   line += buffer;
-  uint8_t reserved[20];
-  readSessionReserved(record, reserved);
+  for (const SessionField<uint32_t>& counter : kSessionCounters) {
+    std::snprintf(buffer, sizeof buffer, " %u", static_cast<unsigned>(session.*counter.member));
+    line += buffer;
+  }
+  uint8_t reserved[kSessionReservedSize];
+  readSessionReserved(record.payload, reserved);
   bool any = false;
   for (uint8_t b : reserved) any = any || b != 0;
   if (any) {
@@ -389,11 +391,12 @@ bool parseLine(const std::string& text, std::vector<uint8_t>& out, std::string& 
     out.insert(out.end(), bytes.begin(), bytes.end());
     return true;
   }
-  uint8_t record[kHeaderSize + kSessionSize] = {};
+  uint8_t record[kLongestRecord];
   size_t next = 0;
   Moment moment = 0;
-  if (!parseWhen(f, &next, &moment, error) || !parseEvent(f, next, record, error)) return false;
-  writeU32(record, moment);
-  out.insert(out.end(), record, record + recordSize(record[4]));
+  if (!parseWhen(f, &next, &moment, error)) return false;
+  const uint8_t* end = parseEvent(f, next, moment, record, error);
+  if (end == nullptr) return false;
+  out.insert(out.end(), static_cast<const uint8_t*>(record), end);
   return true;
 }

@@ -94,41 +94,34 @@ struct Writer {
 };
 
 void writeDuration(Writer& w, uint32_t time, uint8_t type, uint32_t duration) {
-  uint8_t* p = w.reserve(kHeaderSize + kDurationSize);
-  writeU32(p, time);
-  p[4] = type;
-  writeU32(p + kHeaderSize, duration);
+  encodeRecord(w.reserve(recordSize(type)), time, type, duration);
 }
 
 void writeSession(Writer& w, Random& rng, const SynthOptions& o, uint32_t time,
                   uint8_t type, uint32_t duration) {
-  using namespace session_payload;
-  uint8_t* p = w.reserve(kHeaderSize + kSessionSize);
-  std::memset(p, 0, kHeaderSize + kSessionSize);
-  writeU32(p, time);
-  p[4] = type;
-  uint8_t* s = p + kHeaderSize;
   // Busy links are few: square the draw so low numbers come up more often.
   uint32_t draw = rng.below(o.nodes);
   uint32_t index = static_cast<uint32_t>(static_cast<uint64_t>(draw) * draw / o.nodes);
   if (rng.below(4) == 0) index = draw;  // and every link shows up now and then
   uint16_t address[4];
   addressOf(index, address);
-  writeU16(s + kZone, address[0]);
-  writeU16(s + kNet, address[1]);
-  writeU16(s + kNode, address[2]);
-  writeU16(s + kPoint, address[3]);
-  writeU32(s + kDuration, duration);
+  SessionInfo s;
+  s.zone = address[0];
+  s.net = address[1];
+  s.node = address[2];
+  s.point = address[3];
+  s.duration = duration;
   bool hub = index < 3;
   // Bytes: a little netmail, more echomail (most for the hubs), files now
-  // and then.
+  // and then; drawn in this order.
   uint32_t scale = hub ? 1500000 : 150000;
-  writeU32(s + kSentMail, rng.below(scale / 30));
-  writeU32(s + kRecvMail, rng.below(scale / 30));
-  writeU32(s + kSentEcho, rng.below(scale));
-  writeU32(s + kRecvEcho, rng.below(scale));
-  writeU32(s + kSentFiles, rng.below(8) == 0 ? rng.below(scale * 4) : 0);
-  writeU32(s + kRecvFiles, rng.below(6) == 0 ? rng.below(scale * 4) : 0);
+  s.sentMail = rng.below(scale / 30);
+  s.recvMail = rng.below(scale / 30);
+  s.sentEcho = rng.below(scale);
+  s.recvEcho = rng.below(scale);
+  s.sentFiles = rng.below(8) == 0 ? rng.below(scale * 4) : 0;
+  s.recvFiles = rng.below(6) == 0 ? rng.below(scale * 4) : 0;
+  encodeSessionRecord(w.reserve(recordSize(type)), time, type, s);
 }
 
 // The station's one line: every event that holds it (an answered call and
@@ -247,14 +240,11 @@ int synthCommand(const Invocation& call) {
       Event e = line.take(clock, 30 + rng.below(1200));
       writeDuration(w, e.start, event::External, e.duration);
     } else if (roll < 993) {
-      uint8_t* p = w.reserve(kHeaderSize);
-      writeU32(p, line.mark(clock));
-      p[4] = event::Mark;
+      encodeRecord(w.reserve(recordSize(event::Mark)), line.mark(clock), event::Mark, 0);
     } else {
-      uint8_t* p = w.reserve(kHeaderSize + kByteMarkSize);
-      writeU32(p, line.mark(clock));
-      p[4] = event::ByteMark;
-      p[5] = static_cast<uint8_t>(rng.below(256));
+      const uint32_t at = line.mark(clock);
+      encodeByteMark(w.reserve(recordSize(event::ByteMark)), at,
+                     static_cast<uint8_t>(rng.below(256)));
     }
     line.pause(rng);
   }

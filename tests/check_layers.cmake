@@ -21,8 +21,8 @@ cmake_minimum_required(VERSION 3.25)
 set(kSourceLayers time run config log stats report app)
 # The text encodings; what every command stands on (options, outputs
 # written whole, Krel's phases run for the figures); the log tools; the
-# exports; the page; the command list.
-set(kKrelLogLayers text command logs export page front)
+# station's history; the exports; the page; the command list.
+set(kKrelLogLayers text command logs history export page front)
 
 if(NOT DEFINED ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<the repository> [-DTREE=src|tools/krel_log] -P check_layers.cmake")

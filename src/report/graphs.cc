@@ -108,7 +108,7 @@ void tagScale(ReportContext& report) {
   char row[kMaxGraphColumns];
   const int columns = graphColumns(report.settings);
   for (int i = 0; i < columns; ++i) row[i] = isHourColumn(report.settings, i) ? kCross : kRule;
-  reportWrite(report, row, columns);
+  reportWrite(report, row, static_cast<size_t>(columns));
 }
 
 void tagTimeLine(ReportContext& report) {
@@ -132,14 +132,14 @@ void tagTimeLine(ReportContext& report) {
       row[length++] = ' ';
     }
   }
-  reportWrite(report, row, length);
+  reportWrite(report, row, static_cast<size_t>(length));
 }
 
 void tagLine(ReportContext& report) {
   char row[kMaxGraphColumns];
   const int columns = graphColumns(report.settings);
   std::memset(row, kRule, sizeof row);
-  reportWrite(report, row, columns);
+  reportWrite(report, row, static_cast<size_t>(columns));
 }
 
 void tagBusyGraph(ReportContext& report, const char* characters, const char* caption) {
@@ -155,7 +155,7 @@ void tagBusyGraph(ReportContext& report, const char* characters, const char* cap
     const int slot = columnSlot(report.settings, i);
     int64_t sum = 0;
     for (int k = 0; k < kBusyKinds; ++k) {
-      sum += report.counts.busyPercent[kBusyStackOrder[k]][slot];
+      sum += report.counts.busyPercent[kBusyStackOrder[k]][static_cast<size_t>(slot)];
       stacked[i][k] = sum;
     }
   }
@@ -176,7 +176,7 @@ void tagBusyGraph(ReportContext& report, const char* characters, const char* cap
       }
       row[headLength + i] = cell;
     }
-    reportWrite(report, row, headLength + columns);
+    reportWrite(report, row, static_cast<size_t>(headLength) + static_cast<size_t>(columns));
     if (r == kCaptionRow && caption != nullptr) reportWrite(report, caption, std::strlen(caption));
     if (r < kBusyRows - 1) reportWrite(report, "\n", 1);
   }

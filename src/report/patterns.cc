@@ -53,13 +53,13 @@ bool parseAddressPattern(const char* text, AddressPattern* pattern) {
 
   // Each separator is searched after the previous one; a later repeat of a
   // separator stays inside its part and fails the digit check.
-  const char* colon = static_cast<const char*>(std::memchr(begin, ':', end - begin));
+  const char* colon = static_cast<const char*>(std::memchr(begin, ':', static_cast<size_t>(end - begin)));
   if (colon == nullptr) return false;
   const char* slash =
-      static_cast<const char*>(std::memchr(colon + 1, '/', end - (colon + 1)));
+      static_cast<const char*>(std::memchr(colon + 1, '/', static_cast<size_t>(end - (colon + 1))));
   if (slash == nullptr) return false;
   const char* dot =
-      static_cast<const char*>(std::memchr(slash + 1, '.', end - (slash + 1)));
+      static_cast<const char*>(std::memchr(slash + 1, '.', static_cast<size_t>(end - (slash + 1))));
   if (dot == nullptr) return false;
 
   AddressPattern parsed;

@@ -34,8 +34,8 @@ struct EventSums {
     dialCount += other.dialCount;
     busySeconds += other.busySeconds;
     onlineSeconds += other.onlineSeconds;
-    for (int kind = 0; kind < kBusyKinds; ++kind) {
-      for (int slot = 0; slot < kLineCells; ++slot) {
+    for (size_t kind = 0; kind < kBusyKinds; ++kind) {
+      for (size_t slot = 0; slot < kLineCells; ++slot) {
         addWrapped(busySlotSeconds[kind][slot],
                    static_cast<uint32_t>(other.busySlotSeconds[kind][slot]));
       }

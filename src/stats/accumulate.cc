@@ -56,11 +56,11 @@ NodeAddress sessionAddress(const SessionInfo& info) {
   return NodeAddress{info.zone, info.net, info.node, info.point};
 }
 
-const SlotGeometry& geometryOf(int slotsPerHour) { return kSlotGeometry[slotsPerHour]; }
+const SlotGeometry& geometryOf(int slotsPerHour) { return kSlotGeometry[static_cast<size_t>(slotsPerHour)]; }
 
 // slotIndex of a moment whose local time is already known.
 int slotOfLocal(const LocalDateTime& local, int slotsPerHour) {
-  return local.hour * slotsPerHour + geometryOf(slotsPerHour).slotInHour[local.minute];
+  return local.hour * slotsPerHour + geometryOf(slotsPerHour).slotInHour[static_cast<size_t>(local.minute)];
 }
 
 // The first event opens day 1 even when its moment, read as a signed
@@ -84,7 +84,8 @@ void chainAnswer(Counting& counting, Moment& pendingAnswer, uint8_t type, Moment
 }
 
 uint8_t halfOfLocal(const SlotGeometry& geometry, const LocalDateTime& local) {
-  return geometry.halfOfMinute[local.hour * 60 + local.minute];
+  const size_t minuteOfDay = static_cast<size_t>(local.hour) * 60 + static_cast<size_t>(local.minute);
+  return geometry.halfOfMinute[minuteOfDay];
 }
 
 // Where a moment lies in its slot: the slot, the half cell of a short piece
@@ -112,8 +113,8 @@ SlotPlace placeOf(Counting& counting, const SlotGeometry& geometry, Moment momen
             intoDay - static_cast<uint32_t>(slot * geometry.slotLength)};
   }
   const LocalDateTime local = toLocalTime(counting.clock, moment);
-  const int inHour = geometry.slotInHour[local.minute];
-  const int intoSlot = (local.minute - geometry.startMinute[inHour]) * 60 + local.second;
+  const int inHour = geometry.slotInHour[static_cast<size_t>(local.minute)];
+  const int intoSlot = (local.minute - geometry.startMinute[static_cast<size_t>(inHour)]) * 60 + local.second;
   // A leap second (second 60) is the last second of its slot.
   return {slotOfLocal(local, slotsPerHourOf(counting.settings)), halfOfLocal(geometry, local),
           static_cast<uint32_t>(std::min(intoSlot, geometry.slotLength - 1))};
@@ -185,7 +186,7 @@ void markCrash(Counting& counting, const EventSlot& place, uint8_t type, Moment 
     const int slot = place.slot >= 0
                          ? place.slot
                          : slotIndex(counting.clock, start, slotsPerHourOf(counting.settings));
-    (*record->line)[slot] = kCrashMark;
+    (*record->line)[static_cast<size_t>(slot)] = kCrashMark;
     counting.counts.days.crashed = true;  // for the day of the session (addDayEvent)
   }
   record->lastEnd = start + duration;
@@ -204,7 +205,7 @@ void markNodeLine(const SlotGeometry& geometry, uint8_t half, int slot, uint32_t
   const int32_t shortOfSlot =
       static_cast<int32_t>(static_cast<uint32_t>(geometry.slotLength) - piece);
   uint8_t mark = shortOfSlot < geometry.fullMargin ? kFullBlock : half;
-  uint8_t& cell = (*record->line)[slot];
+  uint8_t& cell = (*record->line)[static_cast<size_t>(slot)];
   if (cell != kBlank && cell != mark) mark = kFullBlock;
   if (cell == kCrashMark) mark = kCrashMark;
   cell = mark;
@@ -270,9 +271,9 @@ void countSums(Counting& counting, const EventSlot& place, uint8_t type, Moment 
   counting.counts.busySeconds += duration & role.busyMask;
   counting.counts.onlineSeconds += isSession(type) ? duration : 0;
   if (role.series < 0) return;  // nothing to book
-  BusySeries& series = counting.counts.busySlotSeconds[role.series];
+  BusySeries& series = counting.counts.busySlotSeconds[static_cast<uint8_t>(role.series)];
   forEachPiece(counting, place, start, duration,
-               [&series](int slot, uint8_t, uint32_t piece) { addWrapped(series[slot], piece); });
+               [&series](int slot, uint8_t, uint32_t piece) { addWrapped(series[static_cast<size_t>(slot)], piece); });
 }
 
 // The node of a session (nothing for other types): must see all sessions
@@ -288,7 +289,7 @@ void countNode(Counting& counting, const EventSlot& place, uint8_t type, Moment 
     reportRefusedSession(counting, place, type, start, duration);
     return;
   }
-  countSession(counting, place, type, start, duration, session, &counting.counts.nodeTable[node]);
+  countSession(counting, place, type, start, duration, session, &counting.counts.nodeTable[static_cast<size_t>(node)]);
 }
 
 }  // namespace
@@ -305,7 +306,7 @@ int32_t findNodeLinear(const RunCounts& counts, const NodeAddress& address) {
   const int32_t used =
       std::min<int32_t>(counts.nodeCount, static_cast<int32_t>(counts.nodeTable.size()));
   for (int32_t i = 0; i < used; ++i) {
-    if (recordHolds(counts.nodeTable[i], address)) return i;
+    if (recordHolds(counts.nodeTable[static_cast<size_t>(i)], address)) return i;
   }
   return kNoNode;
 }
@@ -322,7 +323,7 @@ namespace {
     if (counts.nodeTable.size() >= counts.nodeTable.capacity()) return kNoNode;
     counts.nodeTable.emplace_back();
   }
-  NodeStats& record = counts.nodeTable[position];
+  NodeStats& record = counts.nodeTable[static_cast<size_t>(position)];
   record.line = newBlankLine();
   record.key = key;
   counts.nodeCount = position + 1;
@@ -391,7 +392,7 @@ void addNodeCounts(NodeStats& into, const NodeStats& later) {
   for (size_t i = 0; i < cells.size(); ++i) {
     const uint8_t a = cells[i], b = from[i];
     const uint8_t one = (a == kBlank) ? b : (b == kBlank || a == b) ? a : kFullBlock;
-    cells[i] = (a == kCrashMark) | (b == kCrashMark) ? kCrashMark : one;
+    cells[i] = ((a == kCrashMark) | (b == kCrashMark)) ? kCrashMark : one;
   }
 }
 
@@ -420,12 +421,16 @@ void prefetchSessions(const RunCounts& counts, const NodeAddress* addresses, int
   }
   const int32_t used =
       std::min<int32_t>(counts.nodeCount, static_cast<int32_t>(counts.nodeTable.size()));
-  for (int i = 0; i < count; ++i) {
+  for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
     const int32_t position = *homes[i];
-    if (position >= 0 && position < used) prefetchRecord(counts.nodeTable[position]);
+    if (position >= 0 && position < used) {
+      prefetchRecord(counts.nodeTable[static_cast<size_t>(position)]);
+    }
   }
-  for (int i = 0; i < count; ++i) {
+  for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
     const int32_t position = *homes[i];
-    if (position >= 0 && position < used) prefetchLine(counts.nodeTable[position]);
+    if (position >= 0 && position < used) {
+      prefetchLine(counts.nodeTable[static_cast<size_t>(position)]);
+    }
   }
 }

@@ -90,7 +90,7 @@ void preparePieceDays(DayCounts& piece, const DayCounts& run) {
 void addDayCounts(DayCounts& days, const DayCounts& other) {
   const size_t count = std::min(days.rows.size(), other.rows.size());
   for (size_t i = 0; i < count; ++i) {
-    for (int f = 0; f < kDayFigureCount; ++f) days.rows[i][f] += other.rows[i][f];
+    for (size_t f = 0; f < kDayFigureCount; ++f) days.rows[i][f] += other.rows[i][f];
   }
 }
 

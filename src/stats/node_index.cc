@@ -35,7 +35,7 @@ int32_t nodeIndexFindKey(const NodeIndex& index, const std::vector<NodeStats>& t
   for (uint32_t slot = homeSlot(key);; slot = (slot + 1) & kSlotMask) {
     const int32_t position = index.slots[slot];
     if (position < 0) return -1;
-    if (table[position].key == key) return position;
+    if (table[static_cast<size_t>(position)].key == key) return position;
   }
 }
 
@@ -51,5 +51,5 @@ void nodeIndexRebuild(NodeIndex& index, const std::vector<NodeStats>& table, int
   std::fill(index.slots.begin(), index.slots.end(), -1);
   const int32_t used = std::min<int32_t>(std::min(count, kNodeLimit),
                                          static_cast<int32_t>(table.size()));
-  for (int32_t i = 0; i < used; ++i) insertAt(index, homeSlot(table[i].key), i);
+  for (int32_t i = 0; i < used; ++i) insertAt(index, homeSlot(table[static_cast<size_t>(i)].key), i);
 }

@@ -57,10 +57,10 @@ void busyToPercent(RunCounts& counts, const TimeGrid& grid) {
   const int32_t sph = std::clamp(grid.slotsPerHour, 1, 6);
   const int slots = std::min(24 * sph, kLineCells);
   counts.busyPercent = {};
-  for (int kind = 0; kind < kBusyKinds; ++kind) {
+  for (size_t kind = 0; kind < kBusyKinds; ++kind) {
     const BusySeries& seconds = counts.busySlotSeconds[kind];
     BusySeries& percent = counts.busyPercent[kind];
-    for (int i = 0; i < slots; ++i) percent[i] = percentOfSlot(seconds[i], sph, days);
+    for (size_t i = 0; i < static_cast<size_t>(slots); ++i) percent[i] = percentOfSlot(seconds[i], sph, days);
   }
 }
 
@@ -97,7 +97,7 @@ void sortNodeTable(RunCounts& counts) {
 void buildTotals(RunCounts& counts) {
   const int32_t used =
       std::clamp<int32_t>(counts.nodeCount, 0, static_cast<int32_t>(counts.nodeTable.size()));
-  for (int32_t i = 0; i < used; ++i) mergeNodeStats(counts.nodeTable[i], counts.totals);
+  for (int32_t i = 0; i < used; ++i) mergeNodeStats(counts.nodeTable[static_cast<size_t>(i)], counts.totals);
 }
 
 void mergeNodeStats(const NodeStats& source, NodeStats& dest) {
@@ -107,7 +107,7 @@ void mergeNodeStats(const NodeStats& source, NodeStats& dest) {
   if (!source.line || !dest.line) return;
   LineCells& cells = *dest.line;
   const LineCells& from = *source.line;
-  int i = 0;
+  size_t i = 0;
 #if defined(__GNUC__)
   // mergeCell on sixteen cells at a time.
   using Cells = uint8_t __attribute__((vector_size(16)));

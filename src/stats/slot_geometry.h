@@ -28,14 +28,16 @@ constexpr SlotGeometry makeSlotGeometry(int slotsPerHour) {
   g.slotLength = 3600 / slotsPerHour;
   g.fullMargin = 360 / slotsPerHour;
   g.halfMinutes = 30 / slotsPerHour;
-  for (int m = 0; m < 60; ++m) g.slotInHour[m] = static_cast<uint8_t>(m * slotsPerHour / 60);
-  for (int k = 0; k < slotsPerHour; ++k) g.startMinute[k] = static_cast<uint8_t>(k * 60 / slotsPerHour);
-  for (int m = 0; m < kMinutesPerDay; ++m) {
-    const int minute = m % 60, inHour = g.slotInHour[minute];
-    g.slotOfMinute[m] = static_cast<uint8_t>(m / 60 * slotsPerHour + inHour);
+  const size_t perHour = static_cast<size_t>(slotsPerHour);
+  for (size_t m = 0; m < 60; ++m) g.slotInHour[m] = static_cast<uint8_t>(m * perHour / 60);
+  for (size_t k = 0; k < perHour; ++k) g.startMinute[k] = static_cast<uint8_t>(k * 60 / perHour);
+  for (size_t m = 0; m < kMinutesPerDay; ++m) {
+    const size_t minute = m % 60, inHour = g.slotInHour[minute];
+    g.slotOfMinute[m] = static_cast<uint8_t>(m / 60 * perHour + inHour);
     g.slotEndOfMinute[m] = static_cast<uint32_t>((g.slotOfMinute[m] + 1) * g.slotLength);
-    g.halfOfMinute[m] =
-        minute - g.startMinute[inHour] < g.halfMinutes ? kLeftHalf : kRightHalf;
+    g.halfOfMinute[m] = static_cast<int>(minute) - g.startMinute[inHour] < g.halfMinutes
+                            ? kLeftHalf
+                            : kRightHalf;
   }
   return g;
 }

@@ -148,9 +148,7 @@ int usageError(const CommandSpec& command, const char* format, ...) {
   std::fprintf(stderr, "krel-log %s: ", command.name);
   va_list args;
   va_start(args, format);
-  // The analyzer loses the va_start above when it follows a caller of this
-  // file into the function.
-  std::vfprintf(stderr, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
+  std::vfprintf(stderr, format, args);
   va_end(args);
   std::fprintf(stderr, "\nTry 'krel-log %s --help' for more information.\n", command.name);
   return 2;

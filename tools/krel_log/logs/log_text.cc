@@ -118,7 +118,7 @@ bool parseOffset(std::string_view text, int64_t* offset) {
     return false;
   }
   if (text.size() == 7 && (!digitsAt(text, 5, 2, &seconds) || seconds > 59)) return false;
-  *offset = (text[0] == '-' ? -1 : 1) * (int64_t{hours} * 3600 + minutes * 60 + seconds);
+  *offset = (text[0] == '-' ? -1 : 1) * (int64_t{hours} * 3600 + int64_t{minutes} * 60 + seconds);
   return true;
 }
 

@@ -232,14 +232,18 @@ bool openPackedFile(const char* path, PackedFile* file, std::string* error) {
   struct stat info;
   uint8_t magic[kMagicSize];
   ssize_t got = 0;
-  if (fstat(fd, &info) != 0) {
-    *error = std::strerror(errno);
-  } else if (S_ISDIR(info.st_mode)) {
-    *error = std::strerror(EISDIR);
-  } else if (!S_ISREG(info.st_mode)) {
-    *error = "not a regular file";
-  } else if ((got = pread(fd, magic, sizeof magic, 0)) < 0) {
-    *error = std::strerror(errno);
+  // The system's reason, or 0 for a file that is no folder and not regular.
+  int failure = -1;
+  const bool known = fstat(fd, &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) {
+    failure = EISDIR;
+  } else if (known && !S_ISREG(info.st_mode)) {
+    failure = 0;
+  } else if (!known || (got = pread(fd, magic, sizeof magic, 0)) < 0) {
+    failure = errno;
+  }
+  if (failure >= 0) {
+    *error = failure != 0 ? std::strerror(failure) : "not a regular file";
   } else {
     file->fd = fd;
     file->packing = packingOf(magic, static_cast<size_t>(got));

@@ -324,7 +324,7 @@ void appendLineStrip(std::string& out, const NodeStats& node, const DayAxis& axi
   // Two units a slot, so that each half cell is one unit; each mark is a
   // stroke along the strip's middle, a run of cells of one kind one stroke.
   out += "<svg class=\"tl\" viewBox=\"0 0 ";
-  appendInt(out, 2 * slots);
+  appendInt(out, int64_t{2} * slots);
   out += " 4\" preserveAspectRatio=\"none\" aria-hidden=\"true\">";
   // Half cells share one path: first halves on the left, last on the right.
   struct Mark { const char* open; bool half; TimelineMark kind; };

@@ -126,7 +126,24 @@ int cutLog(int fd, const std::string& path, const LogEnd& end, const struct stat
   return 0;
 }
 
+// Only a regular file is a log to mend.
+void reportNotRegular(const std::string& path) {
+  std::fprintf(stderr, "krel-log repair: %s is not a regular file\n", path.c_str());
+}
+
+// A device or a FIFO is refused before it is opened: a device may change
+// when it is opened for writing. (A directory is left to the open, which
+// says why it fails.)
+bool mayOpen(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return true;
+  if (!S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode) && !S_ISFIFO(info.st_mode)) return true;
+  reportNotRegular(path);
+  return false;
+}
+
 int repairLog(const std::string& path) {
+  if (!mayOpen(path)) return 1;
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail("cannot open", path);
   struct stat before;
@@ -136,7 +153,7 @@ int repairLog(const std::string& path) {
     return status;
   }
   if (!S_ISREG(before.st_mode)) {
-    std::fprintf(stderr, "krel-log repair: %s is not a regular file\n", path.c_str());
+    reportNotRegular(path);
     close(fd);
     return 1;
   }

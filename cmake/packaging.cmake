@@ -146,10 +146,17 @@ if(KREL_TESTS)
   add_test(NAME Install.KrelRunFailsWhereKrelWroteNoReport
            COMMAND bash ${KREL_INSTALL_TESTS}/krel_run_test.sh $<TARGET_FILE:krel>
                    $<TARGET_FILE:krel-log> ${CMAKE_CURRENT_SOURCE_DIR}/tools/krel-run)
+  add_test(NAME Install.KrelRunSeesAllOfKrelsOutputOnAFullTmpdir
+           COMMAND bash ${KREL_INSTALL_TESTS}/krel_run_full_tmpdir_test.sh $<TARGET_FILE:krel>
+                   $<TARGET_FILE:krel-log> ${CMAKE_CURRENT_SOURCE_DIR}/tools/krel-run)
+  add_test(NAME Install.SystemdUnitIsValidAndHardened
+           COMMAND bash ${KREL_INSTALL_TESTS}/systemd_unit_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(Install.InstalledKrelRunsTheExample Install.KrelRunFailsWhereKrelWroteNoReport
-                       PROPERTIES SKIP_RETURN_CODE 77)
+                       Install.KrelRunSeesAllOfKrelsOutputOnAFullTmpdir
+                       Install.SystemdUnitIsValidAndHardened PROPERTIES SKIP_RETURN_CODE 77)
   if(NOT KREL_TEST_FIXED_CLOCK)
     set_tests_properties(Install.InstalledKrelRunsTheExample Install.KrelRunFailsWhereKrelWroteNoReport
+                         Install.KrelRunSeesAllOfKrelsOutputOnAFullTmpdir
                          PROPERTIES ENVIRONMENT KREL_TEST_NO_FIXED_CLOCK=1)
   endif()
   # cmake --install and cpack read the build folder (cpack may build in it):

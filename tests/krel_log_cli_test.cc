@@ -217,7 +217,8 @@ TEST(KrelLogCli, SynthTakesEachNumberUpToItsLimitAndNoFurther) {
       // A span from before 1970 starts at 1970.
       {"--days=49000", "", "1970-01-0", "2026-12-21 0"},
       {"--days=49001", "from 1 to 49000", "", ""},
-      {"--end=0", "", "1970-01-01 00:00:00 ", "1970-01-01 00:00:00 "},
+      // The first 40 seconds hold the test's 10000 records, 250 a second.
+      {"--end=40", "", "1970-01-01 00:00:0", "1970-01-01 00:00:"},
       // 49000 days before the last second that a log can hold: from
       // 1971-12-11 06:28:15 on.
       {"--end=4294967295 --days=49000", "", "1971-12-1", "2106-02-0"},

@@ -148,12 +148,13 @@ TEST(KrelLogLeftover, ASignalEndsTheRunAndRemovesItsTemporary) {
       std::unique_ptr<HeldLog> log;
       if (figures) log = std::make_unique<HeldLog>(station.files.log);
       const auto before = folderSnapshot(station.files.dir.path());
-      // synth's log would take minutes; a limit of 1 GiB ends it should the
+      // synth's log (nearly 256 records a second of its week, the most it
+      // takes) would take minutes; a limit of 1 GiB ends it should the
       // signal not.
       ChildSetup setup;
       if (!figures) setup.fileSizeLimit = 1ul << 30;
       StartedCommand run =
-          startCommand(commandLine(command, station, "1000000000"), {"TZ=UTC"}, setup);
+          startCommand(commandLine(command, station, "150000000"), {"TZ=UTC"}, setup);
       const bool holding = waitForTemporary(station.files.dir.path(), station.out, kSeconds) &&
                            (!figures || log->waitUntilRead(kSeconds));
       EXPECT_TRUE(holding);

@@ -159,3 +159,19 @@ TEST(KrelLogOutput, ForceReplacesARegularFileWhole) {
       << r.err;
   EXPECT_EQ(folderSnapshot(dir.path()), before);
 }
+
+// OUT's other hard links keep the old file: the new one is renamed in
+// under OUT's name alone.
+TEST(KrelLogOutput, AReplacedFilesOtherHardLinksKeepTheOldBytes) {
+  TempDir dir;
+  writeFile(dir.file("in.txt"), kText);
+  writeFile(dir.file("old.log"), "old log");
+  ASSERT_EQ(link(dir.file("old.log").c_str(), dir.file("other.log").c_str()), 0);
+  CommandResult r = writeTo(dir, "compose", dir.file("old.log"), {"--force"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(dir.file("other.log")), "old log");
+  EXPECT_EQ(readFile(dir.file("old.log")).size(), 14u);
+  struct stat info;
+  ASSERT_EQ(stat(dir.file("old.log").c_str(), &info), 0);
+  EXPECT_EQ(info.st_nlink, 1u);
+}

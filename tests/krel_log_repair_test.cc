@@ -1,14 +1,17 @@
 // krel-log repair on composed logs: every cut length of the last record,
 // logs longer than one read block, the refusals, and krel reporting from a
-// repaired log again.
+// repaired log again; file-size limits and signals midway.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -202,4 +205,88 @@ TEST(KrelLogRepair, KrelReportsFromTheRepairedLog) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kBanner);
   EXPECT_EQ(readFile(report), "Sessions 2 from 2 nodes\n");
+}
+
+// A file-size limit meets the write of LOG.cut: the run ends (by SIGXFSZ,
+// or with a message where the signal is ignored) and leaves the log as it
+// was, with no LOG.cut or temporary beside it, so that the next repair goes
+// ahead.
+TEST(KrelLogRepair, AFileSizeLimitLeavesNothingBehind) {
+  TempDir dir;
+  const std::string log = dir.file("station.log");
+  composeLog(kEarlierRecords, dir.file("whole.log"));
+  const std::string cutLog = readFile(dir.file("whole.log")) + "\x05\x01\x02";
+  struct Case {
+    const char* shell;  // what the shell does before it runs krel-log
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"ulimit -f 0", 128 + SIGXFSZ, ""},
+      {"trap '' XFSZ; ulimit -f 0", 1,
+       "krel-log repair: cannot write " + log + ".cut: File too large\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shell);
+    std::remove(dir.file("whole.log").c_str());
+    std::remove((log + ".cut").c_str());
+    writeFile(log, cutLog);
+    const auto before = folderSnapshot(dir.path());
+    CommandResult r = runCommand(
+        {"/bin/sh", "-c", std::string(c.shell) + "; exec \"$0\" repair \"$1\"", krelLogBinary(), log});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(withoutEmulatorNotes(r.err), c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(folderSnapshot(dir.path()), before);
+    r = repair({log});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, movedMessage(3, cutLog.size() - 3, log));
+  }
+}
+
+// A signal that ends the run at any moment leaves either the log as it was
+// and nothing beside it, or the repair done: the log cut and LOG.cut
+// holding the cut bytes. Never a LOG.cut beside an uncut log (the next
+// repair would refuse), never a torn or empty one, never a temporary.
+TEST(KrelLogRepair, ASignalLeavesTheLogAsItWasOrRepaired) {
+  TempDir dir;
+  const std::string log = dir.file("station.log");
+  const std::string cutFile = log + ".cut";
+  composeLog(kEarlierRecords, dir.file("whole.log"));
+  const std::string whole = readFile(dir.file("whole.log"));
+  std::remove(dir.file("whole.log").c_str());
+  const std::string cut = "\x05\x01\x02\x03\x04\x05\x06";
+  const auto untouched = [&] {
+    writeFile(log, whole + cut);
+    return folderSnapshot(dir.path());
+  }();
+  std::remove(log.c_str());
+  const auto repaired = [&] {
+    writeFile(log, whole);
+    writeFile(cutFile, cut);
+    return folderSnapshot(dir.path());
+  }();
+  constexpr int kRuns = 60;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    for (int run = 0; run < kRuns; ++run) {
+      std::remove(cutFile.c_str());
+      writeFile(log, whole + cut);
+      StartedCommand command = startCommand({krelLogBinary(), "repair", log}, {"TZ=UTC"});
+      // From at once to well past a run's end, so that some signals come
+      // while LOG.cut is being made.
+      std::this_thread::sleep_for(std::chrono::microseconds(50 * run));
+      kill(command.pid, signal);
+      CommandResult r = finishCommand(command);
+      const auto after = folderSnapshot(dir.path());
+      if (r.status == 0) {
+        EXPECT_EQ(r.out, movedMessage(cut.size(), whole.size(), log));
+        EXPECT_TRUE(after == repaired);
+        continue;
+      }
+      EXPECT_EQ(r.status, 128 + signal) << r.err;
+      EXPECT_TRUE(after == untouched || after == repaired)
+          << "after run " << run << ": " << after.size() << " files";
+    }
+  }
 }

@@ -1,6 +1,7 @@
 // krel-log synth writes a log a station could have written: one line, so no
-// two events that hold it overlap, records in time order within the span;
-// and krel's report of it keeps the line's busy time within the period.
+// two events that hold it overlap, records in time order and spread within
+// the span at any density it takes; and krel's report of it keeps the
+// line's busy time within the period.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -47,10 +48,11 @@ std::vector<Record> recordsOf(const std::string& log) {
 }
 
 std::string synth(const TempDir& dir, const std::string& records, const std::string& days,
-                  const std::string& seed) {
+                  const std::string& seed, const std::string& nodes = "50") {
   const std::string log = dir.file("synth-" + records + "-" + days + "-" + seed + ".log");
-  CommandResult r = runCommand({krelLogBinary(), "synth", "--records", records, "--days", days,
-                                "--end", std::to_string(kEnd), "--seed", seed, log});
+  CommandResult r =
+      runCommand({krelLogBinary(), "synth", "--records", records, "--days", days, "--nodes",
+                  nodes, "--end", std::to_string(kEnd), "--seed", seed, log});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   return readFile(log);
 }
@@ -89,6 +91,74 @@ TEST(Synth, EventsFollowEachOtherOnTheOneLine) {
     EXPECT_EQ(overlaps, 0u);
     EXPECT_LE(busy, kEnd - start);
   }
+}
+
+// However dense, the records spread over the span: none of its seconds (the
+// last one least of all) holds more than 1 % of them. Once 65 % of the
+// records of the densest case here sat on the span's last second.
+TEST(Synth, NoSecondHoldsMoreThanOnePercentOfTheRecords) {
+  struct Case {
+    const char* records;
+    const char* days;
+    const char* nodes;
+  };
+  const Case cases[] = {
+      {"2000000", "8", "16000"}, {"1000000", "8", "16000"}, {"200000", "1", "50"},
+      {"400000", "8", "16000"},  {"1000000", "365", "10"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.records) + " records over " + c.days + " days, " + c.nodes +
+                 " nodes");
+    const std::vector<Record> records = readRecords(synth(dir, c.records, c.days, "1", c.nodes));
+    ASSERT_EQ(records.size(), std::stoul(c.records));
+    // In time order (checked above), so each second's records are a run.
+    size_t most = 0;
+    uint32_t at = 0;
+    for (size_t i = 0, run = 0; i < records.size(); ++i) {
+      run = i != 0 && records[i].time == records[i - 1].time ? run + 1 : 1;
+      if (run > most) {
+        most = run;
+        at = records[i].time;
+      }
+    }
+    EXPECT_LE(most, records.size() / 100) << "second " << at << " of the span ending " << kEnd;
+    std::remove(dir.file("synth-" + std::string(c.records) + "-" + c.days + "-1.log").c_str());
+  }
+}
+
+// A density beyond kMostASecond records a second is refused before OUT is
+// made: its times could not be told apart in the log's steps.
+TEST(Synth, RefusesMoreThan256RecordsASecond) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--end=0", "--records=1"}, "1 records in a span of 0 seconds"},
+      {{"--end=39", "--records=10000"}, "10000 records in a span of 39 seconds"},
+      {{"--end=1797940800", "--days=1", "--records=22118401"},
+       "22118401 records in a span of 86400 seconds"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> argv = {krelLogBinary(), "synth"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(dir.file("out.log"));
+    CommandResult r = runCommand(argv);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "krel-log synth: " + c.message +
+                         " are more than 256 a second; give fewer --records, more --days or a "
+                         "later --end\nTry 'krel-log synth --help' for more information.\n");
+    EXPECT_FALSE(fileExists(dir.file("out.log")));
+  }
+  // Up to 256 a second are written.
+  CommandResult r =
+      runCommand({krelLogBinary(), "synth", "--end=39", "--records=9984", dir.file("out.log")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readRecords(readFile(dir.file("out.log"))).size(), 9984u);
 }
 
 // The fortnight: a line once busy for 373 of its 336 hours.

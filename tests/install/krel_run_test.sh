@@ -120,6 +120,14 @@ faketime '2026-12-22 12:00:00' "$tmp/bin/krel-run" nolog.cfg >out 2>/dev/null ||
 [ "$(cat out)" = "${banner}"$'\n\nERROR: Can not open file missing.log' ] ||
   fail "krel's message changed on its way: $(cat out)"
 
+# A run whose output cannot be passed on fails, also when krel succeeded:
+# the scheduler would not see it.
+status=0
+faketime '2026-12-22 12:00:00' "$tmp/bin/krel-run" good.cfg >/dev/full 2>err || status=$?
+[ "$status" = 1 ] &&
+  grep -qx "krel-run: krel's output could not be written to standard output" err ||
+  fail "krel-run good.cfg >/dev/full: status $status, err '$(cat err)'"
+
 # Usage: no configuration or two are refused with status 2 on standard
 # error; --help prints it on standard output with status 0.
 for args in "" "a.cfg b.cfg" "-x good.cfg"; do

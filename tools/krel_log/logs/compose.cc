@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "logs/log_commands.h"
+#include "command/input.h"
 #include "logs/log_text.h"
 #include "command/output.h"
 
@@ -21,6 +22,7 @@ int composeCommand(const Invocation& call) {
   const char* textPath = call.operands[0];
   const char* outPath = call.operands[1];
   const bool fromStdin = std::strcmp(textPath, "-") == 0;
+  if (!mayReadInput("compose", textPath)) return 1;
   FILE* text = fromStdin ? stdin : std::fopen(textPath, "r");
   if (text == nullptr) {
     std::fprintf(stderr, "krel-log compose: cannot open %s: %s\n", textPath,
@@ -33,6 +35,8 @@ int composeCommand(const Invocation& call) {
   char* line = nullptr;
   size_t capacity = 0;
   for (long number = 1; getline(&line, &capacity, text) >= 0; ++number) {
+    // A read that failed in mid-line leaves that line cut: not a wrong line.
+    if (std::ferror(text)) break;
     if (!parseLine(line, bytes, error)) {
       std::fprintf(stderr, "krel-log: %s:%ld: %s\n", textPath, number, error.c_str());
       ok = false;

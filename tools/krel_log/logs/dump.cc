@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "logs/log_commands.h"
+#include "command/input.h"
 #include "log/record_reader.h"
 #include "logs/log_shape.h"
 #include "logs/log_text.h"
@@ -37,6 +38,7 @@ std::string cutLine(unsigned long long offset, const uint8_t* bytes, size_t size
 int dumpCommand(const Invocation& call) {
   const char* path = call.operands[0];
   const bool fromStdin = std::strcmp(path, "-") == 0;
+  if (!mayReadInput("dump", path)) return 1;
   const int fd = fromStdin ? STDIN_FILENO : open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     std::fprintf(stderr, "krel-log dump: cannot open %s: %s\n", path, std::strerror(errno));

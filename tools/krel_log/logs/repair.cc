@@ -2,6 +2,7 @@
 // truncates LOG after its last whole record. The mailer must be stopped:
 // a log that grows while repair runs is left alone.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,46 +58,92 @@ void reportChanged(const std::string& path) {
                path.c_str());
 }
 
-bool writeAll(int fd, const uint8_t* bytes, size_t size) {
-  while (size != 0) {
-    ssize_t n = write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes the cut bytes into a new file `cutPath` (never over an existing
-// one) with the log's permission bits, and syncs it to disk.
-int saveCut(const std::string& cutPath, const LogEnd& end, mode_t logMode) {
-  int fd = open(cutPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, logMode & 0666);
-  if (fd < 0 && errno == EEXIST) {
+// Writes the cut bytes whole into the temporary of LOG.cut, a new file
+// with the log's permission bits (less the umask); LOG.cut itself is not
+// there yet. A signal, or a file-size limit, meanwhile removes the
+// temporary and leaves the log as it was. Returns false after a message.
+bool writeCut(const std::string& cutPath, const LogEnd& end, mode_t logMode, OutputFile* out) {
+  struct stat existing;
+  if (lstat(cutPath.c_str(), &existing) == 0) {
     std::fprintf(stderr, "krel-log repair: %s exists already; move it away first\n",
                  cutPath.c_str());
+    return false;
+  }
+  if (!openOutput("repair", cutPath.c_str(), OutputRules{}, out)) return false;
+  out->mode &= static_cast<int>(logMode & 0666);
+  // Flushed before the signals are held: a file-size limit ends the run,
+  // or fails the write, while only the temporary exists.
+  if (std::fwrite(end.cut, 1, end.cutSize, out->stream) == end.cutSize &&
+      std::fflush(out->stream) == 0) {
+    return true;
+  }
+  commitOutput(out);  // sees the stream's error: says so, removes the temporary
+  return false;
+}
+
+// Signals held while LOG.cut is put in place and the log is cut, so that
+// the two happen both or neither: a signal that comes meanwhile ends the
+// run once the log is cut (SIGKILL alone may leave LOG.cut beside an
+// uncut log).
+struct HeldSignals {
+  sigset_t before;
+};
+
+void holdSignals(HeldSignals* held) {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &held->before);
+}
+
+void releaseSignals(const HeldSignals& held) { sigprocmask(SIG_SETMASK, &held.before, nullptr); }
+
+// Puts the written LOG.cut in place and truncates the log after its whole
+// records; on a failure LOG.cut is gone again and the log as it was.
+int cutLog(int fd, const std::string& path, const LogEnd& end, const struct stat& before,
+           OutputFile* out) {
+  const std::string& cutPath = out->path;
+  struct stat now;
+  if (fstat(fd, &now) != 0 || now.st_size != before.st_size) {
+    discardOutput(out);
+    reportChanged(path);
     return 1;
   }
-  if (fd < 0) return fail("cannot create", cutPath);
-  bool ok = writeAll(fd, end.cut, end.cutSize) && fsync(fd) == 0;
-  int error = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && !syncFolderOf(cutPath)) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
+  if (!commitOutput(out)) return 1;
+  // The cut bytes are safe in LOG.cut; only now may they leave the log.
+  if (fstat(fd, &now) != 0 || now.st_size != before.st_size) {
+    reportChanged(path);
     unlink(cutPath.c_str());
-    errno = error;
-    return fail("cannot write", cutPath);
+    return 1;
   }
+  if (ftruncate(fd, static_cast<off_t>(end.wholeSize)) != 0) {
+    // The log still holds the cut bytes: a LOG.cut beside it would hold
+    // them twice.
+    int status = fail("cannot truncate", path);
+    unlink(cutPath.c_str());
+    return status;
+  }
+  if (fsync(fd) != 0) return fail("cannot sync", path);
   return 0;
 }
 
+// Only a regular file is a log to mend.
+void reportNotRegular(const std::string& path) {
+  std::fprintf(stderr, "krel-log repair: %s is not a regular file\n", path.c_str());
+}
+
+// A device or a FIFO is refused before it is opened: a device may change
+// when it is opened for writing. (A directory is left to the open, which
+// says why it fails.)
+bool mayOpen(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return true;
+  if (!S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode) && !S_ISFIFO(info.st_mode)) return true;
+  reportNotRegular(path);
+  return false;
+}
+
 int repairLog(const std::string& path) {
+  if (!mayOpen(path)) return 1;
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail("cannot open", path);
   struct stat before;
@@ -106,7 +153,7 @@ int repairLog(const std::string& path) {
     return status;
   }
   if (!S_ISREG(before.st_mode)) {
-    std::fprintf(stderr, "krel-log repair: %s is not a regular file\n", path.c_str());
+    reportNotRegular(path);
     close(fd);
     return 1;
   }
@@ -139,34 +186,21 @@ int repairLog(const std::string& path) {
     return 1;
   }
   const std::string cutPath = path + ".cut";
-  if (int status = saveCut(cutPath, end, before.st_mode); status != 0) {
+  OutputFile out;
+  if (!writeCut(cutPath, end, before.st_mode, &out)) {
     close(fd);
-    return status;
-  }
-  // The cut bytes are safe in LOG.cut; only now may they leave the log.
-  if (fstat(fd, &now) != 0 || now.st_size != before.st_size) {
-    reportChanged(path);
-    close(fd);
-    unlink(cutPath.c_str());
     return 1;
   }
-  if (ftruncate(fd, static_cast<off_t>(end.wholeSize)) != 0) {
-    // The log still holds the cut bytes: a LOG.cut beside it would hold
-    // them twice.
-    int status = fail("cannot truncate", path);
-    close(fd);
-    unlink(cutPath.c_str());
-    return status;
-  }
-  if (fsync(fd) != 0) {
-    int status = fail("cannot sync", path);
-    close(fd);
-    return status;
-  }
+  HeldSignals held;
+  holdSignals(&held);
+  const int status = cutLog(fd, path, end, before, &out);
   close(fd);
-  std::printf("krel-log repair: moved %zu bytes from byte %llu of %s to %s\n", end.cutSize,
-              end.wholeSize, path.c_str(), cutPath.c_str());
-  return 0;
+  if (status == 0) {
+    std::printf("krel-log repair: moved %zu bytes from byte %llu of %s to %s\n", end.cutSize,
+                end.wholeSize, path.c_str(), cutPath.c_str());
+  }
+  releaseSignals(held);
+  return status;
 }
 
 int repairCommand(const Invocation& call) { return repairLog(call.operands[0]); }

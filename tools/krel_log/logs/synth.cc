@@ -130,7 +130,11 @@ void writeSession(Writer& w, Random& rng, const SynthOptions& o, uint32_t time,
 // seconds (the modem hanging up) follows each. Where the records are too
 // dense for events of their natural lengths, lengths and pauses shrink in
 // proportion, so that the events fill about half of the span and never run
-// past its end.
+// past its end. An event lasts at least a second while the records are
+// kFineStep or more apart; closer than that, a whole second each would
+// take more than the line has and push the records to the span's end, so
+// the line keeps its events' ends to the 1/65536 second and a record's
+// duration is the whole seconds between its start and its end (often 0).
 struct Event {
   uint32_t start;
   uint32_t duration;
@@ -145,6 +149,10 @@ struct Line {
 
   // Mean natural length of the events per record, in seconds.
   static constexpr uint64_t kMeanBusy = 150;
+  // The closest mean distance of records, 1.5 seconds, at which every
+  // event may last a whole second: about 1.15 seconds of each record's
+  // distance then go to the event and its pause.
+  static constexpr uint64_t kFineStep = 3 << 15;
 
   // `natural` seconds scaled down to the records' density.
   uint64_t scaled(uint64_t natural, uint64_t unit) const {
@@ -156,6 +164,7 @@ struct Line {
   // or, when the line is still taken then, as soon as it is free. Without
   // `pause`, the next event follows at once (an answered call's session).
   Event take(uint64_t clock, uint32_t natural, bool pause = true) {
+    if (step < kFineStep) return takeFine(clock, natural, pause);
     uint64_t at = clock > free ? clock : free;
     uint64_t t = at >> 16;
     if (t < last) t = last;
@@ -167,6 +176,19 @@ struct Line {
     last = t;
     owesPause = pause;
     return {static_cast<uint32_t>(t), static_cast<uint32_t>(duration)};
+  }
+  // take for records closer than kFineStep: the event ends to the 1/65536
+  // second, and its record holds the whole seconds up to that end.
+  Event takeFine(uint64_t clock, uint32_t natural, bool pause) {
+    uint64_t at = clock > free ? clock : free;
+    if (at < last << 16) at = last << 16;
+    if (at > end << 16) at = end << 16;
+    uint64_t until = at + scaled(natural, 1 << 16);
+    if (until > end << 16) until = end << 16;
+    free = until;
+    last = at >> 16;
+    owesPause = pause;
+    return {static_cast<uint32_t>(last), static_cast<uint32_t>((until >> 16) - last)};
   }
   // A mark, which does not hold the line, at `clock` or after the last
   // record.
@@ -186,6 +208,9 @@ struct Line {
 };
 
 
+// The densest log synth writes: records a second of the span, on average.
+constexpr uint64_t kMostASecond = 256;
+
 int synthCommand(const Invocation& call) {
   SynthOptions o;
   if (!readOptions(call, &o)) return 2;
@@ -193,6 +218,17 @@ int synthCommand(const Invocation& call) {
   uint64_t span = static_cast<uint64_t>(o.days) * 86400;
   uint64_t start = end > span ? end - span : 0;
   span = end - start;
+  // The records' times step by a mean distance kept in 1/65536 seconds;
+  // more than kMostASecond records a second would lose more than 1/256 of
+  // the span to that rounding (and a span of 0 seconds holds none).
+  if (o.records > span * kMostASecond) {
+    return usageError(*call.command,
+                      "%llu records in a span of %llu seconds are more than %llu a second; "
+                      "give fewer --records, more --days or a later --end",
+                      static_cast<unsigned long long>(o.records),
+                      static_cast<unsigned long long>(span),
+                      static_cast<unsigned long long>(kMostASecond));
+  }
 
   Writer w;
   OutputFile out;

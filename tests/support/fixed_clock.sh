@@ -1,11 +1,11 @@
 # Sourced by the tests in shell: `faketime` as the tests call it
 # (faketime [-f] TIME PROGRAM ARGS...).
 #
-# With KREL_TEST_FIXED_CLOCK_PRELOAD set (CMakeLists.txt sets it for a
-# 32-bit target with a 64-bit time_t, whose faketime wrapper hangs under
-# qemu-arm) no wrapper runs: PROGRAM runs with that LD_PRELOAD and the
-# FAKETIME that the wrapper would give, TIME frozen with -f and running from
-# TIME without, as test_support.cc does.
+# With KREL_TEST_FIXED_CLOCK_PRELOAD set (CMakeLists.txt sets it, and says
+# why, for a 32-bit target with a 64-bit time_t) no wrapper runs: PROGRAM
+# runs with that LD_PRELOAD and the FAKETIME that the wrapper would give,
+# TIME frozen with -f and running from TIME without, as test_support.cc
+# does.
 #
 # Otherwise the wrapper runs, and again where it failed before the program
 # started (it finds the shared memory of an earlier wrapper that was killed,

@@ -1,24 +1,28 @@
-// The wall clock that FAKETIME fixes, for the 64-bit time calls of a 32-bit
-// program built with a 64-bit time_t (_TIME_BITS=64): __time64,
-// __clock_gettime64, __gettimeofday64 and __timespec_get64, which Debian's
-// 32-bit libfaketime does not intercept (it has only the 32-bit time,
-// clock_gettime...). The test support preloads it beside libfaketime on such
-// a target (test_support.cc, fixed_clock.sh); krel and krel-log know
-// nothing of it.
+// The wall clock that FAKETIME fixes, for a 32-bit program built with a
+// 64-bit time_t (_TIME_BITS=64), whose time calls are the 64-bit ones:
+// __time64, __clock_gettime64, __gettimeofday64 and __timespec_get64.
+// Debian's 32-bit libfaketime intercepts only the 32-bit time,
+// clock_gettime..., and under qemu-arm its shared memory hangs; on such a
+// target the test support preloads this in its place (test_support.cc,
+// fixed_clock.sh). krel and krel-log know nothing of it.
 //
-// It reads FAKETIME itself rather than forwarding to the 32-bit calls: their
-// time_t ends in January 2038, and the tests fix clocks up to 2106. Of
-// libfaketime's forms it knows the two that the test support gives, with
-// the date read as local time in the program's TZ as libfaketime reads it:
+// It reads FAKETIME itself, as libfaketime does, rather than forwarding to
+// the 32-bit calls: their time_t ends in January 2038, and the tests fix
+// clocks up to 2106. Of libfaketime's forms it knows the two that the test
+// support gives, the date read as local time in the program's TZ as
+// libfaketime reads it:
 //   "YYYY-MM-DD HH:MM:SS"   the clock stands at that moment;
 //   "@YYYY-MM-DD HH:MM:SS"  the clock starts there as the program starts
 //                           and runs on.
-// Limits: only the wall clock is fixed (time, gettimeofday, timespec_get of
-// TIME_UTC, clock_gettime of CLOCK_REALTIME and CLOCK_REALTIME_COARSE); the
-// monotonic and CPU clocks, sleeps, timers and file times stay real, and a
-// date whose moment is -1 (1969-12-31 23:59:59 UTC) cannot be given. Without
-// FAKETIME the clock is the real one; a FAKETIME of another form ends the
-// program at its start with status 125 and a message on standard error.
+// Limits: only the wall clock of the 64-bit calls is fixed (time,
+// gettimeofday, timespec_get of TIME_UTC, clock_gettime of CLOCK_REALTIME
+// and CLOCK_REALTIME_COARSE); the 32-bit calls, the monotonic and CPU
+// clocks, sleeps, timers and file times stay real, a clock that runs does
+// not go on from a parent to its children (each starts at the date), and a
+// date whose moment is -1 (1969-12-31 23:59:59 UTC) cannot be given.
+// Without FAKETIME the clock is the real one; a FAKETIME of another form
+// ends the program at its start with status 125 and a message on standard
+// error.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>

@@ -250,11 +250,14 @@ CommandResult finishCommand(StartedCommand& command, int seconds) {
 
 namespace {
 
-// The libraries that fix the clock of a program started by hand, for
-// LD_PRELOAD: faketime's library for this machine's kind of binary, and
-// where CMakeLists.txt builds one, the 64-bit time calls' stand-in beside
-// it. Empty when faketime's library is not installed.
+// What LD_PRELOAD names to fix the clock of a program started by hand:
+// where CMakeLists.txt builds fixed_clock_time64.c, that; else faketime's
+// library for this machine's kind of binary, or nothing when it is not
+// installed.
 std::string fixedClockPreload() {
+#ifdef KREL_TEST_FIXED_CLOCK_PRELOAD
+  return KREL_TEST_FIXED_CLOCK_PRELOAD;
+#else
 #if defined(__x86_64__)
   const char* triplet = "x86_64-linux-gnu";
 #elif defined(__aarch64__)
@@ -267,11 +270,7 @@ std::string fixedClockPreload() {
   const char* triplet = "";
 #endif
   const std::string path = std::string("/usr/lib/") + triplet + "/faketime/libfaketime.so.1";
-  if (!fileExists(path)) return std::string();
-#ifdef KREL_TEST_FIXED_CLOCK_PRELOAD
-  return KREL_TEST_FIXED_CLOCK_PRELOAD;
-#else
-  return path;
+  return fileExists(path) ? path : std::string();
 #endif
 }
 
@@ -292,21 +291,16 @@ CommandResult runUnderFaketime(const std::vector<std::string>& clock,
                                const std::vector<std::string>& env) {
   skipWithoutFixedClock();
 #ifdef KREL_TEST_FIXED_CLOCK_PRELOAD
-  // faketime's wrapper hangs under qemu-arm: its library and the 64-bit
-  // calls' stand-in are preloaded here with the FAKETIME that the wrapper
-  // would give, frozen for "-f TIME" and running from TIME for "TIME".
+  // No wrapper (CMakeLists.txt says why): fixed_clock_time64.c is preloaded
+  // with the FAKETIME that the wrapper would give, frozen for "-f TIME" and
+  // running from TIME for "TIME".
   const bool frozen = clock.size() == 2 && clock[0] == "-f";
   if (!frozen && clock.size() != 1) {
     ADD_FAILURE() << "a fixed clock is \"-f TIME\" or \"TIME\"";
     return CommandResult{};
   }
-  const std::string preload = fixedClockPreload();
-  if (preload.empty()) {
-    ADD_FAILURE() << "faketime's library is not installed";
-    return CommandResult{};
-  }
   std::vector<std::string> fixed = env;
-  fixed.push_back("LD_PRELOAD=" + preload);
+  fixed.push_back("LD_PRELOAD=" + fixedClockPreload());
   fixed.push_back(frozen ? "FAKETIME=" + clock[1] : "FAKETIME=@" + clock[0]);
   return runCommand(program, fixed);
 #else

@@ -48,6 +48,7 @@ if [ -n "${KREL_TEST_NO_FIXED_CLOCK:-}" ]; then
   echo "SKIP: faketime cannot fix the clock of this target's programs"
   exit 77
 fi
+source "$source_dir/tests/support/fixed_clock.sh"
 # faketime preloads its library ahead of a sanitizer build's runtime.
 export ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1
 

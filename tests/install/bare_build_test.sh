@@ -4,7 +4,7 @@
 # krel and krel-log, and they write a report of a synthetic week.
 # Arguments: CMAKE SOURCE_DIR
 set -euo pipefail
-source "$(dirname "$0")/fixed_clock.sh"
+source "$(dirname "$0")/../support/fixed_clock.sh"
 cmake=$1 source=$2
 fail() { echo "FAIL: $*"; exit 1; }
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/krel-bare-XXXXXX")

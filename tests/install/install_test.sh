@@ -7,7 +7,7 @@
 # Arguments: CMAKE BUILD_DIR SOURCE_DIR BINDIR MANDIR DOCDIR (the last three
 # relative to the prefix, as GNUInstallDirs gives them).
 set -euo pipefail
-source "$(dirname "$0")/fixed_clock.sh"
+source "$(dirname "$0")/../support/fixed_clock.sh"
 cmake=$1 build=$2 source=$3 bindir=$4 mandir=$5 docdir=$6
 
 fail() { echo "FAIL: $*"; exit 1; }

@@ -6,7 +6,7 @@
 # wrapper, under a fixed clock and zone.
 # Arguments: KREL KREL_LOG KREL_RUN (the built binaries and the script).
 set -euo pipefail
-source "$(dirname "$0")/fixed_clock.sh"
+source "$(dirname "$0")/../support/fixed_clock.sh"
 krel=$1 krel_log=$2 krel_run=$3
 fail() { echo "FAIL: $*"; exit 1; }
 # Every case runs krel under a fixed clock, which faketime cannot give the

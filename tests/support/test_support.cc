@@ -248,32 +248,16 @@ CommandResult finishCommand(StartedCommand& command, int seconds) {
   return collect(command, seconds);
 }
 
-CommandResult runUnderFaketime(const std::vector<std::string>& clock,
-                               const std::vector<std::string>& program,
-                               const std::vector<std::string>& env) {
-#ifdef KREL_TEST_NO_FIXED_CLOCK
-  // faketime cannot fix the clock of this target's programs (CMakeLists.txt
-  // says why): the whole test stops here as skipped (77 to CTest).
-  std::printf("SKIP: faketime cannot fix the clock of this target's programs\n");
-  std::fflush(stdout);
-  std::_Exit(77);
-#endif
-  std::vector<std::string> argv = {"/usr/bin/faketime"};
-  argv.insert(argv.end(), clock.begin(), clock.end());
-  argv.insert(argv.end(), program.begin(), program.end());
-  constexpr int kAttempts = 5;
-  for (int attempt = 1;; ++attempt) {
-    CommandResult result = runCommand(argv, env);
-    const bool wrapperFailed = result.status != 0 && result.out.empty() &&
-                               result.err.rfind("faketime: ", 0) == 0;
-    if (!wrapperFailed || attempt == kAttempts) return result;
-  }
-}
-
 namespace {
 
-// faketime's library for this machine's kind of binary.
-std::string fakeClockLibrary() {
+// What LD_PRELOAD names to fix the clock of a program started by hand:
+// where CMakeLists.txt builds fixed_clock_time64.c, that; else faketime's
+// library for this machine's kind of binary, or nothing when it is not
+// installed.
+std::string fixedClockPreload() {
+#ifdef KREL_TEST_FIXED_CLOCK_PRELOAD
+  return KREL_TEST_FIXED_CLOCK_PRELOAD;
+#else
 #if defined(__x86_64__)
   const char* triplet = "x86_64-linux-gnu";
 #elif defined(__aarch64__)
@@ -287,20 +271,57 @@ std::string fakeClockLibrary() {
 #endif
   const std::string path = std::string("/usr/lib/") + triplet + "/faketime/libfaketime.so.1";
   return fileExists(path) ? path : std::string();
+#endif
 }
 
-}  // namespace
-
-int startUnderFakeClock(const std::vector<std::string>& program, const std::string& output,
-                        const std::string& now, const std::string& tz, int user,
-                        const std::vector<int>& ignored) {
+// Stops the whole test as skipped (77 to CTest) where faketime cannot fix
+// the clock of this target's programs (CMakeLists.txt says why).
+void skipWithoutFixedClock() {
 #ifdef KREL_TEST_NO_FIXED_CLOCK
-  // As runUnderFaketime: this target's clock cannot be fixed.
   std::printf("SKIP: faketime cannot fix the clock of this target's programs\n");
   std::fflush(stdout);
   std::_Exit(77);
 #endif
-  const std::string library = fakeClockLibrary();
+}
+
+}  // namespace
+
+CommandResult runUnderFaketime(const std::vector<std::string>& clock,
+                               const std::vector<std::string>& program,
+                               const std::vector<std::string>& env) {
+  skipWithoutFixedClock();
+#ifdef KREL_TEST_FIXED_CLOCK_PRELOAD
+  // No wrapper (CMakeLists.txt says why): fixed_clock_time64.c is preloaded
+  // with the FAKETIME that the wrapper would give, frozen for "-f TIME" and
+  // running from TIME for "TIME".
+  const bool frozen = clock.size() == 2 && clock[0] == "-f";
+  if (!frozen && clock.size() != 1) {
+    ADD_FAILURE() << "a fixed clock is \"-f TIME\" or \"TIME\"";
+    return CommandResult{};
+  }
+  std::vector<std::string> fixed = env;
+  fixed.push_back("LD_PRELOAD=" + fixedClockPreload());
+  fixed.push_back(frozen ? "FAKETIME=" + clock[1] : "FAKETIME=@" + clock[0]);
+  return runCommand(program, fixed);
+#else
+  std::vector<std::string> argv = {"/usr/bin/faketime"};
+  argv.insert(argv.end(), clock.begin(), clock.end());
+  argv.insert(argv.end(), program.begin(), program.end());
+  constexpr int kAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    CommandResult result = runCommand(argv, env);
+    const bool wrapperFailed = result.status != 0 && result.out.empty() &&
+                               result.err.rfind("faketime: ", 0) == 0;
+    if (!wrapperFailed || attempt == kAttempts) return result;
+  }
+#endif
+}
+
+int startUnderFakeClock(const std::vector<std::string>& program, const std::string& output,
+                        const std::string& now, const std::string& tz, int user,
+                        const std::vector<int>& ignored) {
+  skipWithoutFixedClock();
+  const std::string library = fixedClockPreload();
   if (library.empty()) return -1;
   std::vector<std::string> environment = {
       "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp", "LC_ALL=C",

@@ -108,7 +108,11 @@ std::string sourceDir();
 // The wrapper names a semaphore after its own process id and will not
 // start when an earlier wrapper of the same id died and left it behind:
 // the program has not run then, and the run is tried again (a few times,
-// each under a new id). Where faketime cannot fix the clock (a build with
+// each under a new id). On a 32-bit target with a 64-bit time_t
+// (KREL_TEST_FIXED_CLOCK_PRELOAD) no wrapper runs: fixed_clock_time64.c is
+// preloaded with the FAKETIME that the wrapper would give ("-f TIME"
+// frozen, "TIME" running from TIME; no other form).
+// Where faketime cannot fix the clock (a build with
 // KREL_TEST_NO_FIXED_CLOCK) the test process exits with status 77 instead,
 // which CTest counts as a skipped test.
 CommandResult runUnderFaketime(const std::vector<std::string>& clock,
@@ -116,7 +120,8 @@ CommandResult runUnderFaketime(const std::vector<std::string>& clock,
                                const std::vector<std::string>& env = {});
 
 // A program started in the background as the child itself, under the
-// fixed clock of faketime's library (preloaded, FAKETIME "@now"), so that a
+// fixed clock of faketime's library (preloaded, FAKETIME "@now"; or of
+// fixed_clock_time64.c where runUnderFaketime preloads that), so that a
 // signal sent to it reaches it alone and waitForProgram sees it end.
 // Standard output and error go to the file `output` (appended, both); with
 // `user` other than -1 a test running as root runs it as that user (and

@@ -110,7 +110,7 @@ TEST(Synth, NoSecondHoldsMoreThanOnePercentOfTheRecords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.records) + " records over " + c.days + " days, " + c.nodes +
                  " nodes");
-    const std::vector<Record> records = readRecords(synth(dir, c.records, c.days, "1", c.nodes));
+    const std::vector<Record> records = recordsOf(synth(dir, c.records, c.days, "1", c.nodes));
     ASSERT_EQ(records.size(), std::stoul(c.records));
     // In time order (checked above), so each second's records are a run.
     size_t most = 0;
@@ -158,7 +158,7 @@ TEST(Synth, RefusesMoreThan256RecordsASecond) {
   CommandResult r =
       runCommand({krelLogBinary(), "synth", "--end=39", "--records=9984", dir.file("out.log")});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(readRecords(readFile(dir.file("out.log"))).size(), 9984u);
+  EXPECT_EQ(recordsOf(readFile(dir.file("out.log"))).size(), 9984u);
 }
 
 // The fortnight: a line once busy for 373 of its 336 hours.

@@ -70,7 +70,7 @@ bool writeCut(const std::string& cutPath, const LogEnd& end, mode_t logMode, Out
     return false;
   }
   if (!openOutput("repair", cutPath.c_str(), OutputRules{}, out)) return false;
-  out->mode &= static_cast<int>(logMode & 0666);
+  out->pending.mode &= static_cast<int>(logMode & 0666);
   // Flushed before the signals are held: a file-size limit ends the run,
   // or fails the write, while only the temporary exists.
   if (std::fwrite(end.cut, 1, end.cutSize, out->stream) == end.cutSize &&

@@ -13,6 +13,7 @@
 #include "report/template_line.h"
 #include "report/utf8_check.h"
 #include "report/values.h"
+#include "run/message_texts.h"
 #include "run/messages.h"
 
 namespace {
@@ -29,17 +30,12 @@ std::string shellWord(const std::string& text) {
   return word + "'";
 }
 
-// The one warning for a template in UTF-8, on standard error: the report
-// is written as it is (its bytes are the template's), and what is printed
-// on standard output stays a run's own messages.
-void warnUtf8Template(const std::string& path) {
-  const std::string word = shellWord(path);
-  std::fprintf(stderr,
-               "krel: warning: template %s is in UTF-8, but the report is written in code page "
-               "437 (each character beyond ASCII becomes 2 to 4 characters); convert it with: "
-               "iconv -f UTF-8 -t CP437 %s > %s\n",
-               path.c_str(), word.c_str(), shellWord(path + ".cp437").c_str());
-  std::fflush(stderr);
+// The one warning for a template in UTF-8, a note: the report is written
+// as it is (its bytes are the template's), and what is printed on standard
+// output stays a run's own messages.
+void warnUtf8Template(MessageSink& messages, const std::string& path) {
+  printNote(messages, message::kUtf8Template, path.c_str(), shellWord(path).c_str(),
+            shellWord(path + ".cp437").c_str());
 }
 
 }  // namespace
@@ -55,7 +51,7 @@ ReportStatus writeReport(ReportContext& report) {
     templ = nullptr;
   }
   if (templ == nullptr) {
-    printMessage(report.messages, "\nERROR: Can not open template file %s\n", templatePath.c_str());
+    printMessage(report.messages, message::kTemplateNotOpened, templatePath.c_str());
     return ReportStatus::kTemplateNotOpened;
   }
 
@@ -66,7 +62,7 @@ ReportStatus writeReport(ReportContext& report) {
   const std::string statPath = report.settings.statPath.value_or("");
   // A temporary beside STATFILE, renamed over it by closeReport.
   if (!openReportFile(statPath, &report.file)) {
-    printMessage(report.messages, "\nERROR: Can not open statfile %s\n", statPath.c_str());
+    printMessage(report.messages, message::kStatFileNotOpened, statPath.c_str());
     std::fclose(templ);
     return ReportStatus::kStatFileNotOpened;
   }
@@ -91,8 +87,8 @@ ReportStatus writeReport(ReportContext& report) {
     compileLine(reader.line, *line);
     if (expandRest(report, LineRest{line.get(), 0}) != 0) {
       std::fclose(templ);
-      printMessage(report.messages, " at line %d\n", reader.number);
-      if (isUtf8Text(utf8, false)) warnUtf8Template(templatePath);
+      printMessage(report.messages, message::kAtLine, reader.number);
+      if (isUtf8Text(utf8, false)) warnUtf8Template(report.messages, templatePath);
       return ReportStatus::kLineFailed;
     }
   }
@@ -101,10 +97,10 @@ ReportStatus writeReport(ReportContext& report) {
   if (readFailed) {
     dropOutput(report.out);
     discardReportFile(&report.file);
-    printMessage(report.messages, "\nERROR: Can not read template file %s\n", templatePath.c_str());
+    printMessage(report.messages, message::kTemplateNotRead, templatePath.c_str());
     return ReportStatus::kTemplateReadFailed;
   }
-  if (isUtf8Text(utf8, true)) warnUtf8Template(templatePath);
+  if (isUtf8Text(utf8, true)) warnUtf8Template(report.messages, templatePath);
   return ReportStatus::kWritten;
 }
 
@@ -168,5 +164,5 @@ void closeReport(ReportContext& report) {
     if (std::fflush(stream) != 0 || std::ferror(stream)) failed = true;
     if (std::fclose(stream) != 0) failed = true;
   }
-  if (failed) printMessage(report.messages, "\nERROR: Can not write statfile %s\n", path.c_str());
+  if (failed) printMessage(report.messages, message::kStatFileNotWritten, path.c_str());
 }

@@ -53,6 +53,14 @@ void printMessage(MessageSink& sink, const char* format, ...) {
   va_end(args);
 }
 
+void printNote(MessageSink& sink, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(sink.notes, format, args);
+  va_end(args);
+  std::fflush(sink.notes);
+}
+
 const std::vector<std::string>& keptMessageLines(MessageSink& sink) {
   keepLine(sink);
   return sink.lines;

@@ -11,6 +11,7 @@
 
 #include "log/record_reader.h"
 #include "log/selection.h"
+#include "run/message_texts.h"
 #include "run/messages.h"
 #include "stats/accumulate.h"
 #include "stats/day_counts.h"
@@ -47,10 +48,10 @@ bool awaitTail(size_t cut, uint64_t offset, int& waits) {
 
 // Reads and counts on this thread alone, from the file's offset `from`
 // (where a record begins) to the file's end, through a buffer of
-// `bufferSize` bytes (more than a record). Returns 0 when the log ends
-// after a whole record, -1 (not yet reported) for a cut last record or a
-// read error.
-int readAlone(Counting& counting, int fd, uint64_t from, size_t bufferSize) {
+// `bufferSize` bytes (more than a record). True when the log ends after a
+// whole record; false (not yet reported) for a cut last record or a read
+// error.
+bool readAlone(Counting& counting, int fd, uint64_t from, size_t bufferSize) {
   RecordReader reader;
   openRecordReader(reader, fd, bufferSize);
   reader.front = from;
@@ -60,28 +61,27 @@ int readAlone(Counting& counting, int fd, uint64_t from, size_t bufferSize) {
     const ReadEnd end = readAndWalk(reader, [&](const uint8_t* p, const uint8_t* limit) {
       return countRecords(counting, p, limit, limit);
     });
-    if (end != ReadEnd::kEndOfFile) return -1;
-    if (reader.used == 0) return 0;
+    if (end != ReadEnd::kEndOfFile) return false;
+    if (reader.used == 0) return true;
     if (readOffset(reader) != before) waits = 0;
-    if (!awaitTail(reader.used, readOffset(reader), waits)) return -1;
+    if (!awaitTail(reader.used, readOffset(reader), waits)) return false;
   }
 }
 
 // Counts the log from its start to its end: first, in pieces where the
 // plan takes them, the bytes the file holds now; then alone whatever
 // follows (what the mailer appends meanwhile, and a record cut at the
-// end). Returns 0, or -1 (not yet reported) for a damaged log or a read
-// error.
-int countWholeLog(Counting& counting, int fd, const struct stat& info, const ReadTuning& tuning,
+// end). False (not yet reported) for a damaged log or a read error.
+bool countWholeLog(Counting& counting, int fd, const struct stat& info, const ReadTuning& tuning,
                   size_t bufferSize) {
   const int pieces = planPieces(info, tuning);
   uint64_t from = 0;
   if (pieces > 1) {
     const uint64_t size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
     const RangeEnd end = readInPieces(counting, fd, size, pieces, tuning);
-    if (end.failed) return -1;
+    if (end.failed) return false;
     from = end.offset;
-    if (lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) return -1;
+    if (lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) return false;
   }
   return readAlone(counting, fd, from, bufferSize);
 }
@@ -106,21 +106,21 @@ void computePeriod(RunSettings& settings, LocalClock& clock, Moment now) {
   }
 }
 
-int readEventLog(RunSettings& settings, LocalClock& clock, RunCounts& counts,
-                 MessageSink& messages) {
+LogReadResult readEventLog(RunSettings& settings, LocalClock& clock, RunCounts& counts,
+                           MessageSink& messages) {
   return readEventLogAt(settings, clock, counts, messages, currentMoment());
 }
 
-int readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts& counts,
-                   MessageSink& messages, Moment now, const ReadTuning& tuning) {
+LogReadResult readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts& counts,
+                             MessageSink& messages, Moment now, const ReadTuning& tuning) {
   const char* path = settings.logPath ? settings.logPath->c_str() : "";
   const int fd = open(path, O_RDONLY);
   // A folder opens on Linux but can never be read: it is no log.
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     if (fd >= 0) close(fd);
-    printMessage(messages, "\nERROR: Can not open file %s\n", path);
-    return -1;
+    printMessage(messages, message::kLogNotOpened, path);
+    return LogReadResult::kNotOpened;
   }
   computePeriod(settings, clock, now);
   prepareDayCounts(counts.days, settings, clock, now);
@@ -134,8 +134,11 @@ int readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts& counts,
           : kBlockSize;
   const size_t tunedBuffer =
       tuning.bufferSize > 0 ? std::max(tuning.bufferSize, kLongestRecord) : bufferSize;
-  const int status = countWholeLog(counting, fd, info, tuning, tunedBuffer);
+  const bool whole = countWholeLog(counting, fd, info, tuning, tunedBuffer);
   close(fd);
-  if (status != 0) printMessage(messages, "\nERROR: Log file have invalid format\n");
-  return status;
+  if (!whole) {
+    printMessage(messages, message::kLogInvalid);
+    return LogReadResult::kInvalid;
+  }
+  return LogReadResult::kRead;
 }

@@ -1,3 +1,4 @@
+#include "command/complain.h"
 #include "command/options.h"
 
 #include <charconv>
@@ -77,9 +78,7 @@ void printToolHelp(const CommandSpec* const* commands, size_t count) {
 }
 
 int toolUsageError(const char* format, const char* what) {
-  std::fputs("krel-log: ", stderr);
-  std::fprintf(stderr, format, what);
-  std::fputs("\nTry 'krel-log --help' for more information.\n", stderr);
+  complainOfUsage(nullptr, format, what);
   return 2;
 }
 
@@ -145,14 +144,12 @@ const char* valueOf(const Invocation& call, size_t index) {
 }  // namespace
 
 int usageError(const CommandSpec& command, const char* format, ...) {
-  std::fprintf(stderr, "krel-log %s: ", command.name);
   va_list args;
   va_start(args, format);
   // The analyzer loses the va_start above when it follows a caller of this
   // file into the function.
-  std::vfprintf(stderr, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
+  complainWith(command.name, true, format, args);  // NOLINT(clang-analyzer-valist.Uninitialized)
   va_end(args);
-  std::fprintf(stderr, "\nTry 'krel-log %s --help' for more information.\n", command.name);
   return 2;
 }
 

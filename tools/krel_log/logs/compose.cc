@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "command/complain.h"
 #include "logs/log_commands.h"
 #include "logs/log_text.h"
 #include "command/output.h"
@@ -23,8 +24,7 @@ int composeCommand(const Invocation& call) {
   const bool fromStdin = std::strcmp(textPath, "-") == 0;
   FILE* text = fromStdin ? stdin : std::fopen(textPath, "r");
   if (text == nullptr) {
-    std::fprintf(stderr, "krel-log compose: cannot open %s: %s\n", textPath,
-                 std::strerror(errno));
+    complain("compose", kCannotOpen, textPath, std::strerror(errno));
     return 1;
   }
   std::vector<uint8_t> bytes;
@@ -34,12 +34,12 @@ int composeCommand(const Invocation& call) {
   size_t capacity = 0;
   for (long number = 1; getline(&line, &capacity, text) >= 0; ++number) {
     if (!parseLine(line, bytes, error)) {
-      std::fprintf(stderr, "krel-log: %s:%ld: %s\n", textPath, number, error.c_str());
+      complain(nullptr, "%s:%ld: %s", textPath, number, error.c_str());
       ok = false;
     }
   }
   if (std::ferror(text)) {
-    std::fprintf(stderr, "krel-log compose: cannot read %s\n", textPath);
+    complain("compose", kCannotRead, textPath);
     ok = false;
   }
   std::free(line);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "command/complain.h"
 #include "logs/log_commands.h"
 #include "log/record_reader.h"
 #include "logs/log_shape.h"
@@ -29,7 +30,7 @@ struct LogEnd {
 };
 
 int fail(const char* what, const std::string& path) {
-  std::fprintf(stderr, "krel-log repair: %s %s: %s\n", what, path.c_str(), std::strerror(errno));
+  complain("repair", kFileFailed, what, path.c_str(), std::strerror(errno));
   return 1;
 }
 
@@ -53,8 +54,7 @@ bool findLogEnd(int fd, LogEnd* end, LogShape* shape) {
 
 // The mailer wrote to the log meanwhile: its end is no longer known.
 void reportChanged(const std::string& path) {
-  std::fprintf(stderr, "krel-log repair: %s changed while it was read; stop the mailer first\n",
-               path.c_str());
+  complain("repair", "%s changed while it was read; stop the mailer first", path.c_str());
 }
 
 bool writeAll(int fd, const uint8_t* bytes, size_t size) {
@@ -73,8 +73,7 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size) {
 int saveCut(const std::string& cutPath, const LogEnd& end, mode_t logMode) {
   int fd = open(cutPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, logMode & 0666);
   if (fd < 0 && errno == EEXIST) {
-    std::fprintf(stderr, "krel-log repair: %s exists already; move it away first\n",
-                 cutPath.c_str());
+    complain("repair", "%s exists already; move it away first", cutPath.c_str());
     return 1;
   }
   if (fd < 0) return fail("cannot create", cutPath);
@@ -106,7 +105,7 @@ int repairLog(const std::string& path) {
     return status;
   }
   if (!S_ISREG(before.st_mode)) {
-    std::fprintf(stderr, "krel-log repair: %s is not a regular file\n", path.c_str());
+    complain("repair", "%s is not a regular file", path.c_str());
     close(fd);
     return 1;
   }
@@ -120,13 +119,12 @@ int repairLog(const std::string& path) {
   // Any file walks as records; only a log may be cut.
   std::string reason;
   if (judgeLog(shape, &reason) != LogVerdict::Log) {
-    std::fprintf(stderr, "krel-log repair: %s does not look like an event log (%s)\n",
-                 path.c_str(), reason.c_str());
+    complain("repair", kNotALog, path.c_str(), reason.c_str());
     close(fd);
     return 1;
   }
   if (end.cutSize == 0) {
-    std::fprintf(stderr, "krel-log repair: %s is whole, nothing to do\n", path.c_str());
+    complain("repair", "%s is whole, nothing to do", path.c_str());
     close(fd);
     return 1;
   }

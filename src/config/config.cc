@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -242,14 +243,19 @@ bool interpretConfigLine(RunSettings& settings, MessageSink& messages, char* lin
 
 bool readConfig(RunSettings& settings, MessageSink& messages, const char* path) {
   FILE* file = std::fopen(path, "rb");
+  int error = errno;
   // A folder opens on Linux but can never be read: it is no configuration.
   struct stat info;
-  if (file != nullptr && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
-    std::fclose(file);
-    file = nullptr;
+  if (file != nullptr) {
+    error = fstat(fileno(file), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (error != 0) {
+      std::fclose(file);
+      file = nullptr;
+    }
   }
   if (file == nullptr) {
     printMessage(messages, message::kConfigNotOpened, path);
+    printNote(messages, message::kNoteCannotOpen, "config file", path, std::strerror(error));
     return false;
   }
   // A read that meets the end of the file is not interpreted: a last line
@@ -270,9 +276,11 @@ bool readConfig(RunSettings& settings, MessageSink& messages, const char* path) 
   }
   // A read that failed is no end of the file: what follows was never seen.
   const bool readFailed = lineReadFailed(reader);
+  const int readError = errno;
   std::fclose(file);
   if (readFailed) {
     printMessage(messages, message::kConfigNotRead, path);
+    printNote(messages, message::kNoteCannotRead, "config file", path, std::strerror(readError));
     return false;
   }
   return true;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -43,15 +44,21 @@ void warnUtf8Template(MessageSink& messages, const std::string& path) {
 ReportStatus writeReport(ReportContext& report) {
   const std::string templatePath = report.settings.templatePath.value_or("");
   FILE* templ = std::fopen(templatePath.c_str(), "rb");
+  int error = errno;
   // A folder opens on Linux but can never be read; taking it as an empty
   // template would empty the report.
   struct stat info;
-  if (templ != nullptr && (fstat(fileno(templ), &info) != 0 || S_ISDIR(info.st_mode))) {
-    std::fclose(templ);
-    templ = nullptr;
+  if (templ != nullptr) {
+    error = fstat(fileno(templ), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (error != 0) {
+      std::fclose(templ);
+      templ = nullptr;
+    }
   }
   if (templ == nullptr) {
     printMessage(report.messages, message::kTemplateNotOpened, templatePath.c_str());
+    printNote(report.messages, message::kNoteCannotOpen, "TEMPLATE", templatePath.c_str(),
+              std::strerror(error));
     return ReportStatus::kTemplateNotOpened;
   }
 
@@ -62,7 +69,10 @@ ReportStatus writeReport(ReportContext& report) {
   const std::string statPath = report.settings.statPath.value_or("");
   // A temporary beside STATFILE, renamed over it by closeReport.
   if (!openReportFile(statPath, &report.file)) {
+    const int openError = errno;
     printMessage(report.messages, message::kStatFileNotOpened, statPath.c_str());
+    printNote(report.messages, message::kNoteCannotOpen, "STATFILE", statPath.c_str(),
+              std::strerror(openError));
     std::fclose(templ);
     return ReportStatus::kStatFileNotOpened;
   }
@@ -93,11 +103,14 @@ ReportStatus writeReport(ReportContext& report) {
     }
   }
   const bool readFailed = lineReadFailed(reader);
+  const int readError = errno;
   std::fclose(templ);
   if (readFailed) {
     dropOutput(report.out);
     discardReportFile(&report.file);
     printMessage(report.messages, message::kTemplateNotRead, templatePath.c_str());
+    printNote(report.messages, message::kNoteCannotRead, "TEMPLATE", templatePath.c_str(),
+              std::strerror(readError));
     return ReportStatus::kTemplateReadFailed;
   }
   if (isUtf8Text(utf8, true)) warnUtf8Template(report.messages, templatePath);

@@ -39,12 +39,32 @@ inline constexpr char kTooManyCycleLines[] = "\nERROR: Too many NodeCycle lines 
 // After a wrong line of the configuration or the template.
 inline constexpr char kAtLine[] = " at line %d\n";
 
-// Notes: the operator's extra help, on the notes stream (standard error).
-// The template's path, the path as a shell word and the converted
-// file's path as a shell word.
+// Notes: the operator's extra help, on the notes stream (standard error),
+// one line each, beside the message on standard output that stays as it is.
+//
+// The template's path, the path as a shell word and the converted file's
+// path as a shell word. TRANSLIT: a character that code page 437 lacks
+// becomes its nearest one rather than ending the conversion.
 inline constexpr char kUtf8Template[] =
     "krel: warning: template %s is in UTF-8, but the report is written in code page "
     "437 (each character beyond ASCII becomes 2 to 4 characters); convert it with: "
-    "iconv -f UTF-8 -t CP437 %s > %s\n";
+    "iconv -f UTF-8 -t CP437//TRANSLIT %s > %s\n";
+// A file that could not be opened or read: its keyword ("LOGFILE", or
+// "config file"), its path and the system's reason.
+inline constexpr char kNoteCannotOpen[] = "krel: cannot open %s %s: %s\n";
+inline constexpr char kNoteCannotRead[] = "krel: cannot read %s %s: %s\n";
+// A log that is compressed: its path, the compressor, the path again.
+inline constexpr char kNoteCompressedLog[] =
+    "krel: LOGFILE %s is compressed with %s, not an event log; krel-log cat reads it: "
+    "krel-log cat %s > FILE\n";
+// A log whose last record is cut: its path, the record's offset, the cut
+// part ("header", "payload") and how many of its bytes the log holds.
+inline constexpr char kNoteDamagedLog[] =
+    "krel: LOGFILE %s is damaged at byte %llu: a cut %s (%zu bytes)\n";
+// The period's first and last moments, and the days that gave them.
+inline constexpr char kNoteEmptyPeriod[] =
+    "krel: the period is empty: it begins %s, at or after its end %s (STARTDAY %d, ENDDAY %d)\n";
+// The log's path and the period's first and last moments.
+inline constexpr char kNoteNoEvent[] = "krel: no event of %s lies between %s and %s\n";
 
 }  // namespace message

@@ -23,6 +23,9 @@ struct MessageSink {
   std::string partial{};  // the line being printed, not ended yet
   uint64_t notKept = 0;
   FILE* notes = stderr;  // where printNote prints
+  // A keeping sink's notes, each also among its lines: the first
+  // kKeptMessageLimit of them.
+  std::vector<std::string> noteLines{};
 };
 
 // Prints one message, or a piece of one, in the printf manner to the
@@ -30,7 +33,8 @@ struct MessageSink {
 void printMessage(MessageSink& sink, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Prints one note, whole lines in the printf manner, to the sink's notes
-// stream, and flushes it.
+// stream, and flushes it. A keeping sink keeps its lines among the
+// messages' (keptMessageLines) and in noteLines.
 void printNote(MessageSink& sink, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The non-empty lines printed through a keeping sink, the first

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "log/record_reader.h"
@@ -15,6 +17,7 @@
 #include "run/messages.h"
 #include "stats/accumulate.h"
 #include "stats/day_counts.h"
+#include "stats/log_notes.h"
 #include "stats/pieces.h"
 #include "stats/record_counting.h"
 #include "time/system_time.h"
@@ -46,12 +49,27 @@ bool awaitTail(size_t cut, uint64_t offset, int& waits) {
   return true;
 }
 
+// Where a reading that did not reach a whole end stopped: at a read error
+// (errno's `error`), or at a record cut after `cut` bytes at `offset`.
+struct LogDamage {
+  bool readError = false;
+  int error = 0;
+  uint64_t offset = 0;
+  size_t cut = 0;
+};
+
+bool readFailed(LogDamage* damage) {
+  damage->readError = true;
+  damage->error = errno;
+  return false;
+}
+
 // Reads and counts on this thread alone, from the file's offset `from`
 // (where a record begins) to the file's end, through a buffer of
 // `bufferSize` bytes (more than a record). True when the log ends after a
 // whole record; false (not yet reported) for a cut last record or a read
-// error.
-bool readAlone(Counting& counting, int fd, uint64_t from, size_t bufferSize) {
+// error, as `damage` tells.
+bool readAlone(Counting& counting, int fd, uint64_t from, size_t bufferSize, LogDamage* damage) {
   RecordReader reader;
   openRecordReader(reader, fd, bufferSize);
   reader.front = from;
@@ -61,29 +79,34 @@ bool readAlone(Counting& counting, int fd, uint64_t from, size_t bufferSize) {
     const ReadEnd end = readAndWalk(reader, [&](const uint8_t* p, const uint8_t* limit) {
       return countRecords(counting, p, limit, limit);
     });
-    if (end != ReadEnd::kEndOfFile) return false;
+    if (end != ReadEnd::kEndOfFile) return readFailed(damage);
     if (reader.used == 0) return true;
     if (readOffset(reader) != before) waits = 0;
-    if (!awaitTail(reader.used, readOffset(reader), waits)) return false;
+    if (!awaitTail(reader.used, readOffset(reader), waits)) {
+      damage->offset = reader.front;
+      damage->cut = reader.used;
+      return false;
+    }
   }
 }
 
 // Counts the log from its start to its end: first, in pieces where the
 // plan takes them, the bytes the file holds now; then alone whatever
 // follows (what the mailer appends meanwhile, and a record cut at the
-// end). False (not yet reported) for a damaged log or a read error.
+// end). False (not yet reported) for a damaged log or a read error, as
+// `damage` tells.
 bool countWholeLog(Counting& counting, int fd, const struct stat& info, const ReadTuning& tuning,
-                  size_t bufferSize) {
+                   size_t bufferSize, LogDamage* damage) {
   const int pieces = planPieces(info, tuning);
   uint64_t from = 0;
   if (pieces > 1) {
     const uint64_t size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
     const RangeEnd end = readInPieces(counting, fd, size, pieces, tuning);
-    if (end.failed) return false;
+    if (end.failed) return readFailed(damage);
     from = end.offset;
-    if (lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) return false;
+    if (lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) return readFailed(damage);
   }
-  return readAlone(counting, fd, from, bufferSize);
+  return readAlone(counting, fd, from, bufferSize, damage);
 }
 
 }  // namespace
@@ -117,12 +140,23 @@ LogReadResult readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts
   const int fd = open(path, O_RDONLY);
   // A folder opens on Linux but can never be read: it is no log.
   struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  int error = errno;
+  if (fd >= 0 && fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (fd >= 0 && S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else if (fd >= 0) {
+    error = 0;
+  }
+  if (error != 0) {
     if (fd >= 0) close(fd);
     printMessage(messages, message::kLogNotOpened, path);
+    printNote(messages, message::kNoteCannotOpen, "LOGFILE", path, std::strerror(error));
     return LogReadResult::kNotOpened;
   }
+  noteCompressedLog(messages, path, fd);
   computePeriod(settings, clock, now);
+  noteEmptyPeriod(messages, settings, clock);
   prepareDayCounts(counts.days, settings, clock, now);
   Counting counting{settings, clock, counts, messages};
   // A small log is read alone through a buffer of about its size: a whole
@@ -134,11 +168,18 @@ LogReadResult readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts
           : kBlockSize;
   const size_t tunedBuffer =
       tuning.bufferSize > 0 ? std::max(tuning.bufferSize, kLongestRecord) : bufferSize;
-  const bool whole = countWholeLog(counting, fd, info, tuning, tunedBuffer);
+  LogDamage damage;
+  const bool whole = countWholeLog(counting, fd, info, tuning, tunedBuffer, &damage);
   close(fd);
   if (!whole) {
     printMessage(messages, message::kLogInvalid);
+    if (damage.readError) {
+      printNote(messages, message::kNoteCannotRead, "LOGFILE", path, std::strerror(damage.error));
+    } else {
+      noteCutRecord(messages, path, damage.offset, damage.cut);
+    }
     return LogReadResult::kInvalid;
   }
+  noteNoEvent(messages, settings, clock, counts);
   return LogReadResult::kRead;
 }

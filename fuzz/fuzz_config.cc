@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static InputFile input;
   const std::string& path = input.write(data, size);
   auto run = std::make_unique<FuzzRun>();
-  if (readConfig(run->settings, run->messages, path.c_str()) == 0 &&
-      checkRequiredKeywords(run->settings, run->messages) == 0) {
+  if (readConfig(run->settings, run->messages, path.c_str()) &&
+      checkRequiredKeywords(run->settings, run->messages)) {
     checkAccepted(*run);
   }
   return 0;

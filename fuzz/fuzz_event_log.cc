@@ -98,10 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   configureLogRun(*run, choice, path);
   static SpareTables spare;
   spare.allocate(*run);
-  const int status = readEventLogAt(run->settings, run->clock, run->counts, run->messages,
-                                    fuzzNowOf(choice), {.pieces = 1});
+  const LogReadResult status = readEventLogAt(run->settings, run->clock, run->counts,
+                                              run->messages, fuzzNowOf(choice), {.pieces = 1});
   checkAccumulated(*run);
-  if (status == 0 && run->counts.nodeCount != 0 && run->counts.dayCount != 0) {
+  if (status == LogReadResult::kRead && run->counts.nodeCount != 0 && run->counts.dayCount != 0) {
     busyToPercent(run->counts, run->settings.timeGrid);
     sortNodeTable(run->counts);
     buildTotals(run->counts);

@@ -62,7 +62,7 @@ class Capture {
 
 struct Reading {
   std::unique_ptr<FuzzRun> run = std::make_unique<FuzzRun>();
-  int status = 0;
+  LogReadResult status = LogReadResult::kRead;
   std::string printed;
 };
 

@@ -60,7 +60,7 @@ void SpareTables::release(FuzzRun& run) {
 void configure(FuzzRun& run, const char* line) {
   char text[256];
   std::snprintf(text, sizeof text, "%s", line);
-  fuzzCheck(interpretConfigLine(run.settings, run.messages, text) == 0, line);
+  fuzzCheck(interpretConfigLine(run.settings, run.messages, text), line);
 }
 
 void configureLogRun(FuzzRun& run, uint8_t choice, const std::string& path) {

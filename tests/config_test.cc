@@ -13,7 +13,7 @@
 namespace {
 
 struct ConfigResult {
-  int status = 0;
+  bool read = false;
   std::string out;
   std::unique_ptr<TestRun> run;
 };
@@ -26,7 +26,7 @@ ConfigResult readConfigText(const std::string& content) {
   ConfigResult result;
   result.run = std::make_unique<TestRun>();
   testing::internal::CaptureStdout();
-  result.status = readConfig(result.run->settings, result.run->messages, path.c_str());
+  result.read = readConfig(result.run->settings, result.run->messages, path.c_str());
   result.out = testing::internal::GetCapturedStdout();
   return result;
 }
@@ -90,7 +90,7 @@ TEST(WorkTimeTest, ValidFormsSetWindowAndGrid) {
   for (const WorkTimeCase& c : cases) {
     SCOPED_TRACE(c.lines);
     ConfigResult result = readConfigText(c.lines);
-    ASSERT_EQ(result.status, 0);
+    ASSERT_TRUE(result.read);
     EXPECT_EQ(result.out, "");
     const WorkWindow& window = result.run->settings.workWindow;
     EXPECT_EQ(window.span, c.span);
@@ -139,7 +139,7 @@ TEST(WorkTimeTest, InvalidValuesAreReportedAndLeaveTheWindowUnset) {
   for (const InvalidCase& c : cases) {
     SCOPED_TRACE(c.line);
     ConfigResult result = readConfigText("; work window\n" + c.line + "\n");
-    EXPECT_EQ(result.status, -1);
+    EXPECT_FALSE(result.read);
     EXPECT_EQ(result.out, "\nERROR: Invalid value '" + c.shown + "' at line 2\n");
     EXPECT_EQ(result.run->settings.workWindow.span, WindowSpan::kNotGiven);
   }
@@ -147,7 +147,7 @@ TEST(WorkTimeTest, InvalidValuesAreReportedAndLeaveTheWindowUnset) {
 
 TEST(WorkTimeTest, SecondLineIsDuplicateEvenAfterAnInvalidFirstForm) {
   ConfigResult twice = readConfigText("WORKTIME CM\nWorkTime 08:00-17:00\n");
-  EXPECT_EQ(twice.status, -1);
+  EXPECT_FALSE(twice.read);
   EXPECT_EQ(twice.out, "\nERROR: Duplicate keyword 'WorkTime' at line 2\n");
   // The first window stays in place.
   EXPECT_EQ(twice.run->settings.workWindow.span, WindowSpan::kWholeDay);
@@ -175,7 +175,7 @@ TEST(NumberValueTest, ValuesOfDigitsAndMinusSigns) {
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.value);
     ConfigResult result = readConfigText("STARTDAY " + c.value + "\n");
-    ASSERT_EQ(result.status, 0);
+    ASSERT_TRUE(result.read);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.run->settings.startDay, c.expected);
   }
@@ -189,7 +189,7 @@ TEST(NumberValueTest, OtherCharactersAndOutOfRangeValuesAreInvalid) {
   for (const std::string& value : values) {
     SCOPED_TRACE(value);
     ConfigResult result = readConfigText("\nCRASH " + value + "\n");
-    EXPECT_EQ(result.status, -1);
+    EXPECT_FALSE(result.read);
     EXPECT_EQ(result.out, "\nERROR: Invalid value '" + value + "' at line 2\n");
     EXPECT_EQ(result.run->settings.crashSeconds, notGiven);
   }
@@ -197,7 +197,7 @@ TEST(NumberValueTest, OtherCharactersAndOutOfRangeValuesAreInvalid) {
 
 TEST(NumberValueTest, EachNumberKeywordFillsItsField) {
   ConfigResult result = readConfigText("crash 30\nTz -2\nStartDay 7\nendday=1\n");
-  ASSERT_EQ(result.status, 0);
+  ASSERT_TRUE(result.read);
   const Settings& settings = result.run->settings;
   EXPECT_EQ(settings.crashSeconds, 30);
   EXPECT_EQ(settings.tzHours, -2);
@@ -207,7 +207,7 @@ TEST(NumberValueTest, EachNumberKeywordFillsItsField) {
 
 TEST(NumberValueTest, NotGivenMarkAllowsTheKeywordAgain) {
   ConfigResult result = readConfigText("STARTDAY -99\nSTARTDAY 3\nCRASH -99\ncrash 5\n");
-  ASSERT_EQ(result.status, 0);
+  ASSERT_TRUE(result.read);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.run->settings.startDay, 3);
   EXPECT_EQ(result.run->settings.crashSeconds, 5);
@@ -236,21 +236,21 @@ TEST(ConfigLineTest, SeparatorAfterTheKeywordIsDropped) {
   for (const SeparatorCase& c : cases) {
     SCOPED_TRACE(c.line);
     ConfigResult result = readConfigText(c.line + "\n");
-    ASSERT_EQ(result.status, 0);
+    ASSERT_TRUE(result.read);
     ASSERT_TRUE(result.run->settings.logPath.has_value());
     EXPECT_EQ(*result.run->settings.logPath, c.logPath);
   }
 
   // A digit right after a number keyword is the separator too.
   ConfigResult digits = readConfigText("STARTDAY12\nENDDAY3\n");
-  ASSERT_EQ(digits.status, 0);
+  ASSERT_TRUE(digits.read);
   EXPECT_EQ(digits.run->settings.startDay, 2);
   EXPECT_EQ(digits.run->settings.endDay, 0);
 }
 
 TEST(ConfigLineTest, TextKeywordsFillTheirFields) {
   ConfigResult result = readConfigText(kRequired);
-  ASSERT_EQ(result.status, 0);
+  ASSERT_TRUE(result.read);
   const Settings& settings = result.run->settings;
   EXPECT_EQ(settings.logPath, "/var/log/station.log");
   EXPECT_EQ(settings.statPath, "stat.txt");
@@ -285,14 +285,14 @@ TEST(ConfigLineTest, ErrorsNameTheLineCountingEveryRead) {
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.content);
     ConfigResult result = readConfigText(c.content);
-    EXPECT_EQ(result.status, -1);
+    EXPECT_FALSE(result.read);
     EXPECT_EQ(result.out, c.out);
   }
 }
 
 TEST(ConfigLineTest, StopsAtTheFirstFailureKeepingEarlierValues) {
   ConfigResult result = readConfigText("LOGFILE a\nFOO\nSTATFILE b\n");
-  EXPECT_EQ(result.status, -1);
+  EXPECT_FALSE(result.read);
   EXPECT_EQ(result.run->settings.logPath, "a");
   EXPECT_FALSE(result.run->settings.statPath.has_value());
 }
@@ -303,7 +303,7 @@ TEST(ReadConfigTest, CrLfLinesReadLikeLfLines) {
   std::string crlf = "LOGFILE log.bin\r\nSTATFILE stat.txt \r\nTEMPLATE t.tpl;x\r\n"
                      "STARTDAY 7\r\nENDDAY 1\r\nWORKTIME 08:00-17:30\r\n";
   ConfigResult result = readConfigText(crlf);
-  ASSERT_EQ(result.status, 0);
+  ASSERT_TRUE(result.read);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.run->settings.logPath, "log.bin");
   EXPECT_EQ(result.run->settings.statPath, "stat.txt");
@@ -314,17 +314,17 @@ TEST(ReadConfigTest, CrLfLinesReadLikeLfLines) {
 
 TEST(ReadConfigTest, LastLineWithoutLineFeedIsIgnored) {
   ConfigResult result = readConfigText("LOGFILE a\nSTATFILE b");
-  ASSERT_EQ(result.status, 0);
+  ASSERT_TRUE(result.read);
   EXPECT_EQ(result.run->settings.logPath, "a");
   EXPECT_FALSE(result.run->settings.statPath.has_value());
 
   // Even a wrong last line is not looked at.
   ConfigResult wrong = readConfigText("LOGFILE a\nFOO");
-  EXPECT_EQ(wrong.status, 0);
+  EXPECT_TRUE(wrong.read);
   EXPECT_EQ(wrong.out, "");
 
   ConfigResult empty = readConfigText("");
-  EXPECT_EQ(empty.status, 0);
+  EXPECT_TRUE(empty.read);
   EXPECT_EQ(empty.out, "");
 }
 
@@ -334,7 +334,7 @@ TEST(ReadConfigTest, LongLinesAreReadInPiecesOf1023Bytes) {
   ASSERT_EQ(first.size(), 1023u);
   std::string second = "STATFILE " + std::string(1500 - 1023 - 9, 'q');
   ConfigResult result = readConfigText(first + second + "\nFOO\n");
-  EXPECT_EQ(result.status, -1);
+  EXPECT_FALSE(result.read);
   EXPECT_EQ(result.out, "\nERROR: Unknown keyword 'FOO' at line 3\n");
   EXPECT_EQ(result.run->settings.logPath, std::string(1015, 'p'));
   EXPECT_EQ(result.run->settings.statPath, std::string(1500 - 1023 - 9, 'q'));
@@ -353,7 +353,7 @@ TEST(ReadConfigTest, NulBytesEndTheLineRead) {
   std::string content = std::string("LOGFILE a\0b c\n", 14) + std::string("\0FOO\n", 5) +
                         std::string("STATFILE s\n");
   ConfigResult result = readConfigText(content);
-  ASSERT_EQ(result.status, 0);
+  ASSERT_TRUE(result.read);
   EXPECT_EQ(result.run->settings.logPath, "a");
   EXPECT_EQ(result.run->settings.statPath, "s");
 
@@ -367,10 +367,10 @@ TEST(ReadConfigTest, MissingFileIsReportedWithItsPath) {
   std::string path = dir.file("absent.cfg");
   TestRun run;
   testing::internal::CaptureStdout();
-  int status = readConfig(run.settings, run.messages, path.c_str());
+  const bool read = readConfig(run.settings, run.messages, path.c_str());
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nERROR: Can not open config file " + path + "\n");
-  EXPECT_EQ(status, -1);
+  EXPECT_FALSE(read);
 }
 
 // ------------------------------------------------------------ required keywords
@@ -396,15 +396,15 @@ TEST(RequiredKeywordsTest, ReportsTheFirstMissingInOrder) {
   for (const RequiredCase& c : cases) {
     SCOPED_TRACE(c.content);
     ConfigResult result = readConfigText(c.content);
-    ASSERT_EQ(result.status, 0);
+    ASSERT_TRUE(result.read);
     testing::internal::CaptureStdout();
-    int status = checkRequiredKeywords(result.run->settings, result.run->messages);
+    const bool complete = checkRequiredKeywords(result.run->settings, result.run->messages);
     std::string out = testing::internal::GetCapturedStdout();
     if (c.missing == nullptr) {
-      EXPECT_EQ(status, 0);
+      EXPECT_TRUE(complete);
       EXPECT_EQ(out, "");
     } else {
-      EXPECT_EQ(status, -1);
+      EXPECT_FALSE(complete);
       EXPECT_EQ(out, std::string("\nERROR: Keyword '") + c.missing + "' not found in config file\n");
     }
   }

@@ -86,7 +86,8 @@ Counted countLog(const std::string& path, const WorkWindow& window, const ReadTu
   run.settings.timeGrid = {24, 2};
   run.counts.days.wanted = true;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(readEventLogAt(run.settings, run.clock, run.counts, run.messages, kNoon, tuning), 0);
+  EXPECT_EQ(readEventLogAt(run.settings, run.clock, run.counts, run.messages, kNoon, tuning),
+            LogReadResult::kRead);
   Counted c;
   c.out = testing::internal::GetCapturedStdout();
   c.rows = run.counts.days.rows;

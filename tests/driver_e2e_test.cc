@@ -38,7 +38,7 @@ TEST(DriverE2eTest, MissingConfigFileCreatesNothing) {
   std::string path = dir.file("absent.cfg");
   CommandResult result = runKrel({path});
   EXPECT_EQ(result.out, std::string(kBanner) + "\nERROR: Can not open config file " + path + "\n");
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "krel: cannot open config file " + path + ": No such file or directory\n");
   EXPECT_EQ(result.status, 255);
   EXPECT_TRUE(folderEntries(dir.path()).empty());
 }
@@ -92,7 +92,8 @@ TEST(DriverE2eTest, MissingLogLeavesTheReportUnchanged) {
     CommandResult result = runKrel({path});
     EXPECT_EQ(result.out,
               std::string(kBanner) + "\nERROR: Can not open file " + dir.file("station.log") + "\n");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "krel: cannot open LOGFILE " + dir.file("station.log") +
+                              ": No such file or directory\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(readFile(dir.file("stat.txt")), "last week's report\n");
   }
@@ -114,7 +115,8 @@ TEST(DriverE2eTest, SecondArgumentIsIgnored) {
   EXPECT_EQ(valid.out,
             std::string(kBanner) + "\nERROR: Can not open file " + dir.file("station.log") + "\n");
   EXPECT_EQ(valid.status, 0);
-  EXPECT_EQ(valid.err, "");
+  EXPECT_EQ(valid.err, "krel: cannot open LOGFILE " + dir.file("station.log") +
+                           ": No such file or directory\n");
 }
 
 }  // namespace
@@ -125,7 +127,7 @@ TEST(DriverE2eTest, SecondArgumentIsIgnored) {
 TEST(DriverE2eTest, AConfigFileThatCannotBeReadIsAFailure) {
   CommandResult result = runKrel({"/proc/self/mem"});
   EXPECT_EQ(result.out, std::string(kBanner) + "\nERROR: Can not read config file /proc/self/mem\n");
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "krel: cannot read config file /proc/self/mem: Input/output error\n");
   EXPECT_EQ(result.status, 255);
 }
 
@@ -144,14 +146,18 @@ TEST(DriverE2eTest, HelpAndVersion) {
     bool fileNamedHelp;     // a file --help in the current folder
     std::string out;
     int status;
+    std::string err = "";
   };
   const std::string banner = kBanner;
   const Case cases[] = {
       {"--help", false, help, 0},
       {"--version", false, "krel " KREL_VERSION "\n", 0},
-      {"--help --version", false, banner + "\nERROR: Can not open config file --help\n", 255},
-      {"--HELP", false, banner + "\nERROR: Can not open config file --HELP\n", 255},
-      {"-h", false, banner + "\nERROR: Can not open config file -h\n", 255},
+      {"--help --version", false, banner + "\nERROR: Can not open config file --help\n", 255,
+       "krel: cannot open config file --help: No such file or directory\n"},
+      {"--HELP", false, banner + "\nERROR: Can not open config file --HELP\n", 255,
+       "krel: cannot open config file --HELP: No such file or directory\n"},
+      {"-h", false, banner + "\nERROR: Can not open config file -h\n", 255,
+       "krel: cannot open config file -h: No such file or directory\n"},
       {"--help", true, banner + "\nERROR: Unknown keyword 'hello' at line 1\n", 255},
       {"", false, banner + "\nUSAGE: Krel <config_file>\n", 255},
   };
@@ -163,7 +169,7 @@ TEST(DriverE2eTest, HelpAndVersion) {
     CommandResult result =
         runUnderFaketime({"2026-12-22 12:00:00"}, {"/bin/sh", "-c", script}, {"TZ=UTC"});
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.status, c.status);
   }
 }

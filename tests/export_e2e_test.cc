@@ -315,7 +315,10 @@ TEST(ExportE2e, AFailedRunIsKrelsMessageOnStandardErrorAndNoOutput) {
     EXPECT_EQ(exported.status, 1);
     EXPECT_EQ(exported.out, "");
     std::string expected = c.err;
-    if (!c.composeLog) expected = "\nERROR: Can not open file " + station.log + "\n";
+    if (!c.composeLog) {
+      expected = "\nERROR: Can not open file " + station.log + "\nkrel: cannot open LOGFILE " +
+                 station.log + ": No such file or directory\n";
+    }
     EXPECT_EQ(exported.err, expected);
     EXPECT_FALSE(fileExists(out));
     CommandResult toStdout = runExport({station.config}, "UTC");

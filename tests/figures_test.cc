@@ -65,7 +65,8 @@ TEST(Figures, NodeFiguresReadTheNodeAndTheirTotalsTheSameCounter) {
 int64_t templateValue(const TestRun& run, const char* expression) {
   int64_t value = 0;
   MessageSink messages;
-  EXPECT_EQ(evaluateExactExpression(valueInputsOf(run.report), messages, expression, &value), 0)
+  EXPECT_EQ(evaluateExactExpression(valueInputsOf(run.report), messages, expression, &value),
+            ValueResult::kWritten)
       << expression;
   return value;
 }

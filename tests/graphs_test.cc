@@ -335,9 +335,9 @@ TEST_F(TotalGraphReport, SumsTheMatchingNodes) {
 
   // Until the next TotalGraph the node keywords read the pattern's sums, and
   // NodeGraph draws an empty line.
-  ASSERT_EQ(evaluateField(run.report, "NodeIns", nullptr, nullptr), 0);
+  ASSERT_EQ(evaluateField(run.report, "NodeIns", nullptr, nullptr), ValueResult::kWritten);
   reportWrite(run.report, " ", 1);
-  ASSERT_EQ(evaluateField(run.report, "NodeLinks", nullptr, nullptr), 0);
+  ASSERT_EQ(evaluateField(run.report, "NodeLinks", nullptr, nullptr), ValueResult::kWritten);
   reportWrite(run.report, " ", 1);
   tagNodeGraph(run.report);
   EXPECT_EQ(take(), "7 2 " + hours);
@@ -370,7 +370,7 @@ TEST_F(TotalGraphReport, NoMatchClearsTheTotals) {
   EXPECT_EQ(run.report.patternTotals.ins, 0);
   EXPECT_EQ(run.report.patternTotals.inMail, 0);
   EXPECT_EQ(run.report.patternTotals.line, nullptr);
-  ASSERT_EQ(evaluateField(run.report, "NodeLinks", nullptr, nullptr), 0);
+  ASSERT_EQ(evaluateField(run.report, "NodeLinks", nullptr, nullptr), ValueResult::kWritten);
   EXPECT_EQ(take(), "0");
 }
 

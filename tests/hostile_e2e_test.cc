@@ -77,14 +77,23 @@ std::string cannotOpen(Input input, const std::string& path) {
   return "";
 }
 
+// The note beside the message, with the system's reason.
+std::string cannotOpenNote(Input input, const std::string& path, const std::string& reason) {
+  const char* keyword = input == Input::Config ? "config file"
+                        : input == Input::Log  ? "LOGFILE"
+                                               : "TEMPLATE";
+  return "krel: cannot open " + std::string(keyword) + " " + path + ": " + reason + "\n";
+}
+
 // A configuration problem stops before the tables with 255 and creates no
 // report; a log or template problem ends with 0 and leaves the old report.
-void expectCannotOpen(Station& station, Input input, const std::string& path) {
+void expectCannotOpen(Station& station, Input input, const std::string& path,
+                      const std::string& reason) {
   writeFile(station.report, kOldReport);
   CommandResult r = runKrel({useInput(station, input, path)});
   EXPECT_EQ(r.status, input == Input::Config ? 255 : 0);
   EXPECT_EQ(r.out, banner(cannotOpen(input, path)));
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, cannotOpenNote(input, path, reason));
   EXPECT_EQ(readFile(station.report), kOldReport);
 }
 
@@ -106,7 +115,7 @@ TEST(HostileE2e, AFolderIsReportedAsAFileThatCannotBeOpened) {
     Station station;
     std::string folder = station.dir.file("folder");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    expectCannotOpen(station, c.input, folder);
+    expectCannotOpen(station, c.input, folder, "Is a directory");
   }
 }
 
@@ -118,7 +127,7 @@ TEST(HostileE2e, AnUnreadableFileIsReportedAsOneThatCannotBeOpened) {
     std::string locked = station.dir.file("locked");
     writeFile(locked, "LOGFILE x\n");
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-    expectCannotOpen(station, c.input, locked);
+    expectCannotOpen(station, c.input, locked, "Permission denied");
   }
 }
 
@@ -132,7 +141,11 @@ TEST(HostileE2e, EmptyFilesAndDevNull) {
       if (path != "/dev/null") writeFile(path, "");
       writeFile(station.report, kOldReport);
       CommandResult r = runKrel({useInput(station, c.input, path)});
-      EXPECT_EQ(r.err, "");
+      // An empty log holds no event of the period (today, as runKrel's clock has it).
+      EXPECT_EQ(r.err, c.input != Input::Log ? ""
+                                             : "krel: no event of " + path +
+                                                   " lies between 2026-12-22 00:00 and "
+                                                   "2026-12-22 23:59\n");
       switch (c.input) {
         case Input::Config:
           EXPECT_EQ(r.status, 255);
@@ -186,7 +199,8 @@ TEST(HostileE2e, BinaryGarbageAsLog) {
     writeFile(station.log, garbage(256 * 1024, 12345));
     CommandResult r = runKrel({station.config});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "krel: LOGFILE " + station.log +
+                         " is damaged at byte 262137: a cut payload (7 bytes)\n");
     EXPECT_EQ(r.out.rfind(kBanner, 0), 0u) << r.out;
   }
 }

@@ -39,6 +39,19 @@ std::string weekLog() {
 
 // A station with a template, an old output of the command and, when
 // `withLog`, the week's log.
+// What a run printed on standard error without krel's notes (a note tells
+// why the run counted less; these tests look at what is left behind).
+std::string withoutKrelNotes(const std::string& err) {
+  std::string kept;
+  for (size_t at = 0; at < err.size();) {
+    size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    if (err.compare(at, 6, "krel: ") != 0) kept.append(err, at, end - at);
+    at = end;
+  }
+  return kept;
+}
+
 struct Station {
   StationFiles files{kSettings};
   std::string out;
@@ -162,7 +175,7 @@ TEST(KrelLogLeftover, ASignalEndsTheRunAndRemovesItsTemporary) {
       CommandResult r = finishCommand(run, kSeconds);
       EXPECT_EQ(r.status, 128 + signal.number);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(withoutEmulatorNotes(r.err), "");
+      EXPECT_EQ(withoutKrelNotes(withoutEmulatorNotes(r.err)), "");
       EXPECT_EQ(folderSnapshot(station.files.dir.path()), before);
     }
   }
@@ -184,7 +197,7 @@ TEST(KrelLogLeftover, AFileSizeLimitEndsTheRunAndRemovesItsTemporary) {
     CommandResult r = finishCommand(run, kSeconds);
     EXPECT_EQ(r.status, 128 + SIGXFSZ);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(withoutEmulatorNotes(r.err), "");
+    EXPECT_EQ(withoutKrelNotes(withoutEmulatorNotes(r.err)), "");
     EXPECT_EQ(folderSnapshot(station.files.dir.path()), before);
   }
 }
@@ -234,7 +247,7 @@ TEST(KrelLogLeftover, AFailedRunLeavesTheFolderAsItWas) {
     }
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(withoutKrelNotes(r.err), err);
     EXPECT_EQ(folderSnapshot(station.files.dir.path()), before);
   }
 }
@@ -266,8 +279,8 @@ TEST(KrelLogLeftover, AFailingRenameRemovesTheTemporary) {
     CommandResult r = finishCommand(run, kSeconds);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "krel-log " + command + ": cannot write " + station.out + ": " +
-                         std::strerror(EISDIR) + "\n");
+    EXPECT_EQ(withoutKrelNotes(r.err), "krel-log " + command + ": cannot write " + station.out +
+                                           ": " + std::strerror(EISDIR) + "\n");
     EXPECT_EQ(folderSnapshot(station.files.dir.path()), before);
   }
 }

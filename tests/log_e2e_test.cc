@@ -30,7 +30,12 @@ const char* const kNow = "2026-12-22 12:00:00";
 }  // namespace
 
 TEST(LogE2e, DamagedLogPrintsTheMessageAndWritesNoReport) {
-  for (const char* cut : {"hex 01 02 03 04", "hex 8e ce 28 6b 05 02 00 9c 13"}) {
+  const struct {
+    const char* cut;
+    const char* damage;
+  } cases[] = {{"hex 01 02 03 04", "a cut header (4 bytes)"},
+               {"hex 8e ce 28 6b 05 02 00 9c 13", "a cut payload (9 bytes)"}};
+  for (const auto& [cut, damage] : cases) {
     SCOPED_TRACE(cut);
     Station station("CM");
     composeLog("2026-12-22 10:00:00 Incoming 600 2:5020/10 1 2 3 4 5 6\n" + std::string(cut) +
@@ -40,7 +45,8 @@ TEST(LogE2e, DamagedLogPrintsTheMessageAndWritesNoReport) {
     CommandResult r = runKrel({station.config}, kNow, "Europe/Berlin");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Log file have invalid format\n");
-    EXPECT_EQ(r.err, "");
+    // The whole session record before the cut takes 61 bytes.
+    EXPECT_EQ(r.err, "krel: LOGFILE " + station.log + " is damaged at byte 61: " + damage + "\n");
     EXPECT_EQ(readFile(station.report), "last week's report");
   }
 }
@@ -65,7 +71,10 @@ TEST(LogE2e, MissingEmptyAndSessionlessLogsWriteNoReport) {
     CommandResult r = runKrel({station.config}, kNow, "Europe/Berlin");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, kBanner);
-    EXPECT_EQ(r.err, "");
+    // Events without sessions still lie in the period.
+    EXPECT_EQ(r.err, *text != '\0' ? ""
+                                    : "krel: no event of " + station.log +
+                                          " lies between 2026-12-22 08:00 and 2026-12-22 20:00\n");
     EXPECT_FALSE(fileExists(station.report));
   }
 }

@@ -331,7 +331,7 @@ void addRecord(std::string& log, Moment time, uint8_t type, uint32_t duration) {
 }
 
 struct ReadResult {
-  int status;
+  LogReadResult status;
   std::string out;
 };
 
@@ -344,8 +344,8 @@ ReadResult readLog(TestRun& run, const std::string& path, const ReadTuning& tuni
   run.settings.workWindow = {WindowSpan::kWholeDay, {0, 0, 0}, {23, 59, 59}};
   run.settings.timeGrid = {24, 2};
   testing::internal::CaptureStdout();
-  int status = readEventLogAt(run.settings, run.clock, run.counts, run.messages,
-                              static_cast<Moment>(std::time(nullptr)), tuning);
+  const LogReadResult status = readEventLogAt(run.settings, run.clock, run.counts, run.messages,
+                                              static_cast<Moment>(std::time(nullptr)), tuning);
   std::fflush(stdout);
   return {status, testing::internal::GetCapturedStdout()};
 }
@@ -385,7 +385,7 @@ TEST(LogRead, MissingAndEmptyLogs) {
   {
     TestRun run;
     ReadResult r = readLog(run, dir.file("absent.log"));
-    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.status, LogReadResult::kNotOpened);
     EXPECT_EQ(r.out, "\nERROR: Can not open file " + dir.file("absent.log") + "\n");
   }
   {
@@ -394,7 +394,7 @@ TEST(LogRead, MissingAndEmptyLogs) {
       SCOPED_TRACE(way.name);
       TestRun run;
       ReadResult r = readLog(run, dir.file("empty.log"), way.tuning);
-      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.status, LogReadResult::kRead);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(run.counts.dayCount, 0);
       releaseRunState(run);
@@ -430,7 +430,7 @@ TEST(LogRead, EveryCutIsDamageAndKeepsTheRecordsBefore) {
       if (ends[i] <= length) expected = busy[i];
       whole = whole || ends[i] == length;
     }
-    EXPECT_EQ(r.status, whole ? 0 : -1);
+    EXPECT_EQ(r.status, whole ? LogReadResult::kRead : LogReadResult::kInvalid);
     EXPECT_EQ(r.out, whole ? "" : "\nERROR: Log file have invalid format\n");
     EXPECT_EQ(run.counts.busySeconds, expected);
     releaseRunState(run);
@@ -458,7 +458,7 @@ TEST(LogRead, RecordsStraddlingBlocks) {
     SCOPED_TRACE(way.name);
     TestRun run;
     ReadResult r = readLog(run, dir.file("big.log"), way.tuning);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, LogReadResult::kRead);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(run.counts.dialCount, kRounds);
     EXPECT_EQ(run.counts.onlineSeconds, 2 * kRounds);
@@ -475,7 +475,7 @@ TEST(LogRead, AReadErrorIsReportedAsDamage) {
     SCOPED_TRACE(way.name);
     TestRun run;
     ReadResult r = readLog(run, "/proc/self/mem", way.tuning);
-    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.status, LogReadResult::kInvalid);
     EXPECT_EQ(r.out, "\nERROR: Log file have invalid format\n");
     releaseRunState(run);
   }
@@ -510,7 +510,7 @@ TEST(LogRead, LogWrittenWhileItIsRead) {
     TestRun run;
     ReadResult r = readLog(run, fifo, tuning);
     writer.join();
-    EXPECT_EQ(r.status, cutAtEnd ? -1 : 0);
+    EXPECT_EQ(r.status, cutAtEnd ? LogReadResult::kInvalid : LogReadResult::kRead);
     EXPECT_EQ(r.out, cutAtEnd ? "\nERROR: Log file have invalid format\n" : "");
     EXPECT_EQ(run.counts.onlineSeconds, 500);
     releaseRunState(run);
@@ -599,7 +599,7 @@ ReadResult countLog(TestRun& run, const std::string& path, const ReadTuning& tun
                                  static_cast<uint8_t>(window.endMinute),
                                  static_cast<uint8_t>(window.wholeDay ? 59 : 0)};
   testing::internal::CaptureStdout();
-  int status = readEventLogAt(run.settings, run.clock, run.counts, run.messages, now, tuning);
+  const LogReadResult status = readEventLogAt(run.settings, run.clock, run.counts, run.messages, now, tuning);
   std::fflush(stdout);
   return {status, testing::internal::GetCapturedStdout()};
 }
@@ -646,7 +646,7 @@ void expectReadAsAlone(const std::string& path, const Tunings& tunings, std::ini
       SCOPED_TRACE("window from " + std::to_string(window.startHour) + ", crash " + std::to_string(crash));
       TestRun alone;
       const ReadResult expected = countLog(alone, path, {.pieces = 1}, window, crash, now);
-      ASSERT_EQ(expected.status, 0);
+      ASSERT_EQ(expected.status, LogReadResult::kRead);
       check(alone, expected, window);
       for (const ReadTuning& tuning : tunings) {
         SCOPED_TRACE(std::to_string(tuning.pieces) + " pieces, prefix " + std::to_string(tuning.prefix) +
@@ -802,7 +802,7 @@ TEST(LogRead, RecordsAppendedWhileTheLogIsReadInPieces) {
     SCOPED_TRACE(std::to_string(tuning.pieces) + " pieces");
     writeFile(path, initial);
     TestRun before;
-    ASSERT_EQ(countLog(before, path, {.pieces = 1}, kDayWindow, 300).status, 0);
+    ASSERT_EQ(countLog(before, path, {.pieces = 1}, kDayWindow, 300).status, LogReadResult::kRead);
     const int32_t onlineBefore = before.counts.onlineSeconds;
     releaseRunState(before);
 
@@ -823,7 +823,7 @@ TEST(LogRead, RecordsAppendedWhileTheLogIsReadInPieces) {
     done = true;
     writer.join();
     close(fd);
-    ASSERT_EQ(got.status, 0);
+    ASSERT_EQ(got.status, LogReadResult::kRead);
     ASSERT_EQ(got.out, "");
     const int32_t taken = run.counts.onlineSeconds - onlineBefore;
     ASSERT_GE(taken, 20);
@@ -834,7 +834,7 @@ TEST(LogRead, RecordsAppendedWhileTheLogIsReadInPieces) {
     writeFile(prefixPath, prefix);
     TestRun alone;
     const ReadResult expected = countLog(alone, prefixPath, {.pieces = 1}, kDayWindow, 300);
-    EXPECT_EQ(expected.status, 0);
+    EXPECT_EQ(expected.status, LogReadResult::kRead);
     expectSameCounts(alone, run);
     releaseRunState(alone);
     releaseRunState(run);
@@ -868,7 +868,7 @@ TEST(LogRead, DaysOpenAsAloneAcrossDecades) {
       SCOPED_TRACE(way.name);
       TestRun run;
       ReadResult r = readLog(run, dir.file("decades.log"), way.tuning);
-      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.status, LogReadResult::kRead);
       EXPECT_EQ(run.counts.dayCount, c.days);
       EXPECT_EQ(run.counts.dialCount, 150 * static_cast<int32_t>(c.clusters.size()));
       releaseRunState(run);

@@ -289,7 +289,7 @@ TEST(ReportE2e, AUtf8TemplateIsWarnedAbout) {
     const std::string warning =
         "krel: warning: template " + station.templ +
         " is in UTF-8, but the report is written in code page 437 (each character beyond ASCII "
-        "becomes 2 to 4 characters); convert it with: iconv -f UTF-8 -t CP437 " +
+        "becomes 2 to 4 characters); convert it with: iconv -f UTF-8 -t CP437//TRANSLIT " +
         station.templ + " > " + station.templ + ".cp437\n";
     EXPECT_EQ(r.err, c.warned ? warning : "");
   }
@@ -310,5 +310,5 @@ TEST(ReportE2e, TheWarningQuotesATemplatePathForTheShell) {
   EXPECT_EQ(r.err, "krel: warning: template " + templ +
                        " is in UTF-8, but the report is written in code page 437 (each character "
                        "beyond ASCII becomes 2 to 4 characters); convert it with: iconv -f UTF-8 "
-                       "-t CP437 " + quoted + "' > " + quoted + ".cp437'\n");
+                       "-t CP437//TRANSLIT " + quoted + "' > " + quoted + ".cp437'\n");
 }

@@ -89,6 +89,19 @@ bool othersCanReach(const std::string& path) {
 
 // Runs krel CONFIG as `user` (as root; as itself otherwise), in the
 // background and waited for: its status and its output (both streams).
+// Krel's output without its notes: standard error, where a note goes, shares
+// the file here and comes first, unbuffered.
+std::string withoutNotes(const std::string& out) {
+  std::string kept;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    end = end == std::string::npos ? out.size() : end + 1;
+    if (out.compare(at, 6, "krel: ") != 0) kept.append(out, at, end - at);
+    at = end;
+  }
+  return kept;
+}
+
 CommandResult runKrelAs(int user, const std::string& config, const std::string& outputFile) {
   std::filesystem::remove(outputFile);
   CommandResult result;
@@ -388,7 +401,7 @@ TEST(ReportFileE2e, EachKindOfStatFile) {
         runKrelAs(c.unprivileged ? kNobody : -1, f.config, outputs.file("out"));
     std::string message = c.message;
     if (const size_t at = message.find('@'); at != std::string::npos) message.replace(at, 1, stat);
-    EXPECT_EQ(r.out, kBanner + message);
+    EXPECT_EQ(withoutNotes(r.out), kBanner + message);
     EXPECT_EQ(r.status, c.status);
     std::set<std::string> after = names(f.dir.path());
     after.erase("new.txt");  // what the link to nothing names

@@ -13,6 +13,8 @@
 
 namespace {
 
+using enum ValueResult;  // the tables' results
+
 // The report as an in-memory stream for the time of one evaluation.
 class ReportCapture {
  public:
@@ -42,7 +44,7 @@ class ReportCapture {
 };
 
 struct FieldResult {
-  int result = 0;
+  ValueResult result = ValueResult::kWritten;
   std::string report;
   std::string out;
 };
@@ -113,7 +115,7 @@ TEST_F(ValuesTest, ExpressionsFollowPrecedenceAndLeftToRightOrder) {
   for (const ExpressionCase& c : cases) {
     SCOPED_TRACE(c.expression);
     FieldResult field = evaluate(run, c.expression);
-    EXPECT_EQ(field.result, 0);
+    EXPECT_EQ(field.result, ValueResult::kWritten);
     EXPECT_EQ(field.report, c.written);
     EXPECT_EQ(field.out, "");
   }
@@ -140,7 +142,7 @@ TEST_F(ValuesTest, ArithmeticWrapsAt32Bits) {
   for (const ExpressionCase& c : cases) {
     SCOPED_TRACE(c.expression);
     FieldResult field = evaluate(run, c.expression);
-    EXPECT_EQ(field.result, 0);
+    EXPECT_EQ(field.result, ValueResult::kWritten);
     EXPECT_EQ(field.report, c.written);
   }
 }
@@ -162,7 +164,7 @@ TEST_F(ValuesTest, LongLevelsOperandsAndNestingAreEvaluatedInFull) {
   for (const ExpressionCase& c : cases) {
     SCOPED_TRACE(c.expression.substr(0, 40));
     FieldResult field = evaluate(run, c.expression);
-    EXPECT_EQ(field.result, 0);
+    EXPECT_EQ(field.result, ValueResult::kWritten);
     EXPECT_EQ(field.report, c.written);
   }
 }
@@ -170,38 +172,38 @@ TEST_F(ValuesTest, LongLevelsOperandsAndNestingAreEvaluatedInFull) {
 struct FailureCase {
   std::string expression;
   const char* modifier;
-  int result;
+  ValueResult result;
   std::string out;
 };
 
 TEST_F(ValuesTest, FailuresWriteNothing) {
   const FailureCase cases[] = {
-      {"(5+3))", nullptr, 2, ""},
-      {"5)", nullptr, 2, ""},
-      {")", nullptr, 2, ""},
-      {"(5)+3)*2", nullptr, 2, ""},
-      {"5 + 3", nullptr, 3, ""},
-      {" 5", nullptr, 3, ""},
-      {"2(3)", nullptr, 3, ""},
-      {"5_1", nullptr, 3, ""},
-      {"5\xB0", nullptr, 3, ""},
-      {"(1+(5 3))", nullptr, 3, ""},
-      {"12ab", nullptr, 1, "\nERROR: Invalid keyword '12ab' in template"},
-      {"Total", nullptr, 1, "\nERROR: Invalid keyword 'Total' in template"},
-      {"TotalDial", nullptr, 1, "\nERROR: Invalid keyword 'TotalDial' in template"},
-      {"5+Bogus*3", nullptr, 1, "\nERROR: Invalid keyword 'Bogus' in template"},
+      {"(5+3))", nullptr, kUnmatchedClose, ""},
+      {"5)", nullptr, kUnmatchedClose, ""},
+      {")", nullptr, kUnmatchedClose, ""},
+      {"(5)+3)*2", nullptr, kUnmatchedClose, ""},
+      {"5 + 3", nullptr, kBadCharacter, ""},
+      {" 5", nullptr, kBadCharacter, ""},
+      {"2(3)", nullptr, kBadCharacter, ""},
+      {"5_1", nullptr, kBadCharacter, ""},
+      {"5\xB0", nullptr, kBadCharacter, ""},
+      {"(1+(5 3))", nullptr, kBadCharacter, ""},
+      {"12ab", nullptr, kInvalidOperand, "\nERROR: Invalid keyword '12ab' in template"},
+      {"Total", nullptr, kInvalidOperand, "\nERROR: Invalid keyword 'Total' in template"},
+      {"TotalDial", nullptr, kInvalidOperand, "\nERROR: Invalid keyword 'TotalDial' in template"},
+      {"5+Bogus*3", nullptr, kInvalidOperand, "\nERROR: Invalid keyword 'Bogus' in template"},
       // A failure inside a group is reported once, with its own code.
-      {"(1+(2*foo))", nullptr, 1, "\nERROR: Invalid keyword 'foo' in template"},
-      {"(1+(2*3))))", nullptr, 2, ""},
+      {"(1+(2*foo))", nullptr, kInvalidOperand, "\nERROR: Invalid keyword 'foo' in template"},
+      {"(1+(2*3))))", nullptr, kUnmatchedClose, ""},
       // When the expression fails, the modifier is not looked at.
-      {"12ab", "Hours", 1, "\nERROR: Invalid keyword '12ab' in template"},
-      {"5)", "Hours", 2, ""},
+      {"12ab", "Hours", kInvalidOperand, "\nERROR: Invalid keyword '12ab' in template"},
+      {"5)", "Hours", kUnmatchedClose, ""},
       // A valid expression with an unknown modifier.
-      {"42", "Hours", -1, "Unknown type modifier 'Hours'"},
-      {"42", "Tim", -1, "Unknown type modifier 'Tim'"},
-      {"42", "In", -1, "Unknown type modifier 'In'"},
-      {"42", " Int", -1, "Unknown type modifier ' Int'"},
-      {"42", "Siz", -1, "Unknown type modifier 'Siz'"},
+      {"42", "Hours", kUnknownModifier, "Unknown type modifier 'Hours'"},
+      {"42", "Tim", kUnknownModifier, "Unknown type modifier 'Tim'"},
+      {"42", "In", kUnknownModifier, "Unknown type modifier 'In'"},
+      {"42", " Int", kUnknownModifier, "Unknown type modifier ' Int'"},
+      {"42", "Siz", kUnknownModifier, "Unknown type modifier 'Siz'"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.expression + " / " + (c.modifier ? c.modifier : "(none)"));
@@ -272,7 +274,7 @@ TEST_F(ValuesTest, EveryKeywordReadsItsFieldByPrefixWithoutCase) {
       int64_t exact = -1;
       ASSERT_EQ(
           evaluateExactExpression(valueInputsOf(run.report), run.messages, operand.c_str(), &exact),
-          0);
+          ValueResult::kWritten);
       EXPECT_EQ(static_cast<uint64_t>(exact), c.exact != 0 ? c.exact : uint64_t(c.value));
     }
   }
@@ -311,22 +313,26 @@ TEST_F(ValuesTest, ExactExpressionsKeepWhatValueTagsWrap) {
     SCOPED_TRACE(c.expression);
     int64_t exact = 0;
     ASSERT_EQ(
-        evaluateExactExpression(valueInputsOf(run.report), run.messages, c.expression, &exact), 0);
+        evaluateExactExpression(valueInputsOf(run.report), run.messages, c.expression, &exact),
+        ValueResult::kWritten);
     EXPECT_EQ(exact, c.exact);
     int32_t tag = 0;
-    ASSERT_EQ(evaluateExpression(valueInputsOf(run.report), run.messages, c.expression, &tag), 0);
+    ASSERT_EQ(evaluateExpression(valueInputsOf(run.report), run.messages, c.expression, &tag),
+              ValueResult::kWritten);
     EXPECT_EQ(tag, c.tag);
   }
   int64_t unused = 0;
-  EXPECT_EQ(evaluateExactExpression(valueInputsOf(run.report), run.messages, "5)", &unused), 2);
-  EXPECT_EQ(evaluateExactExpression(valueInputsOf(run.report), run.messages, "5 + 3", &unused), 3);
+  EXPECT_EQ(evaluateExactExpression(valueInputsOf(run.report), run.messages, "5)", &unused),
+            ValueResult::kUnmatchedClose);
+  EXPECT_EQ(evaluateExactExpression(valueInputsOf(run.report), run.messages, "5 + 3", &unused),
+            ValueResult::kBadCharacter);
 }
 
 struct FormatCase {
   std::string expression;
   const char* modifier;
   const char* argument;
-  int result;
+  ValueResult result;
   std::string written;
 };
 
@@ -343,94 +349,94 @@ void expectFormats(TestRun& run, const std::vector<FormatCase>& cases) {
 
 TEST_F(ValuesTest, IntFormatTakesAWidth) {
   expectFormats(run, {
-      {"42", nullptr, nullptr, 0, "42"},
-      {"42", "", nullptr, 0, "42"},
-      {"42", "Int", nullptr, 0, "42"},
-      {"42", "Int", "5", 0, "   42"},
-      {"42", "Int", "-5", 0, "42   "},
-      {"42", "", "5", 0, "   42"},
-      {"42", nullptr, "5", 0, "   42"},
-      {"42", "Int", " 5", 0, "   42"},
-      {"42", "Int", "\t\n\r 5", 0, "   42"},
-      {"42", "Int", "+5", 0, "   42"},
-      {"42", "Int", "5x", 0, "   42"},
-      {"42", "Int", "5,6", 0, "   42"},
-      {"42", "Int", "1", 0, "42"},
-      {"123456", "Int", "3", 0, "123456"},
-      {"123456", "Int", "-3", 0, "123456"},
-      {"0-42", "Int", "5", 0, "  -42"},
-      {"0-42", "Int", "-5", 0, "-42  "},
-      {"2147483648", "Int", nullptr, 0, "-2147483648"},
-      {"42", "Integer", "5", 0, "   42"},
-      {"42", "INT", "5", 0, "   42"},
+      {"42", nullptr, nullptr, kWritten, "42"},
+      {"42", "", nullptr, kWritten, "42"},
+      {"42", "Int", nullptr, kWritten, "42"},
+      {"42", "Int", "5", kWritten, "   42"},
+      {"42", "Int", "-5", kWritten, "42   "},
+      {"42", "", "5", kWritten, "   42"},
+      {"42", nullptr, "5", kWritten, "   42"},
+      {"42", "Int", " 5", kWritten, "   42"},
+      {"42", "Int", "\t\n\r 5", kWritten, "   42"},
+      {"42", "Int", "+5", kWritten, "   42"},
+      {"42", "Int", "5x", kWritten, "   42"},
+      {"42", "Int", "5,6", kWritten, "   42"},
+      {"42", "Int", "1", kWritten, "42"},
+      {"123456", "Int", "3", kWritten, "123456"},
+      {"123456", "Int", "-3", kWritten, "123456"},
+      {"0-42", "Int", "5", kWritten, "  -42"},
+      {"0-42", "Int", "-5", kWritten, "-42  "},
+      {"2147483648", "Int", nullptr, kWritten, "-2147483648"},
+      {"42", "Integer", "5", kWritten, "   42"},
+      {"42", "INT", "5", kWritten, "   42"},
       // A width beyond 32 bits is taken modulo 2^32.
-      {"42", "Int", "4294967301", 0, "   42"},
+      {"42", "Int", "4294967301", kWritten, "   42"},
       // Widths that read as 0 fail without a message.
-      {"42", "Int", "0", -1, ""},
-      {"42", "Int", "abc", -1, ""},
-      {"42", "Int", "", -1, ""},
-      {"42", "Int", "-0", -1, ""},
-      {"42", "Int", "- 5", -1, ""},
-      {"42", "", "0", -1, ""},
-      {"42", "Int", "4294967296", -1, ""},
+      {"42", "Int", "0", kZeroWidth, ""},
+      {"42", "Int", "abc", kZeroWidth, ""},
+      {"42", "Int", "", kZeroWidth, ""},
+      {"42", "Int", "-0", kZeroWidth, ""},
+      {"42", "Int", "- 5", kZeroWidth, ""},
+      {"42", "", "0", kZeroWidth, ""},
+      {"42", "Int", "4294967296", kZeroWidth, ""},
   });
 }
 
 TEST_F(ValuesTest, TimeFormatWritesHoursMinutesSeconds) {
   expectFormats(run, {
-      {"3725", "Time", nullptr, 0, "01:02:05"},
-      {"59", "Time", nullptr, 0, "   00:59"},
-      {"59", "Time", "ZeroHour", 0, "00:00:59"},
-      {"59", "Time", "zerohour", 0, "00:00:59"},
-      {"59", "Time", "ZeroHours", 0, "00:00:59"},
-      {"59", "Time", "Zero", 0, "   00:59"},
-      {"59", "Time", "", 0, "   00:59"},
-      {"59", "Time", " ZeroHour", 0, "   00:59"},
-      {"0", "Time", nullptr, 0, "   00:00"},
-      {"0", "Time", "zerohour", 0, "00:00:00"},
-      {"3599", "Time", nullptr, 0, "   59:59"},
-      {"3600", "Time", nullptr, 0, "01:00:00"},
-      {"3600", "Time", "ZeroHour", 0, "01:00:00"},
-      {"360000", "Time", nullptr, 0, "100:00:00"},
-      {"0-1", "Time", nullptr, 0, "1193046:28:15"},
-      {"3725", "TIMES", nullptr, 0, "01:02:05"},
-      {"3725", "time", nullptr, 0, "01:02:05"},
+      {"3725", "Time", nullptr, kWritten, "01:02:05"},
+      {"59", "Time", nullptr, kWritten, "   00:59"},
+      {"59", "Time", "ZeroHour", kWritten, "00:00:59"},
+      {"59", "Time", "zerohour", kWritten, "00:00:59"},
+      {"59", "Time", "ZeroHours", kWritten, "00:00:59"},
+      {"59", "Time", "Zero", kWritten, "   00:59"},
+      {"59", "Time", "", kWritten, "   00:59"},
+      {"59", "Time", " ZeroHour", kWritten, "   00:59"},
+      {"0", "Time", nullptr, kWritten, "   00:00"},
+      {"0", "Time", "zerohour", kWritten, "00:00:00"},
+      {"3599", "Time", nullptr, kWritten, "   59:59"},
+      {"3600", "Time", nullptr, kWritten, "01:00:00"},
+      {"3600", "Time", "ZeroHour", kWritten, "01:00:00"},
+      {"360000", "Time", nullptr, kWritten, "100:00:00"},
+      {"0-1", "Time", nullptr, kWritten, "1193046:28:15"},
+      {"3725", "TIMES", nullptr, kWritten, "01:02:05"},
+      {"3725", "time", nullptr, kWritten, "01:02:05"},
   });
 }
 
 TEST_F(ValuesTest, SizeFormatScalesToFiveColumns) {
   expectFormats(run, {
-      {"0", "Size", nullptr, 0, "    0"},
-      {"9", "Size", nullptr, 0, "    9"},
-      {"10", "Size", nullptr, 0, "   10"},
-      {"99", "Size", nullptr, 0, "   99"},
-      {"999", "Size", nullptr, 0, "  999"},
-      {"1000", "Size", nullptr, 0, "   1K"},
-      {"1050", "Size", nullptr, 0, "   1K"},
-      {"1999", "Size", nullptr, 0, " 1.9K"},
-      {"9999", "Size", nullptr, 0, " 9.9K"},
-      {"10000", "Size", nullptr, 0, "  10K"},
-      {"10100", "Size", nullptr, 0, "10.1K"},
-      {"99999", "Size", nullptr, 0, "99.9K"},
-      {"100000", "Size", nullptr, 0, " 100K"},
-      {"999999", "Size", nullptr, 0, " 999K"},
-      {"1000000", "Size", nullptr, 0, "   1M"},
-      {"1536000", "Size", nullptr, 0, " 1.5M"},
-      {"9999999", "Size", nullptr, 0, " 9.9M"},
-      {"10000000", "Size", nullptr, 0, "  10M"},
-      {"99999999", "Size", nullptr, 0, "99.9M"},
-      {"100000000", "Size", nullptr, 0, " 100M"},
-      {"999999999", "Size", nullptr, 0, " 999M"},
-      {"1000000000", "Size", nullptr, 0, " 1000M"},
-      {"0-1", "Size", nullptr, 0, " 4294M"},
-      {"1536000", "Size", "-", 0, "1.5M "},
-      {"1000", "Size", "-x", 0, "1K   "},
-      {"1000000000", "Size", "-", 0, "1000M "},
-      {"10100", "Size", "-", 0, "10.1K"},
-      {"1000", "Size", "x-", 0, "   1K"},
-      {"1000", "Size", "", 0, "   1K"},
-      {"1000", "SIZE", nullptr, 0, "   1K"},
-      {"1000", "sizes", nullptr, 0, "   1K"},
+      {"0", "Size", nullptr, kWritten, "    0"},
+      {"9", "Size", nullptr, kWritten, "    9"},
+      {"10", "Size", nullptr, kWritten, "   10"},
+      {"99", "Size", nullptr, kWritten, "   99"},
+      {"999", "Size", nullptr, kWritten, "  999"},
+      {"1000", "Size", nullptr, kWritten, "   1K"},
+      {"1050", "Size", nullptr, kWritten, "   1K"},
+      {"1999", "Size", nullptr, kWritten, " 1.9K"},
+      {"9999", "Size", nullptr, kWritten, " 9.9K"},
+      {"10000", "Size", nullptr, kWritten, "  10K"},
+      {"10100", "Size", nullptr, kWritten, "10.1K"},
+      {"99999", "Size", nullptr, kWritten, "99.9K"},
+      {"100000", "Size", nullptr, kWritten, " 100K"},
+      {"999999", "Size", nullptr, kWritten, " 999K"},
+      {"1000000", "Size", nullptr, kWritten, "   1M"},
+      {"1536000", "Size", nullptr, kWritten, " 1.5M"},
+      {"9999999", "Size", nullptr, kWritten, " 9.9M"},
+      {"10000000", "Size", nullptr, kWritten, "  10M"},
+      {"99999999", "Size", nullptr, kWritten, "99.9M"},
+      {"100000000", "Size", nullptr, kWritten, " 100M"},
+      {"999999999", "Size", nullptr, kWritten, " 999M"},
+      {"1000000000", "Size", nullptr, kWritten, " 1000M"},
+      {"0-1", "Size", nullptr, kWritten, " 4294M"},
+      {"1536000", "Size", "-", kWritten, "1.5M "},
+      {"1000", "Size", "-x", kWritten, "1K   "},
+      {"1000000000", "Size", "-", kWritten, "1000M "},
+      {"10100", "Size", "-", kWritten, "10.1K"},
+      {"1000", "Size", "x-", kWritten, "   1K"},
+      {"1000", "Size", "", kWritten, "   1K"},
+      {"1000", "SIZE", nullptr, kWritten, "   1K"},
+      {"1000", "sizes", nullptr, kWritten, "   1K"},
   });
 }
 

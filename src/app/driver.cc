@@ -10,6 +10,7 @@
 #include "app/statfile_check.h"
 #include "config/config.h"
 #include "report/template.h"
+#include "run/message_texts.h"
 #include "stats/event_log.h"
 #include "stats/postprocess.h"
 
@@ -20,15 +21,17 @@ constexpr int kStopStatus = 255;  // a status of -1 as the exit code
 }  // namespace
 
 bool configureRun(RunState& run, MessageSink& messages, const char* configPath) {
-  return readConfig(run.settings, messages, configPath) == 0 &&
-         checkRequiredKeywords(run.settings, messages) == 0 &&
-         checkStatFile(run.settings, messages, configPath) == 0;
+  return readConfig(run.settings, messages, configPath) &&
+         checkRequiredKeywords(run.settings, messages) &&
+         checkStatFile(run.settings, messages, configPath);
 }
 
 RunResult countRun(RunState& run, MessageSink& messages, EmptyRun empty) {
   RunCounts& counts = run.counts;
   allocateRunCounts(counts);
-  if (readEventLog(run.settings, run.clock, counts, messages) != 0) return RunResult::kLogFailed;
+  if (readEventLog(run.settings, run.clock, counts, messages) != LogReadResult::kRead) {
+    return RunResult::kLogFailed;
+  }
   const bool hasFigures = counts.nodeCount != 0 && counts.dayCount != 0;
   if (!hasFigures && empty == EmptyRun::kSkip) return RunResult::kEmpty;
   // busyToPercent divides by the day count; without days every series is 0.
@@ -60,13 +63,13 @@ int runKrel(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : kStopStatus;
   }
   std::fputs("\nKrel v " KREL_VERSION " - mail station statistics\n\n", stdout);
+  MessageSink messages;  // standard output
   if (argc < 2) {
-    std::printf("\nUSAGE: Krel <config_file>\n");
+    printMessage(messages, message::kUsage);
     std::fflush(stdout);
     return kStopStatus;
   }
 
-  MessageSink messages;  // standard output
   auto run = std::make_unique<RunState>();
   if (!configureRun(*run, messages, argv[1])) {
     std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "run/message_texts.h"
 #include "run/messages.h"
 
 namespace {
@@ -18,11 +19,11 @@ bool isSameFile(const std::string& path, const struct stat& target) {
 
 }  // namespace
 
-int checkStatFile(const RunSettings& settings, MessageSink& messages, const char* configPath) {
+bool checkStatFile(const RunSettings& settings, MessageSink& messages, const char* configPath) {
   const std::string statPath = settings.statPath.value_or("");
   struct stat target;
   // A report that does not exist yet is created; it cannot be an input.
-  if (stat(statPath.c_str(), &target) != 0) return 0;
+  if (stat(statPath.c_str(), &target) != 0) return true;
   const struct {
     std::string path;
     const char* name;
@@ -33,10 +34,10 @@ int checkStatFile(const RunSettings& settings, MessageSink& messages, const char
   };
   for (const auto& input : inputs) {
     if (isSameFile(input.path, target)) {
-      printMessage(messages, "\nERROR: STATFILE %s is the same file as %s\n", statPath.c_str(),
+      printMessage(messages, message::kStatFileIsInput, statPath.c_str(),
                    input.name);
-      return -1;
+      return false;
     }
   }
-  return 0;
+  return true;
 }

@@ -9,7 +9,7 @@
 // Compares STATFILE by file identity (device and inode, so a symlink, a
 // hard link or another spelling of the same path count as the same file)
 // with LOGFILE, TEMPLATE and the configuration file `configPath`. A STATFILE
-// that does not exist yet never clashes. Returns 0, or -1 after printing
-// "\nERROR: STATFILE %s is the same file as LOGFILE\n" (TEMPLATE, the
-// config file).
-int checkStatFile(const RunSettings& settings, MessageSink& messages, const char* configPath);
+// that does not exist yet never clashes. True when it clashes with none;
+// false after printing "\nERROR: STATFILE %s is the same file as
+// LOGFILE\n" (TEMPLATE, the config file).
+bool checkStatFile(const RunSettings& settings, MessageSink& messages, const char* configPath);

@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "config/line_reader.h"
 #include "config/text.h"
+#include "run/message_texts.h"
 #include "run/messages.h"
 
 namespace {
@@ -87,25 +89,25 @@ KeywordLine splitKeywordLine(char* line, size_t keywordLength) {
   return split;
 }
 
-int reportDuplicate(MessageSink& messages, const KeywordLine& split) {
-  printMessage(messages, "\nERROR: Duplicate keyword '%s'", split.keyword);
-  return -1;
+bool reportDuplicate(MessageSink& messages, const KeywordLine& split) {
+  printMessage(messages, message::kDuplicateKeyword, split.keyword);
+  return false;
 }
 
-int reportInvalid(MessageSink& messages, const char* value) {
-  printMessage(messages, "\nERROR: Invalid value '%s'", value);
-  return -1;
+bool reportInvalid(MessageSink& messages, const char* value) {
+  printMessage(messages, message::kInvalidValue, value);
+  return false;
 }
 
-int setTextSetting(MessageSink& messages, std::optional<std::string>& field, char* line,
-                   size_t keywordLength) {
+bool setTextSetting(MessageSink& messages, std::optional<std::string>& field, char* line,
+                    size_t keywordLength) {
   KeywordLine split = splitKeywordLine(line, keywordLength);
   if (field.has_value()) return reportDuplicate(messages, split);
   field = split.value;
-  return 0;
+  return true;
 }
 
-int setNumberSetting(MessageSink& messages, int32_t& field, char* line, size_t keywordLength) {
+bool setNumberSetting(MessageSink& messages, int32_t& field, char* line, size_t keywordLength) {
   KeywordLine split = splitKeywordLine(line, keywordLength);
   if (field != notGiven) return reportDuplicate(messages, split);
   if (!isNumberText(split.value)) return reportInvalid(messages, split.value);
@@ -113,7 +115,7 @@ int setNumberSetting(MessageSink& messages, int32_t& field, char* line, size_t k
   int32_t number = numberValue(split.value, &inRange);
   if (!inRange) return reportInvalid(messages, split.value);
   field = number;
-  return 0;
+  return true;
 }
 
 // Hour of a window letter, shifted by the TZ setting into 0..23. Without a
@@ -134,12 +136,12 @@ TimeOfDay letterTime(char letter, int32_t tzHours) {
   return time;
 }
 
-int setLetterWindow(RunSettings& settings, char first, char second) {
+bool setLetterWindow(RunSettings& settings, char first, char second) {
   settings.workWindow.span = WindowSpan::kHours;
   settings.workWindow.start = letterTime(first, settings.tzHours);
   settings.workWindow.end = letterTime(second, settings.tzHours);
   updateTimeGrid(settings);
-  return 0;
+  return true;
 }
 
 uint8_t twoDigits(const char* text) {
@@ -148,7 +150,7 @@ uint8_t twoDigits(const char* text) {
 
 // "HH:MM-HH:MM" with hours 0..23 and minutes 0..59, the ranges that the
 // period bounds and the graph columns are built on.
-int setClockWindow(RunSettings& settings, MessageSink& messages, const char* value) {
+bool setClockWindow(RunSettings& settings, MessageSink& messages, const char* value) {
   static const char kShape[] = "99:99-99:99";
   if (std::strlen(value) != sizeof kShape - 1) return reportInvalid(messages, value);
   for (size_t i = 0; i < sizeof kShape - 1; ++i) {
@@ -164,10 +166,10 @@ int setClockWindow(RunSettings& settings, MessageSink& messages, const char* val
   settings.workWindow.start = start;
   settings.workWindow.end = end;
   updateTimeGrid(settings);
-  return 0;
+  return true;
 }
 
-int parseWorkTime(RunSettings& settings, MessageSink& messages, char* line, size_t keywordLength) {
+bool parseWorkTime(RunSettings& settings, MessageSink& messages, char* line, size_t keywordLength) {
   KeywordLine split = splitKeywordLine(line, keywordLength);
   if (settings.workWindow.span != WindowSpan::kNotGiven) return reportDuplicate(messages, split);
   const char* value = split.value;
@@ -178,7 +180,7 @@ int parseWorkTime(RunSettings& settings, MessageSink& messages, char* line, size
     settings.workWindow.end = TimeOfDay{23, 59, 59};
     settings.timeGrid.gridHours = 24;
     settings.timeGrid.slotsPerHour = 2;
-    return 0;
+    return true;
   }
   if (length == 2 && isWindowLetter(value[0]) && isWindowLetter(value[1])) {
     return setLetterWindow(settings, value[0], value[1]);
@@ -224,7 +226,7 @@ bool given(const RunSettings& settings, const Keyword& keyword) {
 
 }  // namespace
 
-int interpretConfigLine(RunSettings& settings, MessageSink& messages, char* line) {
+bool interpretConfigLine(RunSettings& settings, MessageSink& messages, char* line) {
   for (const Keyword& keyword : kKeywords) {
     size_t length = std::strlen(keyword.name);
     if (!keywordMatches(line, keyword.name)) continue;
@@ -235,21 +237,26 @@ int interpretConfigLine(RunSettings& settings, MessageSink& messages, char* line
     }
   }
   firstWord(line);
-  printMessage(messages, "\nERROR: Unknown keyword '%s'", line);
-  return -1;
+  printMessage(messages, message::kUnknownKeyword, line);
+  return false;
 }
 
-int readConfig(RunSettings& settings, MessageSink& messages, const char* path) {
+bool readConfig(RunSettings& settings, MessageSink& messages, const char* path) {
   FILE* file = std::fopen(path, "rb");
+  int error = errno;
   // A folder opens on Linux but can never be read: it is no configuration.
   struct stat info;
-  if (file != nullptr && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
-    std::fclose(file);
-    file = nullptr;
+  if (file != nullptr) {
+    error = fstat(fileno(file), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (error != 0) {
+      std::fclose(file);
+      file = nullptr;
+    }
   }
   if (file == nullptr) {
-    printMessage(messages, "\nERROR: Can not open config file %s\n", path);
-    return -1;
+    printMessage(messages, message::kConfigNotOpened, path);
+    printNote(messages, message::kNoteCannotOpen, "config file", path, std::strerror(error));
+    return false;
   }
   // A read that meets the end of the file is not interpreted: a last line
   // without a line feed is ignored.
@@ -261,27 +268,29 @@ int readConfig(RunSettings& settings, MessageSink& messages, const char* path) {
     trimLeft(line);
     trimRight(line);
     if (line[0] == '\0') continue;
-    if (interpretConfigLine(settings, messages, line) != 0) {
+    if (!interpretConfigLine(settings, messages, line)) {
       std::fclose(file);
-      printMessage(messages, " at line %d\n", reader.number);
-      return -1;
+      printMessage(messages, message::kAtLine, reader.number);
+      return false;
     }
   }
   // A read that failed is no end of the file: what follows was never seen.
   const bool readFailed = lineReadFailed(reader);
+  const int readError = errno;
   std::fclose(file);
   if (readFailed) {
-    printMessage(messages, "\nERROR: Can not read config file %s\n", path);
-    return -1;
+    printMessage(messages, message::kConfigNotRead, path);
+    printNote(messages, message::kNoteCannotRead, "config file", path, std::strerror(readError));
+    return false;
   }
-  return 0;
+  return true;
 }
 
-int checkRequiredKeywords(const RunSettings& settings, MessageSink& messages) {
+bool checkRequiredKeywords(const RunSettings& settings, MessageSink& messages) {
   for (const Keyword& keyword : kKeywords) {
     if (!keyword.required || given(settings, keyword)) continue;
-    printMessage(messages, "\nERROR: Keyword '%s' not found in config file\n", keyword.name);
-    return -1;
+    printMessage(messages, message::kKeywordNotFound, keyword.name);
+    return false;
   }
-  return 0;
+  return true;
 }

@@ -24,19 +24,19 @@ int32_t readWidth(const char* text) {
 
 }  // namespace
 
-int formatInt(ReportContext& report, int32_t value, const char* argument) {
+bool formatInt(ReportContext& report, int32_t value, const char* argument) {
   char text[16];
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   const size_t length = static_cast<size_t>(end - text);
   if (argument == nullptr) {
     reportWrite(report, text, length);
-    return 0;
+    return true;
   }
   const int32_t width = readWidth(argument);
-  if (width == 0) return -1;
+  if (width == 0) return false;
   const int64_t wide = width;
   reportField(report, text, length, static_cast<uint64_t>(wide < 0 ? -wide : wide), wide < 0);
-  return 0;
+  return true;
 }
 
 namespace {
@@ -103,16 +103,16 @@ size_t timeText(uint64_t seconds, bool zeroHour, char* out) {
   return timeTextOf(seconds, zeroHour, out);
 }
 
-int formatTime(ReportContext& report, int32_t value, const char* argument) {
+bool formatTime(ReportContext& report, int32_t value, const char* argument) {
   char text[kTimeTextSize];
   const bool zeroHour = argument != nullptr && keywordMatches(argument, "ZeroHour");
   reportWrite(report, text, timeTextOf(static_cast<uint32_t>(value), zeroHour, text));
-  return 0;
+  return true;
 }
 
 size_t sizeText(uint64_t bytes, char* out) { return sizeTextOf(bytes, out); }
 
-int formatSize(ReportContext& report, int32_t value, const char* argument) {
+bool formatSize(ReportContext& report, int32_t value, const char* argument) {
   const uint32_t bytes = static_cast<uint32_t>(value);
   char text[kSizeTextSize];
   const size_t length = sizeTextOf(bytes, text);
@@ -121,5 +121,5 @@ int formatSize(ReportContext& report, int32_t value, const char* argument) {
   const uint64_t width = bytes >= 1000000000u ? 6 : 5;
   const bool leftAligned = argument != nullptr && argument[0] == '-';
   reportField(report, text, length, width, leftAligned);
-  return 0;
+  return true;
 }

@@ -10,10 +10,10 @@
 // Each writes `value` into the report in its format; `argument` is the
 // tag's text after its second comma (null when there is none): Int's
 // width, Time's ZeroHour, Size's '-' for a left-aligned field. formatInt
-// returns -1 for a width of 0; the others succeed.
-int formatInt(ReportContext& report, int32_t value, const char* argument);
-int formatTime(ReportContext& report, int32_t value, const char* argument);
-int formatSize(ReportContext& report, int32_t value, const char* argument);
+// writes nothing and returns false for a width of 0; the others succeed.
+bool formatInt(ReportContext& report, int32_t value, const char* argument);
+bool formatTime(ReportContext& report, int32_t value, const char* argument);
+bool formatSize(ReportContext& report, int32_t value, const char* argument);
 
 // The texts of formatTime and formatSize without their fields, for outputs
 // other than the report, of any 64-bit value (hours and megabytes then take

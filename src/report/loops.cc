@@ -6,6 +6,7 @@
 #include "report/patterns.h"
 #include "report/template.h"
 #include "report/values.h"
+#include "run/message_texts.h"
 #include "run/messages.h"
 
 const char* const monthNames[13] = {"???", "Jan", "Feb", "Mar", "Apr",
@@ -62,7 +63,7 @@ int tagNodeCycle(ReportContext& report, const LineRest& rest, const char* patter
     writeAddressCell(report, record);
     report.currentNode = &record;
     if (report.cycleDepth > 0 && ++report.nestedCycleLines > kNestedCycleLineBudget) {
-      printMessage(report.messages, "\nERROR: Too many NodeCycle lines in template");
+      printMessage(report.messages, message::kTooManyCycleLines);
       return -1;
     }
     ++report.cycleDepth;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "report/template.h"
+#include "run/message_texts.h"
 #include "run/messages.h"
 
 namespace {
@@ -102,6 +103,6 @@ void writeAddressCell(ReportContext& report, const NodeStats& record) {
 }
 
 void printInvalidAddress(MessageSink& messages, const char* argument) {
-  printMessage(messages, "\nERROR: Invalid address '%s' in template",
+  printMessage(messages, message::kInvalidAddress,
                argument != nullptr ? argument : "");
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "report/template_line.h"
 #include "report/utf8_check.h"
 #include "report/values.h"
+#include "run/message_texts.h"
 #include "run/messages.h"
 
 namespace {
@@ -29,17 +31,12 @@ std::string shellWord(const std::string& text) {
   return word + "'";
 }
 
-// The one warning for a template in UTF-8, on standard error: the report
-// is written as it is (its bytes are the template's), and what is printed
-// on standard output stays a run's own messages.
-void warnUtf8Template(const std::string& path) {
-  const std::string word = shellWord(path);
-  std::fprintf(stderr,
-               "krel: warning: template %s is in UTF-8, but the report is written in code page "
-               "437 (each character beyond ASCII becomes 2 to 4 characters); convert it with: "
-               "iconv -f UTF-8 -t CP437 %s > %s\n",
-               path.c_str(), word.c_str(), shellWord(path + ".cp437").c_str());
-  std::fflush(stderr);
+// The one warning for a template in UTF-8, a note: the report is written
+// as it is (its bytes are the template's), and what is printed on standard
+// output stays a run's own messages.
+void warnUtf8Template(MessageSink& messages, const std::string& path) {
+  printNote(messages, message::kUtf8Template, path.c_str(), shellWord(path).c_str(),
+            shellWord(path + ".cp437").c_str());
 }
 
 }  // namespace
@@ -47,15 +44,21 @@ void warnUtf8Template(const std::string& path) {
 ReportStatus writeReport(ReportContext& report) {
   const std::string templatePath = report.settings.templatePath.value_or("");
   FILE* templ = std::fopen(templatePath.c_str(), "rb");
+  int error = errno;
   // A folder opens on Linux but can never be read; taking it as an empty
   // template would empty the report.
   struct stat info;
-  if (templ != nullptr && (fstat(fileno(templ), &info) != 0 || S_ISDIR(info.st_mode))) {
-    std::fclose(templ);
-    templ = nullptr;
+  if (templ != nullptr) {
+    error = fstat(fileno(templ), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (error != 0) {
+      std::fclose(templ);
+      templ = nullptr;
+    }
   }
   if (templ == nullptr) {
-    printMessage(report.messages, "\nERROR: Can not open template file %s\n", templatePath.c_str());
+    printMessage(report.messages, message::kTemplateNotOpened, templatePath.c_str());
+    printNote(report.messages, message::kNoteCannotOpen, "TEMPLATE", templatePath.c_str(),
+              std::strerror(error));
     return ReportStatus::kTemplateNotOpened;
   }
 
@@ -66,7 +69,10 @@ ReportStatus writeReport(ReportContext& report) {
   const std::string statPath = report.settings.statPath.value_or("");
   // A temporary beside STATFILE, renamed over it by closeReport.
   if (!openReportFile(statPath, &report.file)) {
-    printMessage(report.messages, "\nERROR: Can not open statfile %s\n", statPath.c_str());
+    const int openError = errno;
+    printMessage(report.messages, message::kStatFileNotOpened, statPath.c_str());
+    printNote(report.messages, message::kNoteCannotOpen, "STATFILE", statPath.c_str(),
+              std::strerror(openError));
     std::fclose(templ);
     return ReportStatus::kStatFileNotOpened;
   }
@@ -91,20 +97,23 @@ ReportStatus writeReport(ReportContext& report) {
     compileLine(reader.line, *line);
     if (expandRest(report, LineRest{line.get(), 0}) != 0) {
       std::fclose(templ);
-      printMessage(report.messages, " at line %d\n", reader.number);
-      if (isUtf8Text(utf8, false)) warnUtf8Template(templatePath);
+      printMessage(report.messages, message::kAtLine, reader.number);
+      if (isUtf8Text(utf8, false)) warnUtf8Template(report.messages, templatePath);
       return ReportStatus::kLineFailed;
     }
   }
   const bool readFailed = lineReadFailed(reader);
+  const int readError = errno;
   std::fclose(templ);
   if (readFailed) {
     dropOutput(report.out);
     discardReportFile(&report.file);
-    printMessage(report.messages, "\nERROR: Can not read template file %s\n", templatePath.c_str());
+    printMessage(report.messages, message::kTemplateNotRead, templatePath.c_str());
+    printNote(report.messages, message::kNoteCannotRead, "TEMPLATE", templatePath.c_str(),
+              std::strerror(readError));
     return ReportStatus::kTemplateReadFailed;
   }
-  if (isUtf8Text(utf8, true)) warnUtf8Template(templatePath);
+  if (isUtf8Text(utf8, true)) warnUtf8Template(report.messages, templatePath);
   return ReportStatus::kWritten;
 }
 
@@ -168,5 +177,5 @@ void closeReport(ReportContext& report) {
     if (std::fflush(stream) != 0 || std::ferror(stream)) failed = true;
     if (std::fclose(stream) != 0) failed = true;
   }
-  if (failed) printMessage(report.messages, "\nERROR: Can not write statfile %s\n", path.c_str());
+  if (failed) printMessage(report.messages, message::kStatFileNotWritten, path.c_str());
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "run/message_texts.h"
 #include "run/messages.h"
 #include "config/text.h"
 #include "report/graphs.h"
@@ -166,7 +167,7 @@ int expandRest(ReportContext& report, const LineRest& rest) {
     reportWrite(report, piece.text, piece.length);
     switch (piece.kind) {
       case CompiledLine::Piece::kUnmatched:
-        printMessage(report.messages, "\nERROR: No matched brace in template");
+        printMessage(report.messages, message::kNoMatchedBrace);
         return -1;
       case CompiledLine::Piece::kTag:
         if (piece.handler(report, LineRest{&line, i + 1}, piece.first, piece.second) != 0)
@@ -182,7 +183,8 @@ int expandRest(ReportContext& report, const LineRest& rest) {
         // A tag that evaluateField fails on was not compiled: it runs, to
         // print its message.
         if ((piece.compiled ? writeCompiledValue(report, piece.value)
-                            : evaluateField(report, piece.name, piece.first, piece.second)) != 0) {
+                            : evaluateField(report, piece.name, piece.first, piece.second)) !=
+            ValueResult::kWritten) {
           return -1;
         }
         break;

@@ -11,6 +11,7 @@
 #include "config/text.h"
 #include "report/figure_keys.h"
 #include "report/format.h"
+#include "run/message_texts.h"
 #include "run/messages.h"
 
 namespace {
@@ -274,19 +275,19 @@ Int reduceExpression(const ExpressionLevel<Int>& level) {
   return combine(level.sumOperator, level.sum, level.term);
 }
 
-// The tokens of one level from `p`. Returns 0, or 1 for an invalid operand
-// ("Invalid keyword" printed through `messages` when not null), 2 for an unmatched ')' and 3
-// for a bad character after an operand. A group (nested) ends after its
+// The tokens of one level from `p`: kWritten, or the failure
+// (kInvalidOperand with "Invalid keyword" printed through `messages` when
+// not null, kUnmatchedClose, kBadCharacter). A group (nested) ends after its
 // ")" or at the end of the text. Recursion is one small frame per open
 // "(", so its depth is bounded by the text length.
-int compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens,
+ValueResult compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens,
                  MessageSink* messages) {
   while (*p != '\0') {
     if (*p == '(') {
       ++p;
       tokens.push_back({ValueToken::kOpen});
-      const int result = compileLevel(p, true, tokens, messages);
-      if (result != 0) return result;
+      const ValueResult result = compileLevel(p, true, tokens, messages);
+      if (result != ValueResult::kWritten) return result;
     } else {
       const char* start = p;
       while (isOperandCharacter(*p)) ++p;
@@ -302,26 +303,26 @@ int compileLevel(const char*& p, bool nested, std::vector<ValueToken>& tokens,
       } else {
         if (messages != nullptr) {
           const int shown = operand.size() > INT_MAX ? INT_MAX : static_cast<int>(operand.size());
-          printMessage(*messages, "\nERROR: Invalid keyword '%.*s' in template", shown,
+          printMessage(*messages, message::kInvalidKeyword, shown,
                        operand.data());
         }
-        return 1;
+        return ValueResult::kInvalidOperand;
       }
       tokens.push_back(token);
     }
     if (*p == ')') {
-      if (!nested) return 2;
+      if (!nested) return ValueResult::kUnmatchedClose;
       ++p;
       tokens.push_back({ValueToken::kClose});
-      return 0;
+      return ValueResult::kWritten;
     }
     if (*p == '\0') break;
     const int code = operatorCode(*p);
-    if (code == 0) return 3;
+    if (code == 0) return ValueResult::kBadCharacter;
     tokens.push_back({ValueToken::kOperator, code});
     ++p;
   }
-  return 0;
+  return ValueResult::kWritten;
 }
 
 // The exact value of an operand token; the node keywords read `node`, the
@@ -379,30 +380,31 @@ Int runLevel(const ValueInputs& inputs, const ValueToken*& token) {
 
 // Reads and evaluates a whole expression in the width of Int.
 template <typename Int>
-int evaluateIn(const ValueInputs& inputs, MessageSink& messages, const char* text, Int* value) {
+ValueResult evaluateIn(const ValueInputs& inputs, MessageSink& messages, const char* text,
+                       Int* value) {
   std::vector<ValueToken> tokens;
   const char* p = text;
-  const int result = compileLevel(p, false, tokens, &messages);
-  if (result != 0) return result;
+  const ValueResult result = compileLevel(p, false, tokens, &messages);
+  if (result != ValueResult::kWritten) return result;
   tokens.push_back({ValueToken::kEnd});
   const ValueToken* token = tokens.data();
   *value = runLevel<Int>(inputs, token);
-  return 0;
+  return ValueResult::kWritten;
 }
 
 }  // namespace
 
 namespace {
 
-// Reads the tag into `value`. Returns 0, the expression's code (1, 2, 3),
-// or -1 for an unknown modifier; the failure's message is printed through
-// `messages` when not null.
-int readValueTag(const char* expression, const char* modifier, const char* argument,
-                 CompiledValue& value, MessageSink* messages) {
+// Reads the tag into `value`: kWritten, the expression's failure or
+// kUnknownModifier; the failure's message is printed through `messages`
+// when not null.
+ValueResult readValueTag(const char* expression, const char* modifier, const char* argument,
+                         CompiledValue& value, MessageSink* messages) {
   value.tokens.clear();
   const char* p = expression;
-  const int result = compileLevel(p, false, value.tokens, messages);
-  if (result != 0) return result;
+  const ValueResult result = compileLevel(p, false, value.tokens, messages);
+  if (result != ValueResult::kWritten) return result;
   value.tokens.push_back({ValueToken::kEnd});
   value.argument = argument;
   if (modifier == nullptr || *modifier == '\0' || keywordMatches(modifier, "Int")) {
@@ -412,22 +414,25 @@ int readValueTag(const char* expression, const char* modifier, const char* argum
   } else if (keywordMatches(modifier, "Size")) {
     value.format = formatSize;
   } else {
-    if (messages != nullptr) printMessage(*messages, "Unknown type modifier '%s'", modifier);
-    return -1;
+    if (messages != nullptr) printMessage(*messages, message::kUnknownModifier, modifier);
+    return ValueResult::kUnknownModifier;
   }
-  return 0;
+  return ValueResult::kWritten;
 }
 
 }  // namespace
 
 bool compileValue(const char* expression, const char* modifier, const char* argument,
                   CompiledValue& value) {
-  return readValueTag(expression, modifier, argument, value, nullptr) == 0;
+  return readValueTag(expression, modifier, argument, value, nullptr) == ValueResult::kWritten;
 }
 
-int writeCompiledValue(ReportContext& report, const CompiledValue& value) {
+ValueResult writeCompiledValue(ReportContext& report, const CompiledValue& value) {
   const ValueToken* token = value.tokens.data();
-  return value.format(report, runLevel<int32_t>(valueInputsOf(report), token), value.argument);
+  // Only Int's width of 0 fails a format.
+  return value.format(report, runLevel<int32_t>(valueInputsOf(report), token), value.argument)
+             ? ValueResult::kWritten
+             : ValueResult::kZeroWidth;
 }
 
 int operatorCode(char character) {
@@ -451,23 +456,23 @@ bool isAllDigits(std::string_view text) {
   return true;
 }
 
-int evaluateExpression(const ValueInputs& inputs, MessageSink& messages, const char* text,
-                       int32_t* value) {
+ValueResult evaluateExpression(const ValueInputs& inputs, MessageSink& messages, const char* text,
+                               int32_t* value) {
   return evaluateIn(inputs, messages, text, value);
 }
 
-int evaluateExactExpression(const ValueInputs& inputs, MessageSink& messages, const char* text,
-                            int64_t* value) {
+ValueResult evaluateExactExpression(const ValueInputs& inputs, MessageSink& messages,
+                                    const char* text, int64_t* value) {
   return evaluateIn(inputs, messages, text, value);
 }
 
-int evaluateField(ReportContext& report, const char* expression, const char* modifier,
-                  const char* argument) {
+ValueResult evaluateField(ReportContext& report, const char* expression, const char* modifier,
+                          const char* argument) {
   // Only a tag that compileValue refused comes here (template_line.cc),
   // to fail with its message: a value of its own costs nothing that counts.
   CompiledValue value;
-  const int result = readValueTag(expression, modifier, argument, value, &report.messages);
-  if (result != 0) return result;
+  const ValueResult result = readValueTag(expression, modifier, argument, value, &report.messages);
+  if (result != ValueResult::kWritten) return result;
   return writeCompiledValue(report, value);
 }
 

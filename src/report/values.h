@@ -22,11 +22,22 @@ inline ValueInputs valueInputsOf(const ReportContext& report) {
   return {report.counts, report.patternCount, report.currentNode};
 }
 
-// Evaluates the expression and writes it in the chosen format. Returns 0, the
-// expression's code (1, 2, 3) or -1 after printing the failure's message;
-// nothing is written on failure. It reads the tag as compileValue does.
-int evaluateField(ReportContext& report, const char* expression, const char* modifier,
-                  const char* argument);
+// How an expression or a value tag ended. Only kInvalidOperand and
+// kUnknownModifier print a message of their own; a template line that
+// fails with any of them is followed by " at line N".
+enum class ValueResult {
+  kWritten,          // evaluated (a tag: written in its format)
+  kInvalidOperand,   // "Invalid keyword ... in template"
+  kUnmatchedClose,   // a ')' that no '(' opened
+  kBadCharacter,     // a character after an operand that is no operator
+  kUnknownModifier,  // "Unknown type modifier"; the expression was valid
+  kZeroWidth,        // Int with a width of 0
+};
+
+// Evaluates the expression and writes it in the chosen format; nothing is
+// written on failure. It reads the tag as compileValue does.
+ValueResult evaluateField(ReportContext& report, const char* expression, const char* modifier,
+                          const char* argument);
 
 // A value tag read once into tokens and a formatter, for a node line that
 // is written once per node. Reading it checks all that evaluateField
@@ -53,7 +64,7 @@ struct ValueToken {
 };
 struct CompiledValue {
   std::vector<ValueToken> tokens;  // ends with kEnd
-  int (*format)(ReportContext& report, int32_t value, const char* argument) = nullptr;
+  bool (*format)(ReportContext& report, int32_t value, const char* argument) = nullptr;
   const char* argument = nullptr;
 };
 
@@ -62,21 +73,21 @@ struct CompiledValue {
 bool compileValue(const char* expression, const char* modifier, const char* argument,
                   CompiledValue& value);
 // evaluateField on a compiled tag, with the same result.
-int writeCompiledValue(ReportContext& report, const CompiledValue& value);
+ValueResult writeCompiledValue(ReportContext& report, const CompiledValue& value);
 
-// Evaluates a whole expression. Returns 0 with *value set, 1 for an invalid
-// operand (message printed), 2 for an unmatched ')', 3 for a bad character
-// after an operand. An expression without any operand is 0.
-int evaluateExpression(const ValueInputs& inputs, MessageSink& messages, const char* text,
-                       int32_t* value);
+// Evaluates a whole expression: kWritten with *value set, or
+// kInvalidOperand, kUnmatchedClose or kBadCharacter. An expression without
+// any operand is 0.
+ValueResult evaluateExpression(const ValueInputs& inputs, MessageSink& messages, const char* text,
+                               int32_t* value);
 
 // The same expression over the exact counts, the arithmetic that the
 // sums and shares of report/figures.h follow (its tests hold them to it):
 // the keywords' exact values, in 64-bit arithmetic that wraps modulo 2^64
 // (a division by 0 gives 0). Where no intermediate result leaves 32 bits,
 // the value is evaluateExpression's. Prints and returns as it does.
-int evaluateExactExpression(const ValueInputs& inputs, MessageSink& messages, const char* text,
-                            int64_t* value);
+ValueResult evaluateExactExpression(const ValueInputs& inputs, MessageSink& messages,
+                                    const char* text, int64_t* value);
 
 // True when every character is a digit 0-9; true for an empty text.
 bool isAllDigits(std::string_view text);

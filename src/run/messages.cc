@@ -53,6 +53,40 @@ void printMessage(MessageSink& sink, const char* format, ...) {
   va_end(args);
 }
 
+void printNote(MessageSink& sink, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  if (!sink.keep) {
+    std::vfprintf(sink.notes, format, args);
+    va_end(args);
+    std::fflush(sink.notes);
+    return;
+  }
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length > 0) {
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<size_t>(length));
+    std::fwrite(text.data(), 1, text.size(), sink.notes);
+    // A note ends its lines: one the messages left open is ended first.
+    keepLine(sink);
+    keepText(sink, text.data(), text.size());
+    keepLine(sink);
+    size_t start = 0;
+    while (start < text.size() && sink.noteLines.size() < kKeptMessageLimit) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start) sink.noteLines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  va_end(args);
+  std::fflush(sink.notes);
+}
+
 const std::vector<std::string>& keptMessageLines(MessageSink& sink) {
   keepLine(sink);
   return sink.lines;

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdio>
 
+#include "run/message_texts.h"
 #include "run/messages.h"
 #include "stats/day_counts.h"
 #include "stats/node_index.h"
@@ -32,7 +33,7 @@ const SessionInfo kEmptySession{};
   if (counting.quietTooManyNodes) {
     ++counting.tooManyNodes;
   } else {
-    printMessage(counting.messages, "\nERROR: Too many nodes...\n");
+    printMessage(counting.messages, message::kTooManyNodes);
   }
 }
 

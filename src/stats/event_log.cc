@@ -6,14 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "log/record_reader.h"
 #include "log/selection.h"
+#include "run/message_texts.h"
 #include "run/messages.h"
 #include "stats/accumulate.h"
 #include "stats/day_counts.h"
+#include "stats/log_notes.h"
 #include "stats/pieces.h"
 #include "stats/record_counting.h"
 #include "time/system_time.h"
@@ -45,12 +49,27 @@ bool awaitTail(size_t cut, uint64_t offset, int& waits) {
   return true;
 }
 
+// Where a reading that did not reach a whole end stopped: at a read error
+// (errno's `error`), or at a record cut after `cut` bytes at `offset`.
+struct LogDamage {
+  bool readError = false;
+  int error = 0;
+  uint64_t offset = 0;
+  size_t cut = 0;
+};
+
+bool readFailed(LogDamage* damage) {
+  damage->readError = true;
+  damage->error = errno;
+  return false;
+}
+
 // Reads and counts on this thread alone, from the file's offset `from`
 // (where a record begins) to the file's end, through a buffer of
-// `bufferSize` bytes (more than a record). Returns 0 when the log ends
-// after a whole record, -1 (not yet reported) for a cut last record or a
-// read error.
-int readAlone(Counting& counting, int fd, uint64_t from, size_t bufferSize) {
+// `bufferSize` bytes (more than a record). True when the log ends after a
+// whole record; false (not yet reported) for a cut last record or a read
+// error, as `damage` tells.
+bool readAlone(Counting& counting, int fd, uint64_t from, size_t bufferSize, LogDamage* damage) {
   RecordReader reader;
   openRecordReader(reader, fd, bufferSize);
   reader.front = from;
@@ -60,30 +79,34 @@ int readAlone(Counting& counting, int fd, uint64_t from, size_t bufferSize) {
     const ReadEnd end = readAndWalk(reader, [&](const uint8_t* p, const uint8_t* limit) {
       return countRecords(counting, p, limit, limit);
     });
-    if (end != ReadEnd::kEndOfFile) return -1;
-    if (reader.used == 0) return 0;
+    if (end != ReadEnd::kEndOfFile) return readFailed(damage);
+    if (reader.used == 0) return true;
     if (readOffset(reader) != before) waits = 0;
-    if (!awaitTail(reader.used, readOffset(reader), waits)) return -1;
+    if (!awaitTail(reader.used, readOffset(reader), waits)) {
+      damage->offset = reader.front;
+      damage->cut = reader.used;
+      return false;
+    }
   }
 }
 
 // Counts the log from its start to its end: first, in pieces where the
 // plan takes them, the bytes the file holds now; then alone whatever
 // follows (what the mailer appends meanwhile, and a record cut at the
-// end). Returns 0, or -1 (not yet reported) for a damaged log or a read
-// error.
-int countWholeLog(Counting& counting, int fd, const struct stat& info, const ReadTuning& tuning,
-                  size_t bufferSize) {
+// end). False (not yet reported) for a damaged log or a read error, as
+// `damage` tells.
+bool countWholeLog(Counting& counting, int fd, const struct stat& info, const ReadTuning& tuning,
+                   size_t bufferSize, LogDamage* damage) {
   const int pieces = planPieces(info, tuning);
   uint64_t from = 0;
   if (pieces > 1) {
     const uint64_t size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
     const RangeEnd end = readInPieces(counting, fd, size, pieces, tuning);
-    if (end.failed) return -1;
+    if (end.failed) return readFailed(damage);
     from = end.offset;
-    if (lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) return -1;
+    if (lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) return readFailed(damage);
   }
-  return readAlone(counting, fd, from, bufferSize);
+  return readAlone(counting, fd, from, bufferSize, damage);
 }
 
 }  // namespace
@@ -106,23 +129,34 @@ void computePeriod(RunSettings& settings, LocalClock& clock, Moment now) {
   }
 }
 
-int readEventLog(RunSettings& settings, LocalClock& clock, RunCounts& counts,
-                 MessageSink& messages) {
+LogReadResult readEventLog(RunSettings& settings, LocalClock& clock, RunCounts& counts,
+                           MessageSink& messages) {
   return readEventLogAt(settings, clock, counts, messages, currentMoment());
 }
 
-int readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts& counts,
-                   MessageSink& messages, Moment now, const ReadTuning& tuning) {
+LogReadResult readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts& counts,
+                             MessageSink& messages, Moment now, const ReadTuning& tuning) {
   const char* path = settings.logPath ? settings.logPath->c_str() : "";
   const int fd = open(path, O_RDONLY);
   // A folder opens on Linux but can never be read: it is no log.
   struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    if (fd >= 0) close(fd);
-    printMessage(messages, "\nERROR: Can not open file %s\n", path);
-    return -1;
+  int error = errno;
+  if (fd >= 0 && fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (fd >= 0 && S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else if (fd >= 0) {
+    error = 0;
   }
+  if (error != 0) {
+    if (fd >= 0) close(fd);
+    printMessage(messages, message::kLogNotOpened, path);
+    printNote(messages, message::kNoteCannotOpen, "LOGFILE", path, std::strerror(error));
+    return LogReadResult::kNotOpened;
+  }
+  noteCompressedLog(messages, path, fd);
   computePeriod(settings, clock, now);
+  noteEmptyPeriod(messages, settings, clock);
   prepareDayCounts(counts.days, settings, clock, now);
   Counting counting{settings, clock, counts, messages};
   // A small log is read alone through a buffer of about its size: a whole
@@ -134,8 +168,18 @@ int readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts& counts,
           : kBlockSize;
   const size_t tunedBuffer =
       tuning.bufferSize > 0 ? std::max(tuning.bufferSize, kLongestRecord) : bufferSize;
-  const int status = countWholeLog(counting, fd, info, tuning, tunedBuffer);
+  LogDamage damage;
+  const bool whole = countWholeLog(counting, fd, info, tuning, tunedBuffer, &damage);
   close(fd);
-  if (status != 0) printMessage(messages, "\nERROR: Log file have invalid format\n");
-  return status;
+  if (!whole) {
+    printMessage(messages, message::kLogInvalid);
+    if (damage.readError) {
+      printNote(messages, message::kNoteCannotRead, "LOGFILE", path, std::strerror(damage.error));
+    } else {
+      noteCutRecord(messages, path, damage.offset, damage.cut);
+    }
+    return LogReadResult::kInvalid;
+  }
+  noteNoEvent(messages, settings, clock, counts);
+  return LogReadResult::kRead;
 }

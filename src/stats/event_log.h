@@ -10,18 +10,23 @@
 #include "run/messages.h"
 #include "run/run_state.h"
 
+// How the reading of the log ended.
+enum class LogReadResult {
+  kRead,       // the whole log (also when nothing was selected)
+  kNotOpened,  // "Can not open file" printed; nothing read
+  kInvalid,    // "Log file have invalid format" printed
+};
+
 // Reads the log at logPath from its first byte to its end into `counts`,
 // after setting the period in `settings`, its messages through `messages`.
-// Returns 0 when the whole log was read (also when nothing was selected), -1 after printing
-// "Can not open file" or "Log file have invalid format". Today is taken
-// from the system clock.
-int readEventLog(RunSettings& settings, LocalClock& clock, RunCounts& counts,
-                 MessageSink& messages);
+// Today is taken from the system clock.
+LogReadResult readEventLog(RunSettings& settings, LocalClock& clock, RunCounts& counts,
+                           MessageSink& messages);
 
 // readEventLog with today taken from `now`, read as `tuning` asks
 // (log/read_plan.h).
-int readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts& counts,
-                   MessageSink& messages, Moment now, const ReadTuning& tuning = {});
+LogReadResult readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts& counts,
+                             MessageSink& messages, Moment now, const ReadTuning& tuning = {});
 
 // Sets periodStart, periodEnd and lookbackStart from today's local date
 // (taken from `now`) and the settings.

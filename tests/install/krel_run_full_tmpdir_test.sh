@@ -6,7 +6,7 @@
 # where the kernel lets users have namespaces; the test skips elsewhere.
 # Arguments: KREL KREL_LOG KREL_RUN (the built binaries and the script).
 set -euo pipefail
-source "$(dirname "$0")/fixed_clock.sh"
+source "$(dirname "$0")/../support/fixed_clock.sh"
 krel=$1 krel_log=$2 krel_run=$3
 fail() { echo "FAIL: $*"; exit 1; }
 if [ -n "${KREL_TEST_NO_FIXED_CLOCK:-}" ]; then

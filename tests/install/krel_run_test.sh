@@ -55,10 +55,10 @@ banner=$'\nKrel v 2.3 - mail station statistics\n'
 # also with -q, and no failure.
 utf8="krel: warning: template utf8.tpl is in UTF-8, but the report is written in code page 437"
 utf8+=" (each character beyond ASCII becomes 2 to 4 characters); convert it with:"
-utf8+=" iconv -f UTF-8 -t CP437 utf8.tpl > utf8.tpl.cp437"
+utf8+=" iconv -f UTF-8 -t CP437//TRANSLIT utf8.tpl > utf8.tpl.cp437"
 old=$'last week\'s report\n'
 # Each case: configuration, options, expected status, a text that standard
-# error must hold (empty: standard error is empty), whether krel's output is
+# error must hold (empty: standard error is empty; \n ends a line), whether krel's output is
 # passed through (1) or not (0), and the expected report afterwards ("old"
 # for the report left as it was, "none" for no file, "new" for one written,
 # "partial" for one begun, "written" for the configuration's other report;
@@ -66,16 +66,16 @@ old=$'last week\'s report\n'
 cases=(
   "good.cfg||0||1|new"
   "good.cfg|-q|0||0|new"
-  "nolog.cfg||1|krel-run: krel reported a failure|1|old"
-  "nolog.cfg|-q|1|krel-run: krel reported a failure|1|old"
+  "nolog.cfg||1|krel: cannot open LOGFILE missing.log: No such file or directory\nkrel-run: krel reported a failure|1|old"
+  "nolog.cfg|-q|1|krel: cannot open LOGFILE missing.log: No such file or directory\nkrel-run: krel reported a failure|1|old"
   "modifier.cfg||1|krel-run: krel reported a failure|1|partial"
   "unclosed.cfg||1|krel-run: krel reported a failure|1|partial"
-  "empty.cfg||1|krel-run: no report was written to report.txt; the one there is older|1|old"
-  "empty.cfg|-q|1|krel-run: no report was written to report.txt; the one there is older|1|old"
-  "empty.cfg||1|krel-run: no report was written to report.txt|1|absent"
-  "nostat.cfg||1|krel-run: krel reported a failure|1|none"
+  "empty.cfg||1|krel: the period is empty: it begins 2026-12-23 00:00, at or after its end 2026-12-22 23:59 (STARTDAY 0, ENDDAY 0)\nkrel-run: no report was written to report.txt; the one there is older|1|old"
+  "empty.cfg|-q|1|krel: the period is empty: it begins 2026-12-23 00:00, at or after its end 2026-12-22 23:59 (STARTDAY 0, ENDDAY 0)\nkrel-run: no report was written to report.txt; the one there is older|1|old"
+  "empty.cfg||1|krel: the period is empty: it begins 2026-12-23 00:00, at or after its end 2026-12-22 23:59 (STARTDAY 0, ENDDAY 0)\nkrel-run: no report was written to report.txt|1|absent"
+  "nostat.cfg||1|krel: cannot open STATFILE nowhere/report.txt: No such file or directory\nkrel-run: krel reported a failure|1|none"
   "missing.cfg||255|krel-run: krel exited with status 255|1|old"
-  "absent.cfg||255|krel-run: krel exited with status 255|1|old"
+  "absent.cfg||255|krel: cannot open config file absent.cfg: No such file or directory\nkrel-run: krel exited with status 255|1|old"
   "lastline.cfg||255|krel-run: krel exited with status 255|1|old"
   "written.cfg||0||1|written"
   "utf8.cfg||0|$utf8|1|new"
@@ -83,6 +83,7 @@ cases=(
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r cfg options want message passed after <<<"$entry"
+  message=${message//\\n/$'\n'}  # a \n in the table is a line end
   label="krel-run $options $cfg"
   rm -f report.txt written.txt
   if [ "$after" != absent ]; then

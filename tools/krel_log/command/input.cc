@@ -2,8 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstring>
+
+#include "command/complain.h"
 
 bool mayReadInput(const char* command, const char* path) {
   struct stat info;
@@ -12,6 +13,6 @@ bool mayReadInput(const char* command, const char* path) {
                      : S_ISBLK(info.st_mode) ? "a block device"
                                              : nullptr;
   if (kind == nullptr) return true;
-  std::fprintf(stderr, "krel-log %s: will not read %s: it is %s\n", command, path, kind);
+  complain(command, "will not read %s: it is %s", path, kind);
   return false;
 }

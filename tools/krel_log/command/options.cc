@@ -1,3 +1,4 @@
+#include "command/complain.h"
 #include "command/options.h"
 
 #include <charconv>
@@ -77,9 +78,7 @@ void printToolHelp(const CommandSpec* const* commands, size_t count) {
 }
 
 int toolUsageError(const char* format, const char* what) {
-  std::fputs("krel-log: ", stderr);
-  std::fprintf(stderr, format, what);
-  std::fputs("\nTry 'krel-log --help' for more information.\n", stderr);
+  complainOfUsage(nullptr, format, what);
   return 2;
 }
 
@@ -145,12 +144,10 @@ const char* valueOf(const Invocation& call, size_t index) {
 }  // namespace
 
 int usageError(const CommandSpec& command, const char* format, ...) {
-  std::fprintf(stderr, "krel-log %s: ", command.name);
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  complainWith(command.name, true, format, args);
   va_end(args);
-  std::fprintf(stderr, "\nTry 'krel-log %s --help' for more information.\n", command.name);
   return 2;
 }
 

@@ -1,3 +1,4 @@
+#include "command/complain.h"
 #include "command/output.h"
 
 #include <sys/stat.h>
@@ -9,8 +10,7 @@
 namespace {
 
 void report(const OutputFile& out, const char* what, const std::string& path, int error) {
-  std::fprintf(stderr, "krel-log %s: %s %s: %s\n", out.command.c_str(), what, path.c_str(),
-               std::strerror(error));
+  complain(out.command.c_str(), kFileFailed, what, path.c_str(), std::strerror(error));
 }
 
 // What a file that is not a regular file is, for the refusal.
@@ -24,8 +24,7 @@ const char* kindOf(mode_t mode) {
 }
 
 bool refuse(const OutputFile& out, const std::string& reason) {
-  std::fprintf(stderr, "krel-log %s: will not write %s: %s\n", out.command.c_str(),
-               out.path.c_str(), reason.c_str());
+  complain(out.command.c_str(), kWillNotWrite, out.path.c_str(), reason.c_str());
   return false;
 }
 
@@ -93,8 +92,7 @@ bool commitOutput(OutputFile* out) {
     bool ok = std::fflush(out->stream) == 0 && !std::ferror(out->stream);
     out->stream = nullptr;
     if (!ok) {
-      std::fprintf(stderr, "krel-log %s: cannot write the standard output\n",
-                   out->command.c_str());
+      complain(out->command.c_str(), kCannotWriteStdout);
     }
     return ok;
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "command/complain.h"
 #include "command/figure_run.h"  // the --output and --force options
 #include "command/output.h"
 #include "log/record.h"
@@ -44,12 +45,10 @@ struct CatInput {
 
 // Prints "krel-log cat: <printf text>" on standard error; returns 1.
 __attribute__((format(printf, 1, 2))) int fail(const char* format, ...) {
-  std::fputs("krel-log cat: ", stderr);
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  complainWith("cat", false, format, args);
   va_end(args);
-  std::fputc('\n', stderr);
   return 1;
 }
 
@@ -89,11 +88,11 @@ int checkInput(CatInput& input, uint8_t* buffer) {
 void warnOutOfOrder(const CatInput& before, const CatInput& input) {
   const uint32_t end = before.shape.lastTime;
   if (input.firstTime >= end || end - input.firstTime < kDay) return;
-  std::fprintf(stderr,
-               "krel-log cat: warning: %s begins at %s UTC, a day or more before %s ends "
-               "(%s UTC): are the files out of order?\n",
-               input.path.c_str(), utcText(input.firstTime).c_str(), before.path.c_str(),
-               utcText(end).c_str());
+  complain("cat",
+           "warning: %s begins at %s UTC, a day or more before %s ends (%s UTC): are the files "
+           "out of order?",
+           input.path.c_str(), utcText(input.firstTime).c_str(), before.path.c_str(),
+           utcText(end).c_str());
 }
 
 // Copies the `size` log bytes of `input` that the check saw. Returns 0, or
@@ -162,7 +161,7 @@ int catCommand(const Invocation& call) {
     std::vector<std::string> paths;
     std::string error;
     if (!listRotatedSet(optionText(call, kRotatedOption, ""), &paths, &error)) {
-      std::fprintf(stderr, "krel-log cat: %s\n", error.c_str());
+      complain("cat", "%s", error.c_str());
       return 1;
     }
     for (std::string& path : paths) inputs.push_back(CatInput{std::move(path), {}, 0, {}, 0});

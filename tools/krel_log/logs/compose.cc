@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "command/complain.h"
 #include "logs/log_commands.h"
 #include "command/input.h"
 #include "logs/log_text.h"
@@ -25,8 +26,7 @@ int composeCommand(const Invocation& call) {
   if (!mayReadInput("compose", textPath)) return 1;
   FILE* text = fromStdin ? stdin : std::fopen(textPath, "r");
   if (text == nullptr) {
-    std::fprintf(stderr, "krel-log compose: cannot open %s: %s\n", textPath,
-                 std::strerror(errno));
+    complain("compose", kCannotOpen, textPath, std::strerror(errno));
     return 1;
   }
   std::vector<uint8_t> bytes;
@@ -38,12 +38,12 @@ int composeCommand(const Invocation& call) {
     // A read that failed in mid-line leaves that line cut: not a wrong line.
     if (std::ferror(text)) break;
     if (!parseLine(line, bytes, error)) {
-      std::fprintf(stderr, "krel-log: %s:%ld: %s\n", textPath, number, error.c_str());
+      complain(nullptr, "%s:%ld: %s", textPath, number, error.c_str());
       ok = false;
     }
   }
   if (std::ferror(text)) {
-    std::fprintf(stderr, "krel-log compose: cannot read %s\n", textPath);
+    complain("compose", kCannotRead, textPath);
     ok = false;
   }
   std::free(line);

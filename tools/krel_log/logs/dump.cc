@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command/complain.h"
 #include "logs/log_commands.h"
 #include "command/input.h"
 #include "log/record_reader.h"
@@ -41,7 +42,7 @@ int dumpCommand(const Invocation& call) {
   if (!mayReadInput("dump", path)) return 1;
   const int fd = fromStdin ? STDIN_FILENO : open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    std::fprintf(stderr, "krel-log dump: cannot open %s: %s\n", path, std::strerror(errno));
+    complain("dump", kCannotOpen, path, std::strerror(errno));
     return 1;
   }
   RecordReader reader;
@@ -63,8 +64,7 @@ int dumpCommand(const Invocation& call) {
   noteTail(shape, offset, buffer, used);
   std::string reason;
   if (ok && judgeLog(shape, &reason) == LogVerdict::NotLog) {
-    std::fprintf(stderr, "krel-log dump: warning: %s does not look like an event log (%s)\n",
-                 path, reason.c_str());
+    complain("dump", "warning: %s does not look like an event log (%s)", path, reason.c_str());
   }
   int status = 0;
   if (ok && used != 0) {
@@ -72,11 +72,11 @@ int dumpCommand(const Invocation& call) {
     status = 1;
   }
   if (std::fflush(stdout) != 0 || !ok) {
-    std::fprintf(stderr, "krel-log dump: cannot write the output\n");
+    complain("dump", "cannot write the output");
     return 1;
   }
   if (readFailed) {
-    std::fprintf(stderr, "krel-log dump: cannot read %s\n", path);
+    complain("dump", kCannotRead, path);
     return 1;
   }
   return status;

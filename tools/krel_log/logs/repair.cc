@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "command/complain.h"
 #include "logs/log_commands.h"
 #include "log/record_reader.h"
 #include "logs/log_shape.h"
@@ -30,7 +31,7 @@ struct LogEnd {
 };
 
 int fail(const char* what, const std::string& path) {
-  std::fprintf(stderr, "krel-log repair: %s %s: %s\n", what, path.c_str(), std::strerror(errno));
+  complain("repair", kFileFailed, what, path.c_str(), std::strerror(errno));
   return 1;
 }
 
@@ -54,8 +55,7 @@ bool findLogEnd(int fd, LogEnd* end, LogShape* shape) {
 
 // The mailer wrote to the log meanwhile: its end is no longer known.
 void reportChanged(const std::string& path) {
-  std::fprintf(stderr, "krel-log repair: %s changed while it was read; stop the mailer first\n",
-               path.c_str());
+  complain("repair", "%s changed while it was read; stop the mailer first", path.c_str());
 }
 
 // Writes the cut bytes whole into the temporary of LOG.cut, a new file
@@ -65,8 +65,7 @@ void reportChanged(const std::string& path) {
 bool writeCut(const std::string& cutPath, const LogEnd& end, mode_t logMode, OutputFile* out) {
   struct stat existing;
   if (lstat(cutPath.c_str(), &existing) == 0) {
-    std::fprintf(stderr, "krel-log repair: %s exists already; move it away first\n",
-                 cutPath.c_str());
+    complain("repair", "%s exists already; move it away first", cutPath.c_str());
     return false;
   }
   if (!openOutput("repair", cutPath.c_str(), OutputRules{}, out)) return false;
@@ -128,7 +127,7 @@ int cutLog(int fd, const std::string& path, const LogEnd& end, const struct stat
 
 // Only a regular file is a log to mend.
 void reportNotRegular(const std::string& path) {
-  std::fprintf(stderr, "krel-log repair: %s is not a regular file\n", path.c_str());
+  complain("repair", "%s is not a regular file", path.c_str());
 }
 
 // A device or a FIFO is refused before it is opened: a device may change
@@ -167,13 +166,12 @@ int repairLog(const std::string& path) {
   // Any file walks as records; only a log may be cut.
   std::string reason;
   if (judgeLog(shape, &reason) != LogVerdict::Log) {
-    std::fprintf(stderr, "krel-log repair: %s does not look like an event log (%s)\n",
-                 path.c_str(), reason.c_str());
+    complain("repair", kNotALog, path.c_str(), reason.c_str());
     close(fd);
     return 1;
   }
   if (end.cutSize == 0) {
-    std::fprintf(stderr, "krel-log repair: %s is whole, nothing to do\n", path.c_str());
+    complain("repair", "%s is whole, nothing to do", path.c_str());
     close(fd);
     return 1;
   }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "page/html_command.h"
+#include "command/complain.h"
 #include "command/figure_run.h"
 #include "page/html_page.h"
 #include "command/output.h"
@@ -36,8 +37,7 @@ std::string pageTitle(const Invocation& call, const std::string& fallback) {
   const size_t kept = htmlTextPrefix(title, kTitleMostCharacters);
   if (kept < title.size()) {
     title.resize(kept);
-    std::fprintf(stderr, "krel-log html: the title is cut to its first %zu characters\n",
-                 kTitleMostCharacters);
+    complain("html", "the title is cut to its first %zu characters", kTitleMostCharacters);
   }
   return title;
 }

@@ -140,15 +140,13 @@ LogReadResult readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts
   const int fd = open(path, O_RDONLY);
   // A folder opens on Linux but can never be read: it is no log.
   struct stat info;
-  int error = errno;
-  if (fd >= 0 && fstat(fd, &info) != 0) {
+  int error = 0;
+  if (fd < 0 || fstat(fd, &info) != 0) {
     error = errno;
-  } else if (fd >= 0 && S_ISDIR(info.st_mode)) {
+  } else if (S_ISDIR(info.st_mode)) {
     error = EISDIR;
-  } else if (fd >= 0) {
-    error = 0;
   }
-  if (error != 0) {
+  if (fd < 0 || error != 0) {
     if (fd >= 0) close(fd);
     printMessage(messages, message::kLogNotOpened, path);
     printNote(messages, message::kNoteCannotOpen, "LOGFILE", path, std::strerror(error));
@@ -161,11 +159,10 @@ LogReadResult readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts
   Counting counting{settings, clock, counts, messages};
   // A small log is read alone through a buffer of about its size: a whole
   // block would cost more to set up than reading it does.
+  const size_t logSize = static_cast<size_t>(std::max<off_t>(info.st_size, 0));
   const size_t bufferSize =
-      S_ISREG(info.st_mode)
-          ? std::clamp<size_t>(static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + kLongestRecord,
-                               kSmallestBuffer, kBlockSize)
-          : kBlockSize;
+      S_ISREG(info.st_mode) ? std::clamp<size_t>(logSize + kLongestRecord, kSmallestBuffer, kBlockSize)
+                            : kBlockSize;
   const size_t tunedBuffer =
       tuning.bufferSize > 0 ? std::max(tuning.bufferSize, kLongestRecord) : bufferSize;
   LogDamage damage;

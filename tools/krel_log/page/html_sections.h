@@ -69,6 +69,32 @@ void appendPatterns(std::string& out);
 // same figures as a table by slot.
 void appendActivity(std::string& out, const RunSettings& settings, const RunCounts& counts);
 
+// A day of the chart of days: its date, "2026-12-19", the datetime of its
+// <time> in the table (the window's start, or the date itself), and its
+// sessions, traffic and seconds on line.
+struct PageDay {
+  char date[16] = {};
+  char start[32] = {};
+  uint64_t values[3] = {};
+};
+
+// What a chart of days is called: the ids of the chart and of its table,
+// the table's name (its summary and label), the chart's <title>, and the
+// note that stands in place of the chart when every figure is 0.
+struct DayChartNames {
+  const char* chartId;
+  const char* tableId;
+  const char* tableName;
+  const char* chartTitle;
+  const char* noSession;
+};
+
+// The days' three rows of bars, each to the scale of its highest day
+// (which it names), with every k-th date under them, the readout, and the
+// same figures as a table in a <details>; `rows` holds at least one day.
+void appendDayChart(std::string& out, const std::vector<PageDay>& rows,
+                    const DayChartNames& names);
+
 // "Day by day" (id="days"): the sessions, traffic and time on line of each
 // day's window (figureDayCount, dayFigure) as a chart (id="days-chart")
 // with the dates under it, and the same as a table (id="day-table").

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "history/history_view.h"
 #include "text/html_text.h"
 #include "run/run_state.h"
 #include "run/output_buffer.h"
@@ -37,6 +39,12 @@ void appendFigure(std::string& out, int64_t value, Format format);
 // unit, "420 B", "1.7 kB", "15 MB", decimal as the report's; from 10^9
 // bytes on, gigabytes, with a tenth below 100 GB ("15.5 GB", "231 GB").
 void appendSizeWithUnit(std::string& out, uint64_t bytes);
+
+// A moment in ISO 8601 local time with its offset (formatLocalMoment,
+// "2026-12-16T00:00:00+01:00") as the page shows it: "2026-12-16 00:00" in
+// a <time> element, then "(UTC+01:00, Europe/Berlin)", the zone's name
+// where `zone` is not empty.
+void appendTimeElement(std::string& out, std::string_view iso, const std::string& zone);
 
 // "Calls, sessions and traffic": the global figures in the example
 // template's rows, each cell with its exact value in data-value.
@@ -107,3 +115,26 @@ void appendDays(std::string& out, const RunCounts& counts, LocalClock& clock);
 // index). Print leaves the list out unless the body has class print-all.
 void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCounts& counts,
                  const std::vector<int32_t>& busiest);
+
+// The most the history section draws, however much the history holds: the
+// chart of days the last kHistoryDays of view.days, the table of months
+// the last kHistoryMonths, the busiest nodes the first kHistoryNodes.
+constexpr size_t kHistoryDays = 400;
+constexpr size_t kHistoryMonths = 120;
+constexpr size_t kHistoryNodes = 50;
+
+// The change from `previous` to `current` in percent of `previous`, to a
+// tenth with its sign ("+12.5%", "-3%", "0%"); "new" where previous is 0
+// and current is not, "\u2014" (an em dash) where both are 0.
+void appendHistoryChange(std::string& out, uint64_t current, uint64_t previous);
+
+// "History" (id="history"): the intro naming the history's work window and
+// zone; "The period and the one before" (id="history-change"), the
+// headline figures of view.current and view.previous with the change;
+// "Day by day", view.days on the chart of days (id="history-chart",
+// table id="history-day-table") with the calendar days between the first
+// and the last that have no stored window; "By month" (id="history-months");
+// and the period's busiest nodes (id="history-nodes") with their last
+// contact in local time (`clock`). Each part says so in words when it has
+// nothing to show.
+void appendHistory(std::string& out, const HistoryView& view, LocalClock& clock);

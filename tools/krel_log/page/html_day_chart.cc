@@ -21,6 +21,9 @@ constexpr int kPlot = 580;
 constexpr int kBand = 60;    // the height of each measure's row
 constexpr int kBarTop = 8;   // room above a row's bars
 constexpr int kAxis = 20;    // the dates under the rows
+// How far right of the bars' left edge a date's middle stands to clear the
+// names of the measures ("top 23:59:59") at a phone's 24 units.
+constexpr int kDateClear = 40;
 
 // Bars are drawn to a tenth of a unit of the viewBox.
 constexpr int kPlaces = 1;
@@ -120,10 +123,15 @@ void appendDayChart(std::string& out, const std::vector<PageDay>& rows,
     }
     out += "</g>";
   }
-  // The dates, as many as fit: every k-th, "12-19".
+  // The dates, as many as fit: every k-th, "12-19", from the first that
+  // stays clear of the measures' names where the names ask for it.
   const int every = std::max(1, (days + 11) / 12);
+  int32_t firstLabel = 0;
+  if (names.datesClearOfMeasures) {
+    while (firstLabel < days && step * (firstLabel + 0.5) < kDateClear) ++firstLabel;
+  }
   out += "<g class=\"label hours\">";
-  for (int32_t d = 0; d < days; d += every) {
+  for (int32_t d = firstLabel; d < days; d += every) {
     out += "<text x=\"";
     appendDecimal(out, kLeft + step * (d + 0.5), kPlaces);
     out += "\" y=\"";

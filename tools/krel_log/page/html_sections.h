@@ -88,13 +88,18 @@ struct PageDay {
 
 // What a chart of days is called: the ids of the chart and of its table,
 // the table's name (its summary and label), the chart's <title>, and the
-// note that stands in place of the chart when every figure is 0.
+// note that stands in place of the chart when every figure is 0; and
+// whether the dates under the bars begin only where they clear the
+// measures' names at a phone's text size (the first date's middle at
+// least 40 units right of the bars' left edge), as the narrow days of a
+// long chart need.
 struct DayChartNames {
   const char* chartId;
   const char* tableId;
   const char* tableName;
   const char* chartTitle;
   const char* noSession;
+  bool datesClearOfMeasures = false;
 };
 
 // The days' three rows of bars, each to the scale of its highest day

@@ -120,7 +120,9 @@ TEST(HtmlHistory, TheComparisonHoldsBothRangesExactWithTheChange) {
       "<tr><th scope=\"row\">Nodes seen</th><td data-value=\"1\">1</td>"
       "<td data-value=\"2\">2</td><td>-50%</td></tr>",
   };
-  for (const char* row : rows) EXPECT_NE(table.find(row), std::string::npos) << row << "\n" << table;
+  for (const char* row : rows) {
+    EXPECT_NE(table.find(row), std::string::npos) << row << "\n" << table;
+  }
   EXPECT_EQ(out.find("The history holds no work window of the period before."), std::string::npos);
 }
 

@@ -48,7 +48,8 @@ void appendDateElement(std::string& out, int32_t date) {
 int64_t calendarDays(int32_t from, int32_t to) {
   using namespace std::chrono;
   auto day = [](int32_t date) {
-    return sys_days(year_month_day(year(date / 10000), month(static_cast<unsigned>(date / 100 % 100)),
+    return sys_days(year_month_day(year(date / 10000),
+                                   month(static_cast<unsigned>(date / 100 % 100)),
                                    std::chrono::day(static_cast<unsigned>(date % 100))));
   };
   return (day(to) - day(from)).count() + 1;
@@ -157,8 +158,8 @@ void appendStoredDays(std::string& out, const HistoryView& view) {
   appendDateElement(out, view.days.back().date);
   out += ", by the day each begins on: sessions, traffic (received and sent) and time on "
          "line, each row of bars to the scale of its highest day, which it names.";
-  const int64_t missing =
-      calendarDays(view.days[first].date, view.days.back().date) - static_cast<int64_t>(rows.size());
+  const int64_t missing = calendarDays(view.days[first].date, view.days.back().date) -
+                          static_cast<int64_t>(rows.size());
   if (missing > 0) {
     out += " ";
     appendInt(out, missing);

@@ -315,3 +315,34 @@ TEST(HtmlE2e, PrintAllPutsTheListOfAllNodesInPrint) {
   CommandResult help = runTool("html", {"--help"});
   EXPECT_NE(help.out.find("  --print-all"), std::string::npos) << help.out;
 }
+
+// The history database is an input of the page: never its output, even
+// with --force; and a history that cannot be read is a message and no page,
+// before the log is read.
+TEST(HtmlE2e, TheHistoryIsAnInputAndAFailedReadLeavesNoPage) {
+  StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
+  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
+             "Europe/Berlin");
+  const std::string db = station.dir.file("history.db");
+  writeFile(db, "the station's history\n");
+  CommandResult replaced =
+      runTool("html", {"--history", db, "--force", "--output", db, station.config});
+  EXPECT_EQ(replaced.status, 1);
+  EXPECT_EQ(replaced.err, "krel-log html: will not write " + db + ": it is the input " + db + "\n");
+  EXPECT_EQ(readFile(db), "the station's history\n");
+  const std::string page = station.dir.file("page.html");
+  writeFile(page, "last week's page\n");
+  std::remove(station.log.c_str());
+  for (const std::string& history : {db, station.dir.file("missing.db")}) {
+    CommandResult html =
+        runTool("html", {"--history", history, "--force", "--output", page, station.config});
+    EXPECT_EQ(html.status, 1) << history;
+    EXPECT_EQ(html.err.rfind("krel-log html: ", 0), 0u) << html.err;
+    EXPECT_EQ(html.err.find(station.log), std::string::npos) << "the log was read: " << html.err;
+    EXPECT_EQ(html.out, "");
+    EXPECT_EQ(readFile(page), "last week's page\n");
+  }
+  EXPECT_EQ(folderSnapshot(station.dir.path()).count("missing.db"), 0u);
+  CommandResult help = runTool("html", {"--help"});
+  EXPECT_NE(help.out.find("  --history FILE "), std::string::npos) << help.out;
+}

@@ -13,13 +13,20 @@
 # printed to PDF. Any message on the browser's console from the pages
 # themselves fails the test.
 #
-# Arguments: KREL_LOG SOURCE_DIR OUT_DIR. The browser is $KREL_CHROMIUM, or
+# With HISTORY_PAGE, a program that writes the week's page with a history
+# section (tests/support/history_page.cc: ten years of 300 nodes, as the
+# section draws at most), that page is loaded and probed too: its history
+# holds what the program gave it, the layout holds at phone widths, axe-core
+# finds no violation.
+#
+# Arguments: KREL_LOG SOURCE_DIR OUT_DIR [HISTORY_PAGE]. The browser is $KREL_CHROMIUM, or
 # chromium (or chromium-browser) on PATH, installed with apt-get when
 # missing; the test is skipped (exit 77) only where that fails.
 set -euo pipefail
 krel_log=$1
 source_dir=$2
 out_dir=$3
+history_page=${4:-}
 checker="$source_dir/tests/support/check_html.py"
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -194,6 +201,39 @@ check_page week 2100
 for width in 320 390 1400; do check_layout week "$width"; done
 check_axe week
 check_axe week dark
+
+# The week's page with the history section: the DOM holds the week's
+# figures as export gives them, and the history as the program drew it.
+if [ -n "$history_page" ]; then
+  TZ=Europe/Berlin faketime "2026-12-22 12:00:00" "$history_page" "$work/week.cfg" \
+    "$work/history.html" || fail "$history_page failed"
+  cp "$work/week.json" "$work/history.json"
+  check_page history 5200
+  python3 - "$work/history.dom.html" <<'HISTORY' || fail "the browser's DOM of history does not hold its section"
+import re, sys
+dom = open(sys.argv[1], encoding="utf-8").read()
+section = dom[dom.index('<section id="history">'):]
+section = section[:section.index("</section>")]
+def part(start, end="</table>"):
+    text = section[section.index(start):]
+    return text[:text.index(end)]
+counts = {
+    "bars of #history-chart": (part('<svg id="history-chart"', "</svg>").count("<rect "), 1200),
+    "rows of #history-day-table": (part('id="history-day-table"').count("<tr>"), 401),
+    "rows of #history-months": (part('id="history-months"').count("<tr>"), 121),
+    "rows of #history-nodes": (part('id="history-nodes"').count("<tr>"), 51),
+    "the nav's link": (dom.count('<a href="#history">History</a>'), 1),
+}
+wrong = ["%s: %d, not %d" % (k, got, want) for k, (got, want) in counts.items() if got != want]
+if '<td>+20%</td>' not in part('id="history-change"'):
+    wrong.append("the change of sessions in is not +20%")
+print("\n".join(wrong))
+sys.exit(1 if wrong else 0)
+HISTORY
+  for width in 320 390 1400; do check_layout history "$width"; done
+  check_axe history
+  check_axe history dark
+fi
 
 # check_policy NAME: in a copy of the page with markup injected as an
 # attacker would (tests/browser/policy_probe.js says what), the page's

@@ -1,5 +1,5 @@
-// krel-log html [--output FILE|-] [--title TEXT] [--print-all] CONFIG: the figures of
-// Krel's run as one self-contained web page.
+// krel-log html [--output FILE|-] [--title TEXT] [--print-all] [--history FILE] CONFIG:
+// the figures of Krel's run as one self-contained web page.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -11,8 +11,11 @@
 #include "command/figure_run.h"
 #include "page/html_page.h"
 #include "command/output.h"
+#include "history/history_store.h"
+#include "history/history_view.h"
 #include "run/messages.h"
 #include "text/html_text.h"
+#include "time/local_time.h"
 #include "time/system_time.h"
 
 namespace {
@@ -22,6 +25,7 @@ constexpr OptionSpec kHtmlOptions[] = {
     {"--title", "TEXT", "the page's title (default \"Mail station statistics\")"},
     kFigureForceOption,
     {"--print-all", nullptr, "print the list of all nodes too (else print leaves it out)"},
+    {"--history", "FILE", "add the station's history from the database FILE (krel-log history)"},
 };
 
 // The longest title the page shows, in characters (htmlTextPrefix): a
@@ -56,13 +60,49 @@ std::string zoneName(Moment moment) {
   return std::string(name, std::strftime(name, sizeof name, "%Z", &local));
 }
 
+// The local date of a moment, year * 10000 + month * 100 + day.
+int32_t localDate(Moment moment) {
+  const LocalDateTime local = toLocalTimeExact(moment);
+  return local.year * 10000 + local.month * 100 + local.day;
+}
+
+// The dates of the period's work windows, for the history: from the day of
+// its start to the day of its last second.
+void periodDates(const RunSettings& settings, int32_t* fromDate, int32_t* toDate) {
+  *fromDate = localDate(settings.periodStart);
+  *toDate = settings.periodEnd > settings.periodStart ? localDate(settings.periodEnd - 1)
+                                                      : *fromDate;
+}
+
+// startFigureRun's steps, with the history database among the inputs that
+// the page may not replace, and read before the log is.
 int htmlCommand(const Invocation& call) {
   HtmlPage page;
   page.title = pageTitle(call, page.title);
+  const char* historyPath = optionText(call, optionIndex(kHtmlOptions, "--history"), nullptr);
+  const char* config = call.operands[0];
   auto run = std::make_unique<RunState>();
   MessageSink messages = figureRunMessages();
+  if (configureFigureRun(config, *run, messages) != 0) return 1;
+  OutputRules rules = figureRunInputs(config, run->settings);
+  if (historyPath != nullptr) rules.inputs.push_back(historyPath);
+  constexpr FigureOptionIndexes kFigureOptions = figureOptionIndexes(kHtmlOptions);
+  rules.force = optionGiven(call, kFigureOptions.force);
   OutputFile file;
-  if (!startFigureRun(call, "html", figureOptionIndexes(kHtmlOptions), *run, messages, &file)) {
+  if (!openOutput("html", optionText(call, kFigureOptions.output, "-"), rules, &file)) return 1;
+  HistoryView history;
+  if (historyPath != nullptr) {
+    int32_t fromDate = 0, toDate = 0;
+    periodDates(run->settings, &fromDate, &toDate);
+    if (!readHistoryView(historyPath, fromDate, toDate, &history)) {
+      discardOutput(&file);
+      releaseRunState(*run);
+      return 1;
+    }
+    page.history = &history;
+  }
+  if (countFigureRun(*run, messages) != 0) {
+    discardOutput(&file);
     return 1;
   }
   page.generator = "krel-log " KREL_VERSION;
@@ -89,8 +129,11 @@ const CommandSpec kHtmlCommand = {
     "totals by zone, the busiest nodes, the activity by time of day with the\n"
     "bad answers, and every node with its time line. Printed, the page leaves\n"
     "the list of all nodes out unless --print-all. Krel's messages go to\n"
-    "standard error and into a note on the page. FILE may not be CONFIG, the\n"
-    "log, the template or the statfile.\n",
+    "standard error and into a note on the page. With --history, the page\n"
+    "also shows the station's history that krel-log history stored: the\n"
+    "period beside the one before it, the last 400 stored days, the months\n"
+    "and the period's busiest nodes with their last contact. FILE may not be\n"
+    "CONFIG, the log, the template, the statfile or the history database.\n",
     kHtmlOptions,
     std::size(kHtmlOptions),
     htmlCommand,

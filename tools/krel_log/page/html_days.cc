@@ -1,15 +1,12 @@
 // The page's section of the period day by day: sessions, traffic and time
-// on line of each work window (report/figures.h, dayFigure) as three rows
-// of bars over the dates, and the same figures as a table.
-#include <algorithm>
+// on line of each work window (report/figures.h, dayFigure) on the chart of
+// days (appendDayChart).
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "page/html_charts.h"
 #include "page/html_sections.h"
-#include "text/html_text.h"
 #include "report/figures.h"
 
 namespace {
@@ -30,47 +27,6 @@ uint64_t daySum(const RunCounts& counts, int day, std::initializer_list<const ch
   return sum;
 }
 
-struct PageDay {
-  DayBounds bounds;
-  uint64_t values[3];  // sessions, traffic, seconds on line
-};
-
-constexpr const char* kMeasures[3] = {"Sessions", "Traffic", "Time on line"};
-constexpr Format kFormats[3] = {Format::kInt, Format::kSize, Format::kTime};
-
-// Chart geometry in the units of its viewBox.
-constexpr int kWidth = 760;
-constexpr int kLeft = 172;  // "top 999:59:59" at a phone's 24 units
-constexpr int kPlot = 580;
-constexpr int kBand = 60;    // the height of each measure's row
-constexpr int kBarTop = 8;   // room above a row's bars
-constexpr int kAxis = 20;    // the dates under the rows
-
-// Bars are drawn to a tenth of a unit of the viewBox.
-constexpr int kPlaces = 1;
-
-// "The figures by day": the same figures as the chart's, as a table.
-void appendDayTable(std::string& out, const std::vector<PageDay>& rows) {
-  out += "<details><summary>The figures by day</summary><div class=\"scroll\" role=\"region\" "
-         "tabindex=\"0\" aria-label=\"The figures by day\"><table class=\"slots\" id=\"day-table\">"
-         "<thead><tr><th scope=\"col\">Day</th><th scope=\"col\">Sessions</th>"
-         "<th scope=\"col\">Traffic</th><th scope=\"col\">On line</th></tr></thead><tbody>";
-  for (const PageDay& row : rows) {
-    out += "<tr><th scope=\"row\"><time datetime=\"";
-    out += row.bounds.start;
-    out += "\">";
-    out += row.bounds.date;
-    out += "</time></th>";
-    for (int m = 0; m < 3; ++m) {
-      out += "<td>";
-      appendFigure(out, static_cast<int64_t>(row.values[m]), kFormats[m]);
-      out += "</td>";
-    }
-    out += "</tr>";
-  }
-  out += "</tbody></table></div></details>";
-}
-
 }  // namespace
 
 void appendDays(std::string& out, const RunCounts& counts, LocalClock& clock) {
@@ -81,91 +37,24 @@ void appendDays(std::string& out, const RunCounts& counts, LocalClock& clock) {
     return;
   }
   std::vector<PageDay> rows(static_cast<size_t>(days));
-  uint64_t highest[3] = {0, 0, 0};
   for (int32_t d = 0; d < days; ++d) {
     PageDay& row = rows[static_cast<size_t>(d)];
-    row.bounds = dayBounds(counts, clock, d);
+    const DayBounds bounds = dayBounds(counts, clock, d);
+    std::memcpy(row.date, bounds.date, sizeof row.date);
+    std::memcpy(row.start, bounds.start, sizeof row.start);
     row.values[0] = daySum(counts, d, {"ins", "outs"});
     row.values[1] =
         daySum(counts, d,
                {"recv_mail", "recv_echo", "recv_files", "sent_mail", "sent_echo", "sent_files"});
     row.values[2] = daySum(counts, d, {"in_elapsed", "out_elapsed"});
-    for (int m = 0; m < 3; ++m) highest[m] = std::max(highest[m], row.values[m]);
   }
   out += "<p>Each work window of the period, from the day it begins on: its sessions, "
          "traffic (received and sent) and time on line, each row of bars to the scale of "
          "its highest day, which it names.</p>";
-  if (highest[0] == 0 && highest[1] == 0 && highest[2] == 0) {
-    out += "<p class=\"note\">No session in the period.</p>";
-    appendDayTable(out, rows);
-    out += "</section>";
-    return;
-  }
-  const int height = 3 * kBand + kAxis;
-  out += "<svg id=\"days-chart\" class=\"chart days\" viewBox=\"0 0 ";
-  appendInt(out, kWidth);
-  out += ' ';
-  appendInt(out, height);
-  out += "\" role=\"img\"><title>"
-         "Sessions, traffic and time on line of each day of the period; the table of the "
-         "figures by day holds the same</title>";
-  const double step = static_cast<double>(kPlot) / days;
-  for (int m = 0; m < 3; ++m) {
-    const int base = kBand * (m + 1);
-    // Two lines a text size apart, so that they stay clear at any size.
-    out += "<g class=\"label measure\"><text y=\"";
-    appendInt(out, base - kBand + 24);
-    out += "\"><tspan x=\"2\">";
-    out += kMeasures[m];
-    out += "</tspan><tspan x=\"2\" dy=\"1.15em\">top ";
-    appendFigure(out, static_cast<int64_t>(highest[m]), kFormats[m]);
-    out += "</tspan></text></g><path class=\"grid\" d=\"M";
-    appendInt(out, kLeft);
-    out += ' ';
-    appendInt(out, base);
-    out += 'h';
-    appendInt(out, kPlot);
-    out += "\"/><g class=\"day-bars d";
-    appendInt(out, m);
-    out += "\">";
-    for (int32_t d = 0; d < days; ++d) {
-      const PageDay& row = rows[static_cast<size_t>(d)];
-      const double barHeight =
-          highest[m] == 0 ? 0
-                          : static_cast<double>(kBand - kBarTop) *
-                                static_cast<double>(row.values[m]) / static_cast<double>(highest[m]);
-      out += "<rect x=\"";
-      appendDecimal(out, kLeft + step * d + step * 0.15, kPlaces);
-      out += "\" y=\"";
-      appendDecimal(out, base - barHeight, kPlaces);
-      out += "\" width=\"";
-      appendDecimal(out, step * 0.7, kPlaces);
-      out += "\" height=\"";
-      appendDecimal(out, barHeight, kPlaces);
-      out += "\" tabindex=\"0\"><title>";
-      out += row.bounds.date;
-      out += ": ";
-      appendFigure(out, static_cast<int64_t>(row.values[m]), kFormats[m]);
-      out += ' ';
-      out += m == 0 ? "sessions" : m == 1 ? "of traffic" : "on line";
-      out += "</title></rect>";
-    }
-    out += "</g>";
-  }
-  // The dates, as many as fit: every k-th, "12-19".
-  const int every = std::max(1, (days + 11) / 12);
-  out += "<g class=\"label hours\">";
-  for (int32_t d = 0; d < days; d += every) {
-    out += "<text x=\"";
-    appendDecimal(out, kLeft + step * (d + 0.5), kPlaces);
-    out += "\" y=\"";
-    appendInt(out, 3 * kBand + 14);
-    out += "\">";
-    out += std::string(rows[static_cast<size_t>(d)].bounds.date).substr(5);
-    out += "</text>";
-  }
-  out += "</g></svg>";
-  appendReadout(out);
-  appendDayTable(out, rows);
+  appendDayChart(out, rows,
+                 {"days-chart", "day-table", "The figures by day",
+                  "Sessions, traffic and time on line of each day of the period; the table of "
+                  "the figures by day holds the same",
+                  "No session in the period."});
   out += "</section>";
 }

@@ -1,6 +1,8 @@
 // The figures as page text, and the page's tables of the global figures.
 #include <charconv>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "page/html_sections.h"
 #include "report/figures.h"
@@ -43,6 +45,22 @@ void appendSizeWithUnit(std::string& out, uint64_t bytes) {
   if (last == 'K' || last == 'M') --length;
   out.append(text, length);
   out += last == 'K' ? " kB" : last == 'M' ? " MB" : " B";
+}
+
+void appendTimeElement(std::string& out, std::string_view iso, const std::string& zone) {
+  out += "<time datetime=\"";
+  out += iso;
+  out += "\">";
+  out += iso.substr(0, 10);
+  out += ' ';
+  out += iso.substr(11, 5);
+  out += "</time> (UTC";
+  out += iso.substr(19);
+  if (!zone.empty()) {
+    out += ", ";
+    appendHtmlText(out, zone);
+  }
+  out += ')';
 }
 
 namespace {

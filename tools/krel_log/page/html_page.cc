@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "page/html_charts.h"
@@ -13,35 +12,6 @@
 
 namespace {
 
-// A moment as ISO 8601 local time with its offset (formatLocalMoment),
-// shown as "2026-12-16 00:00" in a <time> element.
-struct LocalStamp {
-  std::string iso;
-  std::string_view date() const { return std::string_view(iso).substr(0, 10); }
-  std::string_view time() const { return std::string_view(iso).substr(11, 5); }
-  std::string_view offset() const { return std::string_view(iso).substr(19); }
-};
-
-LocalStamp stampOf(const char* iso) { return LocalStamp{iso}; }
-
-// "2026-12-16 00:00 (UTC+01:00, Europe/Berlin)", the zone's name where
-// there is one.
-void appendTimeElement(std::string& out, const LocalStamp& s, const std::string& zone) {
-  out += "<time datetime=\"";
-  out += s.iso;
-  out += "\">";
-  out += s.date();
-  out += ' ';
-  out += s.time();
-  out += "</time> (UTC";
-  out += s.offset();
-  if (!zone.empty()) {
-    out += ", ";
-    appendHtmlText(out, zone);
-  }
-  out += ')';
-}
-
 void appendHeader(std::string& out, const RunSettings& settings, const RunCounts& counts,
                   LocalClock& clock, const HtmlPage& page) {
   const PeriodFigures period = periodFigures(settings, counts, clock);
@@ -51,9 +21,9 @@ void appendHeader(std::string& out, const RunSettings& settings, const RunCounts
   out += "<header><h1 dir=\"auto\">";
   appendHtmlText(out, page.title);
   out += "</h1><dl class=\"facts\"><dt>Period</dt><dd>";
-  appendTimeElement(out, stampOf(period.start), page.zone);
+  appendTimeElement(out, period.start, page.zone);
   out += " to ";
-  appendTimeElement(out, stampOf(period.end), page.zone);
+  appendTimeElement(out, period.end, page.zone);
   out += "</dd><dt>Days counted</dt><dd>";
   appendInt(out, period.days);
   out += " <small class=\"def\">spans of 24 hours with events, each opened by the first "
@@ -69,7 +39,7 @@ void appendHeader(std::string& out, const RunSettings& settings, const RunCounts
   out += ", ";
   appendInt(out, window.slotsPerHour);
   out += " slots an hour</dd><dt>Made</dt><dd>";
-  appendTimeElement(out, stampOf(made), page.zone);
+  appendTimeElement(out, made, page.zone);
   out += " by ";
   appendHtmlText(out, page.generator);
   out += "</dd></dl>";
@@ -130,8 +100,9 @@ void writeHtmlPage(const RunSettings& settings, const RunCounts& counts, LocalCl
   text += "<nav aria-label=\"Sections\"><ul><li><a href=\"#totals\">Summary</a></li>"
           "<li><a href=\"#top-nodes\">Busiest nodes</a></li>"
           "<li><a href=\"#activity\">Time of day</a></li>"
-          "<li><a href=\"#days\">Day by day</a></li>"
-          "<li><a href=\"#nodes\">All nodes</a></li>";
+          "<li><a href=\"#days\">Day by day</a></li>";
+  if (page.history != nullptr) text += "<li><a href=\"#history\">History</a></li>";
+  text += "<li><a href=\"#nodes\">All nodes</a></li>";
   if (!page.messages.empty()) text += "<li><a href=\"#messages\">Messages</a></li>";
   // The time lines' first slot and slots an hour, for the script that
   // names their cells.
@@ -151,6 +122,7 @@ void writeHtmlPage(const RunSettings& settings, const RunCounts& counts, LocalCl
   appendTopNodes(text, settings, counts, busiest);
   appendActivity(text, settings, counts);
   appendDays(text, counts, clock);
+  if (page.history != nullptr) appendHistory(text, *page.history, clock);
   appendNodes(writer, settings, counts, busiest);
   appendMessages(text, page);
   text += "</main><footer>Made by ";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "history/history_view.h"
 #include "run/run_state.h"
 
 struct HtmlPage {
@@ -18,6 +19,7 @@ struct HtmlPage {
   std::vector<std::string> messages;                // printed by the run
   uint64_t messagesNotKept = 0;                     // lines printed after those
   bool printAll = false;  // print the list of all nodes too (else the summary)
+  const HistoryView* history = nullptr;  // the station's history, or none
 };
 
 // Writes the page of a post-processed run (countFigureRun) to `out`; the
@@ -25,6 +27,7 @@ struct HtmlPage {
 // those of the report, exact, each taken from report/figures.h (the sums
 // and shares as the example template's value tags work them out), and
 // written in the report's formats (timeText, sizeText), which grow past
-// 32 bits where the report's values would wrap.
+// 32 bits where the report's values would wrap. With a history, the page
+// has its section too (appendHistory), after the period day by day.
 void writeHtmlPage(const RunSettings& settings, const RunCounts& counts, LocalClock& clock,
                    const HtmlPage& page, FILE* out);

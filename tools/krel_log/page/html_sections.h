@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "history/history_view.h"
 #include "text/html_text.h"
 #include "run/run_state.h"
 #include "run/output_buffer.h"
@@ -37,6 +39,12 @@ void appendFigure(std::string& out, int64_t value, Format format);
 // unit, "420 B", "1.7 kB", "15 MB", decimal as the report's; from 10^9
 // bytes on, gigabytes, with a tenth below 100 GB ("15.5 GB", "231 GB").
 void appendSizeWithUnit(std::string& out, uint64_t bytes);
+
+// A moment in ISO 8601 local time with its offset (formatLocalMoment,
+// "2026-12-16T00:00:00+01:00") as the page shows it: "2026-12-16 00:00" in
+// a <time> element, then "(UTC+01:00, Europe/Berlin)", the zone's name
+// where `zone` is not empty.
+void appendTimeElement(std::string& out, std::string_view iso, const std::string& zone);
 
 // "Calls, sessions and traffic": the global figures in the example
 // template's rows, each cell with its exact value in data-value.
@@ -69,6 +77,37 @@ void appendPatterns(std::string& out);
 // same figures as a table by slot.
 void appendActivity(std::string& out, const RunSettings& settings, const RunCounts& counts);
 
+// A day of the chart of days: its date, "2026-12-19", the datetime of its
+// <time> in the table (the window's start, or the date itself), and its
+// sessions, traffic and seconds on line.
+struct PageDay {
+  char date[16] = {};
+  char start[32] = {};
+  uint64_t values[3] = {};
+};
+
+// What a chart of days is called: the ids of the chart and of its table,
+// the table's name (its summary and label), the chart's <title>, and the
+// note that stands in place of the chart when every figure is 0; and
+// whether the dates under the bars begin only where they clear the
+// measures' names at a phone's text size (the first date's middle at
+// least 40 units right of the bars' left edge), as the narrow days of a
+// long chart need.
+struct DayChartNames {
+  const char* chartId;
+  const char* tableId;
+  const char* tableName;
+  const char* chartTitle;
+  const char* noSession;
+  bool datesClearOfMeasures = false;
+};
+
+// The days' three rows of bars, each to the scale of its highest day
+// (which it names), with every k-th date under them, the readout, and the
+// same figures as a table in a <details>; `rows` holds at least one day.
+void appendDayChart(std::string& out, const std::vector<PageDay>& rows,
+                    const DayChartNames& names);
+
 // "Day by day" (id="days"): the sessions, traffic and time on line of each
 // day's window (figureDayCount, dayFigure) as a chart (id="days-chart")
 // with the dates under it, and the same as a table (id="day-table").
@@ -81,3 +120,26 @@ void appendDays(std::string& out, const RunCounts& counts, LocalClock& clock);
 // index). Print leaves the list out unless the body has class print-all.
 void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCounts& counts,
                  const std::vector<int32_t>& busiest);
+
+// The most the history section draws, however much the history holds: the
+// chart of days the last kHistoryDays of view.days, the table of months
+// the last kHistoryMonths, the busiest nodes the first kHistoryNodes.
+constexpr size_t kHistoryDays = 400;
+constexpr size_t kHistoryMonths = 120;
+constexpr size_t kHistoryNodes = 50;
+
+// The change from `previous` to `current` in percent of `previous`, to a
+// tenth with its sign ("+12.5%", "-3%", "0%"); "new" where previous is 0
+// and current is not, "\u2014" (an em dash) where both are 0.
+void appendHistoryChange(std::string& out, uint64_t current, uint64_t previous);
+
+// "History" (id="history"): the intro naming the history's work window and
+// zone; "The period and the one before" (id="history-change"), the
+// headline figures of view.current and view.previous with the change;
+// "Day by day", view.days on the chart of days (id="history-chart",
+// table id="history-day-table") with the calendar days between the first
+// and the last that have no stored window; "By month" (id="history-months");
+// and the period's busiest nodes (id="history-nodes") with their last
+// contact in local time (`clock`). Each part says so in words when it has
+// nothing to show.
+void appendHistory(std::string& out, const HistoryView& view, LocalClock& clock);

@@ -42,6 +42,7 @@ TEST(ReadPlan, AutoPiecesByLogSizeAndProcessors) {
       {true, 31 * kMiB, 16, 16, 7},
       {true, 20 * kMiB, 3, 16, 3},
       {true, uint64_t{1} << 40, 16, 16, 8},  // no overflow in the size's share
+      {true, ~uint64_t{0}, 16, 16, 8},       // nor in a 32-bit long
   };
   for (const Case& c : cases) {
     EXPECT_EQ(autoPieces(c.regular, c.size, c.processors, c.idle), c.pieces)
@@ -99,4 +100,50 @@ TEST(ReadPlan, PlannedPiecesKeepToTheProcessors) {
     EXPECT_GE(idle, 0) << asked;
     EXPECT_LE(idle, asked) << asked;
   }
+}
+
+// The plan's own count at the size from which a log is read in pieces:
+// one below it, and at it as many pieces as the size allows (two at 8 MiB,
+// three at 12 MiB) once enough processors are idle. The idle ones change
+// with the machine's other work, so each size is planned until it reaches
+// its most pieces; a size that never does while that many processors were
+// idle before and after the plan is wrong.
+TEST(ReadPlan, PlannedPiecesAtTheSmallestLogReadInPieces) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  const long processors = availableProcessors();
+  struct Case {
+    uint64_t size;
+    int most;  // the pieces of this size with every processor idle
+  };
+  const Case cases[] = {
+      {8 * kMiB - 1, 1},
+      {8 * kMiB, 2},
+      {12 * kMiB - 1, 2},
+      {12 * kMiB, 3},
+  };
+  bool undecided = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes");
+    struct stat log {};
+    log.st_mode = S_IFREG | 0644;
+    log.st_size = static_cast<off_t>(c.size);
+    const long most = std::min<long>(c.most, processors);
+    int reached = 0;
+    bool idleEnough = false;
+    for (int attempt = 0; attempt < 200 && reached < most; ++attempt) {
+      const long before = idleProcessors(processors);
+      const int pieces = planPieces(log, {});
+      const long after = idleProcessors(processors);
+      EXPECT_GE(pieces, 1);
+      EXPECT_LE(pieces, most);
+      reached = std::max(reached, pieces);
+      idleEnough = idleEnough || (std::min(before, after) > most + 1);
+    }
+    if (reached < most && !idleEnough) {
+      undecided = true;  // never idle enough to tell
+      continue;
+    }
+    EXPECT_EQ(reached, most);
+  }
+  if (undecided) GTEST_SKIP() << "too few processors were idle to read every size in its pieces";
 }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "log/read_plan.h"
 #include "support/test_support.h"
@@ -106,7 +108,7 @@ TEST(ReadPlan, PlannedPiecesKeepToTheProcessors) {
 // one below it, and at it as many pieces as the size allows (two at 8 MiB,
 // three at 12 MiB) once enough processors are idle. The idle ones change
 // with the machine's other work, so each size is planned until it reaches
-// its most pieces; a size that never does while that many processors were
+// its most pieces (for up to a second); a size that never does while that many processors were
 // idle before and after the plan is wrong.
 TEST(ReadPlan, PlannedPiecesAtTheSmallestLogReadInPieces) {
   constexpr uint64_t kMiB = uint64_t{1} << 20;
@@ -130,7 +132,9 @@ TEST(ReadPlan, PlannedPiecesAtTheSmallestLogReadInPieces) {
     const long most = std::min<long>(c.most, processors);
     int reached = 0;
     bool idleEnough = false;
-    for (int attempt = 0; attempt < 200 && reached < most; ++attempt) {
+    // Up to a second of tries, as the other work comes and goes.
+    for (int attempt = 0; attempt < 100 && reached < most; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       const long before = idleProcessors(processors);
       const int pieces = planPieces(log, {});
       const long after = idleProcessors(processors);

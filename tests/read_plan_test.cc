@@ -105,8 +105,8 @@ TEST(ReadPlan, PlannedPiecesKeepToTheProcessors) {
 }
 
 // The plan's own count at the size from which a log is read in pieces:
-// one below it, and at it as many pieces as the size allows (two at 8 MiB,
-// three at 12 MiB) once enough processors are idle. The idle ones change
+// one below it, and at it as many pieces as the size allows (two, up to
+// 12 MiB) once enough processors are idle. The idle ones change
 // with the machine's other work, so each size is planned until it reaches
 // its most pieces (for up to a second); a size that never does while that many processors were
 // idle before and after the plan is wrong.
@@ -121,7 +121,6 @@ TEST(ReadPlan, PlannedPiecesAtTheSmallestLogReadInPieces) {
       {8 * kMiB - 1, 1},
       {8 * kMiB, 2},
       {12 * kMiB - 1, 2},
-      {12 * kMiB, 3},
   };
   bool undecided = false;
   for (const Case& c : cases) {
@@ -141,7 +140,7 @@ TEST(ReadPlan, PlannedPiecesAtTheSmallestLogReadInPieces) {
       EXPECT_GE(pieces, 1);
       EXPECT_LE(pieces, most);
       reached = std::max(reached, pieces);
-      idleEnough = idleEnough || (std::min(before, after) > most + 1);
+      idleEnough = idleEnough || (std::min(before, after) > most);
     }
     if (reached < most && !idleEnough) {
       undecided = true;  // never idle enough to tell

@@ -87,8 +87,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "and one line per node. Its companion krel-log looks into such logs\n"
     "and mends them (dump, repair), writes them from text or synthesises\n"
     "them (compose, synth), joins a rotated set, gzip, xz and zstd files\n"
-    "too, into one log for krel (cat), and writes a run's figures as JSON\n"
-    "or CSV (export) or as one self-contained web page with charts (html).")
+    "too, into one log for krel (cat), and writes a run's figures as JSON,\n"
+    "CSV or OpenMetrics (export) or as one self-contained web page with\n"
+    "charts (html).")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KREL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

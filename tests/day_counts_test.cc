@@ -163,6 +163,50 @@ TEST(LogRead, DaysAreAlikeInEveryWayAndAddUpToTheTotals) {
   }
 }
 
+// An event on the last second of a window and the next on the first
+// second of the window after it: each counts in its own, in every zone's
+// windows and every way of reading (the window found for the first is not
+// taken for the second).
+TEST(LogRead, EventsOnTheFirstAndLastSecondOfAWindowCountInIt) {
+  TempDir dir;
+  const std::string path = dir.file("edges.log");
+  for (const char* zone : {"UTC", "Europe/Berlin"}) {
+    ZoneScope scope(zone);
+    const WorkWindow cm = kWindows[0];
+    writeFile(path, "");
+    const std::vector<Moment> starts = countLog(path, cm, {.pieces = 1}).starts;
+    ASSERT_EQ(starts.size(), 9u);
+    // A dial on the first second of every window, and on the last of every
+    // window but the period's last.
+    std::vector<Moment> dials = {starts[0]};
+    for (size_t d = 1; d < starts.size(); ++d) {
+      dials.push_back(starts[d] - 1);
+      dials.push_back(starts[d]);
+    }
+    std::string log;
+    for (const Moment at : dials) {
+      uint8_t bytes[recordSize(Dial)] = {};
+      writeU32(bytes, at);
+      bytes[4] = Dial;
+      writeU32(bytes + kHeaderSize, 30);
+      log.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    writeFile(path, log);
+    std::vector<uint64_t> expected(starts.size(), 2);
+    expected.back() = 1;
+    const Counted alone = countLog(path, cm, {.pieces = 1});
+    ASSERT_EQ(alone.rows.size(), starts.size());
+    EXPECT_EQ(alone.sums[kDayDials], dials.size()) << zone;
+    for (size_t d = 0; d < alone.rows.size(); ++d) {
+      EXPECT_EQ(alone.rows[d][kDayDials], expected[d]) << zone << ", window " << d;
+    }
+    for (const auto& way : kWays) {
+      const Counted other = countLog(path, cm, way.tuning);
+      EXPECT_TRUE(other.rows == alone.rows) << zone << ", " << way.name;
+    }
+  }
+}
+
 // More nodes than the table holds: the sessions of the nodes it refuses
 // add to no day, on every way, as they add to no node.
 TEST(LogRead, DaysLeaveOutTheNodesOfAFullTable) {

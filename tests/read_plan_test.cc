@@ -42,6 +42,7 @@ TEST(ReadPlan, AutoPiecesByLogSizeAndProcessors) {
       {true, 31 * kMiB, 16, 16, 7},
       {true, 20 * kMiB, 3, 16, 3},
       {true, uint64_t{1} << 40, 16, 16, 8},  // no overflow in the size's share
+      {true, ~uint64_t{0}, 16, 16, 8},       // nor in a 32-bit long
   };
   for (const Case& c : cases) {
     EXPECT_EQ(autoPieces(c.regular, c.size, c.processors, c.idle), c.pieces)

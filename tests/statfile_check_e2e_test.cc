@@ -1,6 +1,8 @@
 // krel refuses a STATFILE that is one of the files it reads, however it is
 // spelt or linked, and never opens one that is not a regular file; every
 // file stays as it was, and a normal run beside them is unchanged.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,6 +121,38 @@ TEST(StatFileCheck, AStatFileThatIsNoRegularFileCannotBeOpened) {
     EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not open statfile " + stat + "\n");
     EXPECT_EQ(folderSnapshot(station.files.dir.path()), before);
   }
+}
+
+// Not even opened: a STATFILE that is not a regular file is refused from
+// what stat says of it. A FIFO that has a reader shows it, since a writer's
+// open would succeed there and its close hang the reader up; a device
+// would be opened as silently (a tape rewound, a modem's line raised).
+TEST(StatFileCheck, AFifoWithAReaderIsNeverOpened) {
+  Station station;
+  const std::string fifo = station.files.dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("fifo", station.files.dir.file("link").c_str()), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  // What the reader has seen of writers: POLLHUP once one came and went.
+  auto hungUp = [reader] {
+    pollfd end = {reader, POLLIN, 0};
+    return poll(&end, 1, 0) == 1 && (end.revents & POLLHUP) != 0;
+  };
+  for (const std::string& stat : {fifo, station.files.dir.file("link")}) {
+    SCOPED_TRACE(stat);
+    station.useStatFile(stat);
+    CommandResult r = runKrel({station.files.config});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not open statfile " + stat + "\n");
+    EXPECT_FALSE(hungUp()) << "krel opened the FIFO";
+  }
+  // The reader does see a writer that opens and closes.
+  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  close(writer);
+  EXPECT_TRUE(hungUp());
+  close(reader);
 }
 
 TEST(StatFileCheck, ANewOrOrdinaryStatFileIsWritten) {

@@ -43,7 +43,7 @@ long idleProcessors(long processors) {
 }
 
 int autoPieces(bool regular, uint64_t size, long processors, long idle) {
-  if (!regular || size < kPiecesFromBytes) return 1;
+  if (!mayReadInPieces(regular, size)) return 1;
   const uint64_t bySize = size / kLeastPieceBytes;
   const long pieces = std::min<long>({processors, idle, kMostPieces,
                                       static_cast<long>(std::min<uint64_t>(bySize, kMostPieces))});
@@ -54,8 +54,8 @@ int planPieces(const struct stat& info, const ReadTuning& tuning) {
   const bool regular = S_ISREG(info.st_mode);
   if (tuning.pieces > 0) return regular ? std::min(tuning.pieces, kMostTunedPieces) : 1;
   const uint64_t size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
-  if (!regular || size < kPiecesFromBytes) return 1;
+  // The processors and their load are read only where they count.
+  if (!mayReadInPieces(regular, size)) return 1;
   const long processors = availableProcessors();
-  if (processors < 2) return 1;
   return autoPieces(regular, size, processors, idleProcessors(processors));
 }

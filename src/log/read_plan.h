@@ -64,6 +64,13 @@ long availableProcessors();
 // share of `processors` among them.
 long idleProcessors(long processors);
 
+// Whether a log of `size` bytes (`regular` when it is a regular file) may
+// be read in pieces at all, whatever the processors: the first test of the
+// rule above.
+inline bool mayReadInPieces(bool regular, uint64_t size) {
+  return regular && size >= kPiecesFromBytes;
+}
+
 // The rule above for a log of `size` bytes (`regular` when it is a regular
 // file) on `processors` processors of which `idle` are idle.
 int autoPieces(bool regular, uint64_t size, long processors, long idle);

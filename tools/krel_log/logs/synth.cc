@@ -207,9 +207,32 @@ struct Line {
   }
 };
 
-
 // The densest log synth writes: records a second of the span, on average.
 constexpr uint64_t kMostASecond = 256;
+
+// The events of a duration alone, by the rolls (of 1000) that draw them
+// after the sessions and answers: their type and how long they last,
+// `least` seconds and up to `spread` - 1 more.
+struct TimedEvent {
+  uint32_t rollBelow;
+  uint8_t type;
+  uint32_t least;
+  uint32_t spread;
+};
+constexpr TimedEvent kTimedEvents[] = {
+    {940, event::Dial, 10, 50},
+    {955, event::Terminal, 60, 600},
+    {970, event::BBS, 120, 900},
+    {985, event::External, 30, 1200},
+};
+
+// The timed event that `roll` (at least 820) draws, or null past them.
+const TimedEvent* timedEventOf(uint32_t roll) {
+  for (const TimedEvent& timed : kTimedEvents) {
+    if (roll < timed.rollBelow) return &timed;
+  }
+  return nullptr;
+}
 
 int synthCommand(const Invocation& call) {
   SynthOptions o;
@@ -263,18 +286,9 @@ int synthCommand(const Invocation& call) {
         Event e = line.take(0, 20 + rng.below(280));
         writeSession(w, rng, o, e.start, event::Incoming, e.duration);
       }
-    } else if (roll < 940) {
-      Event e = line.take(clock, 10 + rng.below(50));
-      writeDuration(w, e.start, event::Dial, e.duration);
-    } else if (roll < 955) {
-      Event e = line.take(clock, 60 + rng.below(600));
-      writeDuration(w, e.start, event::Terminal, e.duration);
-    } else if (roll < 970) {
-      Event e = line.take(clock, 120 + rng.below(900));
-      writeDuration(w, e.start, event::BBS, e.duration);
-    } else if (roll < 985) {
-      Event e = line.take(clock, 30 + rng.below(1200));
-      writeDuration(w, e.start, event::External, e.duration);
+    } else if (const TimedEvent* timed = timedEventOf(roll)) {
+      Event e = line.take(clock, timed->least + rng.below(timed->spread));
+      writeDuration(w, e.start, timed->type, e.duration);
     } else if (roll < 993) {
       encodeRecord(w.reserve(recordSize(event::Mark)), line.mark(clock), event::Mark, 0);
     } else {

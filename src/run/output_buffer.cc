@@ -1,5 +1,7 @@
 #include "run/output_buffer.h"
 
+#include <cassert>
+
 namespace {
 
 void streamWrite(OutputBuffer& out, const char* data, size_t size) {
@@ -32,6 +34,7 @@ void writeOutputSlow(OutputBuffer& out, const char* data, size_t size) {
   }
   std::memcpy(out.block.get() + out.used, data, size);
   out.used += size;
+  assert(out.used <= kOutputBlockSize);
 }
 
 char* outputRoomSlow(OutputBuffer& out, size_t size) {

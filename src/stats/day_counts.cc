@@ -1,6 +1,7 @@
 #include "stats/day_counts.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "run/run_state.h"
 
@@ -95,6 +96,8 @@ void addDayCounts(DayCounts& days, const DayCounts& other) {
 }
 
 DayRow& findDayRow(DayCounts& days, Moment moment) {
+  // Counting is on only where the rows are laid out, a row per window.
+  assert(!days.starts.empty() && days.rows.size() == days.starts.size());
   // The last window that begins at or before the moment; an event before
   // the first (none is selected there) goes to the first.
   const auto after = std::upper_bound(days.starts.begin(), days.starts.end(), moment);

@@ -1,6 +1,7 @@
 #include "stats/node_index.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace {
 
@@ -20,6 +21,9 @@ uint32_t homeSlot(uint64_t key) {
 }
 
 void insertAt(NodeIndex& index, uint32_t slot, int32_t position) {
+  // Over twice as many slots as records: a free slot is always found.
+  assert(index.slots.size() == static_cast<size_t>(NodeIndex::kSlots));
+  assert(position >= 0 && position < kNodeLimit);
   while (index.slots[slot] >= 0) slot = (slot + 1) & kSlotMask;
   index.slots[slot] = position;
 }

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <vector>
 
@@ -251,6 +252,8 @@ RangeEnd readInPieces(Counting& run, int fd, uint64_t size, int pieces, const Re
   }
   for (int k = 0; k + 1 < pieces; ++k) {
     all[static_cast<size_t>(k)]->stop = all[static_cast<size_t>(k) + 1]->pointStop;
+    // The pieces' ranges follow one another in the log.
+    assert(all[static_cast<size_t>(k)]->nominal <= all[static_cast<size_t>(k) + 1]->nominal);
   }
   all.back()->stop = size;
 

@@ -122,3 +122,28 @@ TEST(FileSync, EachFileIsSyncedBeforeItsRenameAndItsFolderAfter) {
     EXPECT_EQ(calls, expected);
   }
 }
+
+// A folder that does not sync leaves the file in place and the run's status
+// as it was, and the run says so on standard error.
+TEST(FileSync, AFolderThatDoesNotSyncIsSaidOnStandardError) {
+  StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
+  const std::string text =
+      "@" + std::to_string(std::time(nullptr) - 86400) + " Incoming 600 2:5020/10 1 2 3 4 5 6\n";
+  composeLog(text, station.log);
+  writeFile(station.templ, "Report\n");
+  const std::vector<std::string> env = {"TZ=UTC", std::string("LD_PRELOAD=") + KREL_SYNC_TRACE,
+                                        "KREL_TEST_FAIL_FOLDER_SYNC=1"};
+  CommandResult krel = runCommand({krelBinary(), station.config}, env);
+  EXPECT_EQ(krel.status, 0);
+  EXPECT_EQ(readFile(station.report), "Report\n");
+  EXPECT_EQ(krel.err, "krel: STATFILE " + station.report +
+                          " is written, but its folder could not be synced (a crash may lose it): "
+                          "Input/output error\n");
+  const std::string out = station.dir.file("out.log");
+  CommandResult cat = runCommand({krelLogBinary(), "cat", "--output", out, station.log}, env);
+  EXPECT_EQ(cat.status, 0);
+  EXPECT_EQ(readFile(out), readFile(station.log));
+  EXPECT_EQ(cat.err, "krel-log cat: " + out +
+                         " is written, but its folder could not be synced (a crash may lose it): "
+                         "Input/output error\n");
+}

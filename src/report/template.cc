@@ -172,7 +172,12 @@ void closeReport(ReportContext& report) {
   if (stream == report.file.stream) {
     path = report.file.path;
     // A failed report is not put in place: the old one stays.
-    if (!commitReportFile(&report.file, failed)) failed = true;
+    if (!commitReportFile(&report.file, failed)) {
+      failed = true;
+    } else if (report.file.pending.folderError != 0) {
+      printNote(report.messages, message::kNoteFolderNotSynced, path.c_str(),
+                std::strerror(report.file.pending.folderError));
+    }
   } else {
     if (std::fflush(stream) != 0 || std::ferror(stream)) failed = true;
     if (std::fclose(stream) != 0) failed = true;

@@ -58,8 +58,9 @@ bool commitPendingFile(PendingFile* file, bool writeFailed, int* error) {
     ok = false;
     *error = errno;
   }
-  // The file is whole in place whether or not the folder syncs.
-  if (ok) syncFolderOf(file->target);
+  // The file is whole in place whether or not the folder syncs; the caller
+  // says so when it does not.
+  file->folderError = ok ? syncFolderOf(file->target) : 0;
   return ok;
 }
 

@@ -24,6 +24,7 @@ struct PendingFile {
   std::string target;      // the file the commit replaces
   int mode = -1;           // permission bits the commit gives it (-1: as made);
                            // openPendingFile leaves it as it is
+  int folderError = 0;     // after a commit: 0, or why the folder did not sync
 };
 
 enum class PendingOpen {
@@ -38,8 +39,9 @@ enum class PendingOpen {
 PendingOpen openPendingFile(const std::string& target, const char* suffix, PendingFile* file);
 
 // Flushes the stream, gives the file `mode`, syncs it, closes it and renames
-// it over the target; then syncs the target's folder. Returns true when the
-// target holds the whole file. Otherwise, or when the caller's `writeFailed`,
+// it over the target; then syncs the target's folder (`folderError` the
+// errno when that fails: the file is in place, but a crash may yet lose
+// the rename). Returns true when the target holds the whole file. Otherwise, or when the caller's `writeFailed`,
 // removes the temporary (the target stays as it was) and returns false with
 // `*error` the errno of the first step that failed. The stream is closed
 // and the temporary gone in every case.

@@ -66,5 +66,8 @@ inline constexpr char kNoteEmptyPeriod[] =
     "krel: the period is empty: it begins %s, at or after its end %s (STARTDAY %d, ENDDAY %d)\n";
 // The log's path and the period's first and last moments.
 inline constexpr char kNoteNoEvent[] = "krel: no event of %s lies between %s and %s\n";
+// A report put in place whose folder did not sync: its path and the reason.
+inline constexpr char kNoteFolderNotSynced[] =
+    "krel: STATFILE %s is written, but its folder could not be synced (a crash may lose it): %s\n";
 
 }  // namespace message

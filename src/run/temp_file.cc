@@ -139,13 +139,13 @@ bool finishTempFile(const std::string& path, const char* target) {
   return renamed;
 }
 
-bool syncFolderOf(const std::string& path) {
+int syncFolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   const std::string folder =
       slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = fsync(fd) == 0 || errno == EINVAL;
+  if (fd < 0) return errno;
+  const int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
   close(fd);
-  return ok;
+  return error;
 }

@@ -33,5 +33,5 @@ bool finishTempFile(const std::string& path, const char* target);
 
 // Makes the new directory entry of `path` durable. Some file systems cannot
 // sync a directory (EINVAL); their entries are then as safe as they get.
-// Returns false when the folder cannot be synced.
-bool syncFolderOf(const std::string& path);
+// Returns 0, or the errno of the open or the sync that failed.
+int syncFolderOf(const std::string& path);

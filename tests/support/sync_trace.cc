@@ -8,11 +8,13 @@
 //   rename FROM TO
 //
 // and then done as the program asked. Without KREL_TEST_SYNC_TRACE nothing
-// is written. It takes nothing but libc, so that it loads before a
+// is written. With KREL_TEST_FAIL_FOLDER_SYNC set, an fsync of a folder
+// fails with EIO, as on a disk that fails. It takes nothing but libc, so that it loads before a
 // sanitizer's runtime too (which then has verify_asan_link_order=0), and
 // into a 32-bit program as into a 64-bit one.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +63,12 @@ extern "C" {
 int fsync(int fd) {
   static const auto real = next<int (*)(int)>("fsync");
   traceSync("fsync", fd);
+  struct stat info;
+  if (std::getenv("KREL_TEST_FAIL_FOLDER_SYNC") != nullptr && fstat(fd, &info) == 0 &&
+      S_ISDIR(info.st_mode)) {
+    errno = EIO;
+    return -1;
+  }
   return real(fd);
 }
 

@@ -102,6 +102,11 @@ bool commitOutput(OutputFile* out) {
     report(*out, "cannot write", out->path, error);
     return false;
   }
+  if (out->pending.folderError != 0) {
+    complain(out->command.c_str(),
+             "%s is written, but its folder could not be synced (a crash may lose it): %s",
+             out->path.c_str(), std::strerror(out->pending.folderError));
+  }
   return true;
 }
 

@@ -68,6 +68,7 @@ struct DayCounts {
   // (with `wanted`); krel-log history's.
   bool nodesWanted = false;
   NodeDayRows nodeRows;
+  uint64_t refusedSessions = 0;  // sessions of nodes the full table refused
   // The window last looked up: moments [from, to], row `at`.
   Moment from = 1, to = 0;
   uint32_t at = 0;

@@ -38,6 +38,7 @@ void prepareDayCounts(DayCounts& days, const RunSettings& settings, LocalClock& 
   days.dates.clear();
   days.rows.clear();
   days.nodeRows.clear();
+  days.refusedSessions = 0;
   days.counting = false;
   days.from = 1;
   days.to = 0;
@@ -82,6 +83,7 @@ void preparePieceDays(DayCounts& piece, const DayCounts& run) {
   piece.rows.assign(run.rows.size(), DayRow{});
   piece.nodesWanted = run.nodesWanted;
   piece.nodeRows.clear();
+  piece.refusedSessions = 0;
   piece.counting = run.counting;
   piece.from = 1;
   piece.to = 0;
@@ -95,6 +97,7 @@ void addDayCounts(DayCounts& days, const DayCounts& other) {
   for (size_t i = 0; i < count; ++i) {
     for (int f = 0; f < kDayFigureCount; ++f) days.rows[i][f] += other.rows[i][f];
   }
+  days.refusedSessions += other.refusedSessions;
   // `other` follows in the log: its last contacts are the later ones.
   for (const auto& [key, later] : other.nodeRows) {
     NodeDayRow& node = days.nodeRows[key];

@@ -99,7 +99,10 @@ inline void addDayEvent(DayCounts& days, uint8_t type, Moment start, uint32_t du
   row[kDayBusySeconds] += countedEvent(type) ? duration : 0;
   if (!isSession(type)) return;
   row[kDayOnlineSeconds] += duration;
-  if (refused) return;
+  if (refused) {
+    ++days.refusedSessions;
+    return;
+  }
   const SessionInfo empty{};
   const SessionInfo& session = info != nullptr ? *info : empty;
   countSessionCounters(type, duration, session,

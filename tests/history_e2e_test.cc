@@ -237,6 +237,11 @@ TEST(HistoryE2e, NightlyRunsHoldTheRowsOfOneRunOverThePeriod) {
        "assert b['history']=={'worktime':'CM','zone':'UTC','from':None,'to':None}\n",
        json, dbJson});
   EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  checked = runCommand(
+      {"/usr/bin/python3", sourceDir() + "/tests/support/check_export.py", "schema", dbJson});
+  if (checked.status != 77) {
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  }
   // A part of the range: its windows alone.
   run = runTool({"export", "--history", whole, "--from", "2026-12-01", "--to", "2026-12-03",
                  "--csv", "--no-totals"});

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr OptionSpec kHistoryOptions[] = {
-    {"--db", "FILE", "the history database to store in (made when absent)"},
+    {"--db", "FILE", "the history database to store in, made when absent (needed)"},
 };
 constexpr size_t kDbOption = optionIndex(kHistoryOptions, "--db");
 
@@ -36,16 +36,13 @@ HistoryStation stationOf(const RunSettings& settings) {
 int historyCommand(const Invocation& call) {
   const char* path = optionText(call, kDbOption, nullptr);
   if (path == nullptr) return usageError(kHistoryCommand, "--db FILE is needed");
+  if (std::string(path) == "-") return usageError(kHistoryCommand, "--db takes a file, not -");
   const char* config = call.operands[0];
   auto run = std::make_unique<RunState>();
   MessageSink messages = figureRunMessages();
   if (configureFigureRun(config, *run, messages) != 0) return 1;
   // Refused before the log is read.
-  if (std::string(path) == "-" ||
-      !checkUpdatedOutput("history", path, figureRunInputs(config, run->settings))) {
-    if (std::string(path) == "-") {
-      std::fprintf(stderr, "krel-log history: will not write -: the database is a file\n");
-    }
+  if (!checkUpdatedOutput("history", path, figureRunInputs(config, run->settings))) {
     releaseRunState(*run);
     return 1;
   }
@@ -72,10 +69,10 @@ int historyCommand(const Invocation& call) {
 
 const CommandSpec kHistoryCommand = {
     "history",
-    "--db FILE CONFIG",
+    "[OPTIONS] CONFIG",
     1,
     1,
-    "store the ended work windows of Krel's period in a history database",
+    "store the period's ended windows in a history database",
     "Runs Krel's phases for the configuration file CONFIG, as export does, and\n"
     "stores in the SQLite database FILE, in one transaction, every work window\n"
     "of the period that has ended: the window's figures (export's day keys) and\n"

@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "history/history_store.h"
 #include "support/test_support.h"
 
 namespace {
@@ -405,4 +406,68 @@ TEST(HistoryE2e, ARefusedDatabaseIsLeftAsItWas) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.rfind("krel-log history: cannot ", 0), 0u) << run.err;
   EXPECT_EQ(readFile(kept), bytes);
+}
+
+// readHistoryView on a database that the real binary stored: the range's
+// figures, the same length before it, the months, the days and the
+// busiest nodes are the database's sums.
+TEST(HistoryView, TheViewHoldsTheDatabasesSums) {
+  StationFiles station("STARTDAY 61\nENDDAY 1\nWORKTIME CM\nCRASH 300\n");
+  synthesize(station.log, 60000, 5);
+  const std::string path = station.dir.file("station.db");
+  ASSERT_EQ(runTool({"history", "--db", path, station.config}).status, 0);
+  HistoryDb db;
+  ASSERT_TRUE(openHistoryForReading("html", path.c_str(), &db));
+  HistoryView view;
+  ASSERT_TRUE(readHistoryView(db, 20261201, 20261221, &view));
+  closeHistory(&db);
+  EXPECT_EQ(view.worktime, "CM");
+  EXPECT_EQ(view.zone, "UTC");
+  const auto sum = [&](const std::string& what, const std::string& from, const std::string& to) {
+    return std::stoull(queryText(path, "SELECT " + what + " FROM days WHERE date BETWEEN '" +
+                                           from + "' AND '" + to + "'"));
+  };
+  const struct {
+    const HistoryFigures& figures;
+    const char* from;
+    const char* to;
+  } ranges[] = {{view.current, "2026-12-01", "2026-12-21"},
+                {view.previous, "2026-11-10", "2026-11-30"}};
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(r.from);
+    EXPECT_EQ(uint64_t(r.figures.days), 21u);
+    EXPECT_EQ(r.figures.sessionsIn, sum("sum(ins)", r.from, r.to));
+    EXPECT_EQ(r.figures.sessionsOut, sum("sum(outs)", r.from, r.to));
+    EXPECT_EQ(r.figures.received, sum("sum(recv_mail + recv_echo + recv_files)", r.from, r.to));
+    EXPECT_EQ(r.figures.sent, sum("sum(sent_mail + sent_echo + sent_files)", r.from, r.to));
+    EXPECT_EQ(r.figures.onlineSeconds, sum("sum(online_seconds)", r.from, r.to));
+    EXPECT_EQ(r.figures.dials, sum("sum(dials)", r.from, r.to));
+    EXPECT_EQ(r.figures.nodes, 300u);
+  }
+  EXPECT_EQ(view.current.fromDate, 20261201);
+  EXPECT_EQ(view.previous.toDate, 20261130);
+  ASSERT_EQ(view.months.size(), 3u);
+  const int32_t months[] = {202610, 202611, 202612};
+  const int32_t days[] = {9, 30, 21};
+  for (size_t m = 0; m < 3; ++m) {
+    EXPECT_EQ(view.months[m].month, months[m]);
+    EXPECT_EQ(view.months[m].days, days[m]);
+  }
+  EXPECT_EQ(view.months[1].sessionsIn, sum("sum(ins)", "2026-11-01", "2026-11-30"));
+  ASSERT_EQ(view.days.size(), 60u);
+  EXPECT_EQ(view.days.front().date, 20261023);
+  EXPECT_EQ(view.days.back().date, 20261221);
+  EXPECT_EQ(view.days.back().received,
+            sum("sum(recv_mail + recv_echo + recv_files)", "2026-12-21", "2026-12-21"));
+  ASSERT_EQ(view.busiest.size(), 50u);
+  for (size_t n = 1; n < view.busiest.size(); ++n) {
+    EXPECT_GE(view.busiest[n - 1].sessions, view.busiest[n].sessions);
+  }
+  const HistoryNode& top = view.busiest.front();
+  EXPECT_EQ(std::to_string(top.sessions),
+            queryText(path, "SELECT sum(ins + outs) AS s FROM node_days WHERE date >= "
+                            "'2026-12-01' GROUP BY address ORDER BY s DESC LIMIT 1"));
+  EXPECT_EQ(std::to_string(top.lastContact),
+            queryText(path, "SELECT max(last_contact) FROM node_days WHERE address = '" +
+                                top.address + "'"));
 }

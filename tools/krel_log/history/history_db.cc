@@ -45,7 +45,12 @@ std::string schemaSql() {
   sql +=
       ",\n  PRIMARY KEY (date, address)\n"
       ") STRICT, WITHOUT ROWID;\n"
-      "CREATE INDEX node_days_by_address ON node_days (address, date);\n";
+      // One row a node: its last contact of all that was ever stored, so
+      // that it is read without a walk over every window.
+      "CREATE TABLE nodes (\n"
+      "  address TEXT PRIMARY KEY,\n"
+      "  last_contact INTEGER NOT NULL\n"
+      ") STRICT, WITHOUT ROWID;\n";
   return sql;
 }
 
@@ -144,6 +149,14 @@ bool beginHistoryUpdate(const char* command, const char* path, const HistoryStat
     return false;
   }
   if (before == Kind::kEmpty && !runHistorySql(*db, "PRAGMA journal_mode = WAL")) {
+    historyError(*db, false);
+    closeHistory(db);
+    return false;
+  }
+  // The commit is not synced: a crash of the machine may lose the last
+  // run, never tear the database, and the run is stored again by a retry;
+  // the checkpoint at the close syncs it.
+  if (!runHistorySql(*db, "PRAGMA synchronous = NORMAL")) {
     historyError(*db, false);
     closeHistory(db);
     return false;

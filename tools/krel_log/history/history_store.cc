@@ -101,7 +101,13 @@ bool storeHistoryWindows(HistoryDb& db, const RunCounts& counts, LocalClock& clo
   HistoryStatement node(db, "INSERT INTO node_days (date, address, zone, net, node, point, " +
                                 historyColumnList(kHistoryNodeColumns, historyNodeColumn) +
                                 ") VALUES (" + historyParameters(6 + kHistoryNodeColumns) + ")");
-  if (!clear.ready() || !day.ready() || !node.ready()) return historyError(db, false);
+  HistoryStatement seen(db,
+                        "INSERT INTO nodes (address, last_contact) VALUES (?, ?) "
+                        "ON CONFLICT (address) DO UPDATE SET "
+                        "last_contact = max(last_contact, excluded.last_contact)");
+  if (!clear.ready() || !day.ready() || !node.ready() || !seen.ready()) {
+    return historyError(db, false);
+  }
   size_t next = 0;  // the first node row of the window
   const int32_t windows = figureDayCount(counts);
   for (int32_t d = 0; d < windows; ++d) {
@@ -121,7 +127,8 @@ bool storeHistoryWindows(HistoryDb& db, const RunCounts& counts, LocalClock& clo
       const NodeAddress parts = addressOfKey(nodes[n].first.address);
       const NodeDayRow& row = *nodes[n].second;
       node.bind(1, date);
-      node.bind(2, addressText(nodes[n].first.address));
+      const std::string address = addressText(nodes[n].first.address);
+      node.bind(2, address);
       node.bind(3, parts.zone);
       node.bind(4, parts.net);
       node.bind(5, parts.node);
@@ -131,7 +138,9 @@ bool storeHistoryWindows(HistoryDb& db, const RunCounts& counts, LocalClock& clo
       }
       node.bind(7 + kHistoryNodeCounters, stored(row.crashMarks));
       node.bind(8 + kHistoryNodeCounters, int64_t{row.lastContact});
-      if (!node.run()) return historyError(db, false);
+      seen.bind(1, address);
+      seen.bind(2, int64_t{row.lastContact});
+      if (!node.run() || !seen.run()) return historyError(db, false);
     }
     ++*storedWindows;
   }
@@ -246,7 +255,7 @@ bool readHistoryView(HistoryDb& db, int32_t fromDate, int32_t toDate, HistoryVie
       db,
       "SELECT address, sum(ins + outs) AS sessions, sum(recv_mail + recv_echo + recv_files), "
       "sum(sent_mail + sent_echo + sent_files), sum(in_elapsed + out_elapsed), "
-      "(SELECT max(last_contact) FROM node_days AS ever WHERE ever.address = node_days.address) "
+      "(SELECT last_contact FROM nodes WHERE nodes.address = node_days.address) "
       "FROM node_days WHERE date BETWEEN ? AND ? GROUP BY address "
       "ORDER BY sessions DESC, address LIMIT 50");
   busiest.bind(1, lowerBound(fromDate));

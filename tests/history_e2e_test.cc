@@ -210,6 +210,31 @@ TEST(HistoryE2e, NightlyRunsHoldTheRowsOfOneRunOverThePeriod) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(contents(nightly) == daily);
 
+  // Three nights of another log: their windows replaced, the others left.
+  const std::string other = station.dir.file("other.log");
+  synthesize(other, 60000, 6);
+  writeFile(station.config, "LOGFILE " + other + "\nSTATFILE " + station.report + "\nTEMPLATE " +
+                                station.templ + "\nSTARTDAY 4\nENDDAY 1\nWORKTIME CM\nCRASH 300\n");
+  run = runTool({"history", "--db", nightly, station.config}, noonBefore(20));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Contents replaced = contents(nightly);
+  ASSERT_EQ(replaced.days.size(), daily.days.size());
+  for (size_t d = 0; d < daily.days.size(); ++d) {
+    const std::string date = daily.days[d].substr(0, 10);
+    const bool inRun = date >= "2026-11-29" && date <= "2026-12-01";
+    EXPECT_EQ(replaced.days[d] != daily.days[d], inRun) << date;
+  }
+  const auto nodesOf = [](const Contents& c, bool inRun) {
+    std::vector<std::string> rows;
+    for (const std::string& row : c.nodes) {
+      const std::string date = row.substr(0, 10);
+      if ((date >= "2026-11-29" && date <= "2026-12-01") == inRun) rows.push_back(row);
+    }
+    return rows;
+  };
+  EXPECT_EQ(nodesOf(replaced, false), nodesOf(daily, false));
+  EXPECT_NE(nodesOf(replaced, true), nodesOf(daily, true));
+
   // export --history of the range is export's from the log: the day CSV
   // byte for byte, the JSON's days and node figures by the checker.
   station.configure("STARTDAY 61\nENDDAY 1\nWORKTIME CM\nCRASH 300\n");
@@ -470,4 +495,59 @@ TEST(HistoryView, TheViewHoldsTheDatabasesSums) {
   EXPECT_EQ(std::to_string(top.lastContact),
             queryText(path, "SELECT max(last_contact) FROM node_days WHERE address = '" +
                                 top.address + "'"));
+}
+
+// More nodes than the table holds: their sessions are left out of the
+// stored windows, as from the totals, and the run says how many; Krel's own
+// "Too many nodes..." comes first. The window of today, not ended, is not
+// stored.
+TEST(HistoryE2e, RefusedNodesAreLeftOutAndSaidSo) {
+  StationFiles station("STARTDAY 2\nENDDAY 0\nWORKTIME CM\n");
+  constexpr int kNodes = 16382 + 150;
+  std::string text;
+  for (int i = 0; i < kNodes; ++i) {
+    text += "2026-12-21 09:00:00 +0000 Incoming 10 2:" + std::to_string(1 + i / 1000) + "/" +
+            std::to_string(i % 1000) + ".0 1 1 1 1 1 1\n";
+  }
+  text += "2026-12-22 09:00:00 +0000 Incoming 10 2:1/1.0 1 1 1 1 1 1\n";
+  composeLog(text, station.log);
+  const std::string db = station.dir.file("station.db");
+  CommandResult run = runTool({"history", "--db", db, station.config});
+  ASSERT_EQ(run.status, 0) << run.err.substr(0, 200);
+  std::string expected;
+  for (int i = 0; i < 300; ++i) expected += "\nERROR: Too many nodes...\n";
+  expected +=
+      "krel-log history: 150 sessions of nodes that the full node table refused are left out, "
+      "as they are from the totals\n";
+  EXPECT_EQ(run.err, expected);
+  EXPECT_EQ(queryText(db, "SELECT group_concat(date) FROM days"), "2026-12-21");
+  EXPECT_EQ(queryText(db, "SELECT count(*) || ' ' || sum(ins) FROM node_days"), "16382 16382");
+  EXPECT_EQ(queryText(db, "SELECT ins FROM days"), "16382");
+}
+
+// Nights across a change of the zone's offset: each window follows the one
+// before without a gap or an overlap, whichever hour Krel's period of that
+// night begins it at.
+TEST(HistoryE2e, NightsAcrossAnOffsetChangeFollowEachOther) {
+  const struct {
+    const char* zone;
+    int firstNight;  // days before 2026-12-22 of the first night's run
+  } cases[] = {{"Europe/Berlin", 61}, {"America/New_York", 52}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    StationFiles station("STARTDAY 2\nENDDAY 1\nWORKTIME CM\nCRASH 300\n");
+    synthesize(station.log, 60000, 5);
+    const std::string db = station.dir.file("station.db");
+    for (int day = c.firstNight; day > c.firstNight - 8; --day) {
+      CommandResult run = runTool({"history", "--db", db, station.config}, noonBefore(day), c.zone);
+      ASSERT_EQ(run.status, 0) << run.err;
+    }
+    EXPECT_EQ(queryText(db, "SELECT count(*) FROM days"), "8");
+    EXPECT_EQ(queryText(db,
+                        "SELECT count(*) FROM days AS a JOIN days AS b "
+                        "ON b.date = date(a.date, '+1 day') "
+                        "WHERE CAST(strftime('%s', b.window_start) AS INTEGER) = "
+                        "CAST(strftime('%s', a.window_end) AS INTEGER) + 1"),
+              "7");
+  }
 }

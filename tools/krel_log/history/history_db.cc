@@ -169,6 +169,7 @@ bool beginHistoryUpdate(const char* command, const char* path, const HistoryStat
   const Kind kind = examine(db, true);
   bool ok = kind == Kind::kKrels || kind == Kind::kEmpty;
   if (kind == Kind::kEmpty) {
+    // A PRAGMA takes no parameters: the two numbers are the program's own.
     ok = runHistorySql(*db, schemaSql().c_str()) &&
          runHistorySql(*db, ("PRAGMA application_id = " + std::to_string(kHistoryApplicationId) +
                              "; PRAGMA user_version = " + std::to_string(kHistorySchema))
@@ -197,10 +198,12 @@ bool commitHistoryUpdate(HistoryDb* db) {
 }
 
 bool openHistoryForReading(const char* command, const char* path, HistoryDb* db) {
+  // SQLite would open a missing file as an empty database.
   struct stat info;
-  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+  const bool found = stat(path, &info) == 0;
+  if (!found || !S_ISREG(info.st_mode)) {
     std::fprintf(stderr, "krel-log %s: cannot read %s: %s\n", command, path,
-                 stat(path, &info) != 0 ? "no such file" : "it is not a regular file");
+                 found ? "it is not a regular file" : "no such file");
     return false;
   }
   if (!open(command, path, SQLITE_OPEN_READONLY, db)) return false;

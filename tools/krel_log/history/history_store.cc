@@ -46,7 +46,8 @@ int32_t dateOfDayNumber(int64_t z) {
   return static_cast<int32_t>(y * 10000 + m * 100 + d);
 }
 
-// A bound of a range as the tables' key: 0 is no bound.
+// A bound of a range as the tables' key: 0 is no bound (the dates compare
+// as text, and every date lies between these two).
 std::string lowerBound(int32_t date) { return date != 0 ? historyDateText(date) : ""; }
 std::string upperBound(int32_t date) { return date != 0 ? historyDateText(date) : "9999-99-99"; }
 

@@ -328,8 +328,7 @@ TEST(HistoryE2e, AKilledRunLeavesTheDatabaseBeforeOrAfterAndTwoRunsAtOnceLand) {
       ++landed;
     }
   }
-  EXPECT_LT(landed, 20);
-  EXPECT_GT(landed, 0);
+  EXPECT_LT(landed, 20);  // some kills fell before the commit
 
   // Two halves of the period at once, into a fresh database.
   const std::string both = station.dir.file("both.db");

@@ -95,9 +95,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # A fixed line: dpkg-shlibdeps is not everywhere. tests/install/package_test.sh
 # checks that the binaries need no newer symbol versions than these give.
-# krel-log cat unpacks rotated logs with zlib, liblzma and libzstd; krel
-# needs none of them.
-set(KREL_PACKING_DEPENDS "zlib1g (>= 1:1.2.3.3), liblzma5 (>= 5.1.1alpha+20120614), libzstd1 (>= 1.5.2)")
+# krel-log cat unpacks rotated logs with zlib, liblzma and libzstd, and
+# krel-log history keeps its database with SQLite (STRICT tables: 3.37);
+# krel needs none of them.
+set(KREL_PACKING_DEPENDS "zlib1g (>= 1:1.2.3.3), liblzma5 (>= 5.1.1alpha+20120614), libzstd1 (>= 1.5.2), libsqlite3-0 (>= 3.37.0)")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12), ${KREL_PACKING_DEPENDS}")
 # Built with clang++ -stdlib=libc++ (cmake/toolchain-libcxx.cmake), the
 # binaries need LLVM's C++ library of the compiler's version instead.

@@ -70,6 +70,7 @@ std::string makeLog(int records, uint32_t nodes) {
 
 struct Counted {
   std::vector<DayRow> rows;
+  NodeDayRows nodeRows;
   std::vector<Moment> starts;
   uint64_t sums[kDayFigureCount] = {};  // the totals' counterparts
   std::string out;
@@ -85,12 +86,14 @@ Counted countLog(const std::string& path, const WorkWindow& window, const ReadTu
   run.settings.workWindow = window;
   run.settings.timeGrid = {24, 2};
   run.counts.days.wanted = true;
+  run.counts.days.nodesWanted = true;
   testing::internal::CaptureStdout();
   EXPECT_EQ(readEventLogAt(run.settings, run.clock, run.counts, run.messages, kNoon, tuning),
             LogReadResult::kRead);
   Counted c;
   c.out = testing::internal::GetCapturedStdout();
   c.rows = run.counts.days.rows;
+  c.nodeRows = run.counts.days.nodeRows;
   c.starts = run.counts.days.starts;
   c.sums[kDayDials] = run.counts.dialCount;
   c.sums[kDayAnswers] = run.counts.answerCount;
@@ -128,6 +131,28 @@ const WorkWindow kWindows[] = {
     {WindowSpan::kHours, {8, 0, 0}, {20, 0, 0}},
 };
 
+// Each window's node rows add up to its day row's counters and CRASH
+// marks; a node's last contact lies in its window.
+void expectNodeRowsAddUp(const Counted& c) {
+  std::vector<DayRow> sums(c.rows.size());
+  for (const auto& [key, node] : c.nodeRows) {
+    ASSERT_LT(key.window, c.rows.size());
+    DayRow& sum = sums[key.window];
+    for (size_t i = 0; i < kNodeCounterCount; ++i) sum[kDayCounters + i] += node.counters[i];
+    sum[kDayCrashMarks] += node.crashMarks;
+    EXPECT_GE(node.lastContact, c.starts[key.window]);
+    if (key.window + 1 < c.starts.size()) {
+      EXPECT_LT(node.lastContact, c.starts[key.window + 1]);
+    }
+  }
+  for (size_t d = 0; d < c.rows.size(); ++d) {
+    for (int f = kDayCounters; f <= kDayCrashMarks; ++f) {
+      EXPECT_EQ(sums[d][f], c.rows[d][f]) << "window " << d << ", " << dayFigureKey(f);
+    }
+  }
+  EXPECT_FALSE(c.nodeRows.empty());
+}
+
 void expectDaysAlike(const std::string& path, const char* zone) {
   ZoneScope scope(zone);
   for (const WorkWindow& window : kWindows) {
@@ -143,12 +168,14 @@ void expectDaysAlike(const std::string& path, const char* zone) {
     EXPECT_GT(sums[kDayIns], 0u);
     EXPECT_GT(sums[kDayCrashMarks], 0u);
     EXPECT_GT(sums[kDayBadAnswers], 0u);
+    expectNodeRowsAddUp(alone);
     for (const auto& way : kWays) {
       SCOPED_TRACE(way.name);
       const Counted other = countLog(path, window, way.tuning);
       EXPECT_EQ(other.out, alone.out);
       EXPECT_TRUE(other.rows == alone.rows);
       EXPECT_TRUE(other.starts == alone.starts);
+      EXPECT_TRUE(other.nodeRows == alone.nodeRows);
     }
   }
 }
@@ -219,11 +246,13 @@ TEST(LogRead, DaysLeaveOutTheNodesOfAFullTable) {
   uint64_t ins = 0;
   for (const DayRow& row : alone.rows) ins += row[kDayIns];
   EXPECT_EQ(ins, alone.sums[kDayIns]);
+  expectNodeRowsAddUp(alone);
   for (const auto& way : kWays) {
     SCOPED_TRACE(way.name);
     const Counted other = countLog(dir.file("full.log"), cm, way.tuning);
     EXPECT_EQ(other.out, alone.out);
     EXPECT_TRUE(other.rows == alone.rows);
+    EXPECT_TRUE(other.nodeRows == alone.nodeRows);
   }
 }
 

@@ -40,6 +40,7 @@ const char* const kToolHelp =
     "  cat [OPTIONS] [LOG...]       write the LOGs (also gzip, xz or zstd) as one log for krel\n"
     "  export [OPTIONS] CONFIG      write the figures of Krel's run as JSON, CSV or OpenMetrics\n"
     "  html [OPTIONS] CONFIG        write the figures of Krel's run as one web page\n"
+    "  history [OPTIONS] CONFIG     store the period's ended windows in a history database\n"
     "\n"
     "A file named - is standard input or output. 'krel-log help COMMAND' lists\n"
     "a command's options. Exit status: 0 success, 1 failure, 2 bad usage.\n";
@@ -98,6 +99,19 @@ TEST(KrelLogCli, StatusAndStreamOfEachUsage) {
        "krel-log export: --per-node goes with --openmetrics" + tryHelp("export ")},
       {{"export", "--openmetrics=1", "a.cfg"}, 2, "",
        "krel-log export: --openmetrics takes no value" + tryHelp("export ")},
+      {{"export"}, 2, "", "krel-log export: missing CONFIG" + tryHelp("export ")},
+      {{"export", "--history", "h.db", "a.cfg"}, 2, "",
+       "krel-log export: unexpected argument 'a.cfg'" + tryHelp("export ")},
+      {{"export", "--history", "h.db", "--openmetrics"}, 2, "",
+       "krel-log export: --openmetrics and --history exclude each other" + tryHelp("export ")},
+      {{"export", "--to", "2026-12-01", "a.cfg"}, 2, "",
+       "krel-log export: --to goes with --history" + tryHelp("export ")},
+      {{"export", "--history", "h.db", "--from", "2026-1-1"}, 2, "",
+       "krel-log export: --from takes a date YYYY-MM-DD, not '2026-1-1'" + tryHelp("export ")},
+      {{"history", "a.cfg"}, 2, "", "krel-log history: --db FILE is needed" + tryHelp("history ")},
+      {{"history", "--db", "-", "a.cfg"}, 2, "",
+       "krel-log history: --db takes a file, not -" + tryHelp("history ")},
+      {{"history", "--db", "h.db"}, 2, "", "krel-log history: missing CONFIG" + tryHelp("history ")},
       {{"repair", "--", "-h", "b"}, 2, "",
        "krel-log repair: unexpected argument 'b'" + tryHelp("repair ")},
   };

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "run/node_stats.h"
@@ -28,6 +30,33 @@ using DayRow = std::array<uint64_t, kDayFigureCount>;
 // in one of them.
 constexpr int32_t kMostDayWindows = 49711;
 
+// A node's figures in one window: the node counters of its sessions that
+// begin there (in the order of kNodeCounters), the CRASH marks of its
+// incoming ones there, and its last contact, the start of its last session
+// there in the log's order.
+struct NodeDayRow {
+  std::array<uint64_t, kNodeCounterCount> counters{};
+  uint64_t crashMarks = 0;
+  Moment lastContact = 0;
+  bool operator==(const NodeDayRow&) const = default;
+};
+
+// A node (its addressKey) in a window (its index in the period).
+struct NodeDayKey {
+  uint64_t address = 0;
+  uint32_t window = 0;
+  bool operator==(const NodeDayKey&) const = default;
+};
+struct NodeDayKeyHash {
+  size_t operator()(const NodeDayKey& key) const {
+    const uint64_t mixed = (key.address ^ (uint64_t{key.window} << 40)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed ^ (mixed >> 29));
+  }
+};
+// Sparse: a pair is there only when the node had a counted session in the
+// window.
+using NodeDayRows = std::unordered_map<NodeDayKey, NodeDayRow, NodeDayKeyHash>;
+
 struct DayCounts {
   bool wanted = false;          // set by the run before the log is read
   bool counting = false;        // rows laid out: the hooks count (one byte to test)
@@ -35,6 +64,11 @@ struct DayCounts {
   std::vector<Moment> ends;     // its last moment (inclusive)
   std::vector<int32_t> dates;   // its local date as year * 10000 + month * 100 + day
   std::vector<DayRow> rows;     // empty: no days are counted
+  // Each node's figures per window too, when set before the log is read
+  // (with `wanted`); krel-log history's.
+  bool nodesWanted = false;
+  NodeDayRows nodeRows;
+  uint64_t refusedSessions = 0;  // sessions of nodes the full table refused
   // The window last looked up: moments [from, to], row `at`.
   Moment from = 1, to = 0;
   uint32_t at = 0;

@@ -407,8 +407,7 @@ void markLateCrash(Counting& counting, NodeStats& record, Moment start) {
   if (!record.line) return;
   (*record.line)[static_cast<size_t>(
       slotIndex(counting.clock, start, slotsPerHourOf(counting.settings)))] = kCrashMark;
-  if (countingDays(counting.counts.days))
-    cachedDayRow(counting.counts.days, start)[kDayCrashMarks] += 1;
+  countDayLateCrash(counting.counts.days, record.key, start);
 }
 
 void prefetchSessions(const RunCounts& counts, const NodeAddress* addresses, int count) {

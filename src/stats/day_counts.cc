@@ -38,6 +38,8 @@ void prepareDayCounts(DayCounts& days, const RunSettings& settings, LocalClock& 
   days.ends.clear();
   days.dates.clear();
   days.rows.clear();
+  days.nodeRows.clear();
+  days.refusedSessions = 0;
   days.counting = false;
   days.from = 1;
   days.to = 0;
@@ -80,6 +82,9 @@ void preparePieceDays(DayCounts& piece, const DayCounts& run) {
   piece.ends = run.ends;
   piece.dates = run.dates;
   piece.rows.assign(run.rows.size(), DayRow{});
+  piece.nodesWanted = run.nodesWanted;
+  piece.nodeRows.clear();
+  piece.refusedSessions = 0;
   piece.counting = run.counting;
   piece.from = 1;
   piece.to = 0;
@@ -93,6 +98,24 @@ void addDayCounts(DayCounts& days, const DayCounts& other) {
   for (size_t i = 0; i < count; ++i) {
     for (size_t f = 0; f < kDayFigureCount; ++f) days.rows[i][f] += other.rows[i][f];
   }
+  days.refusedSessions += other.refusedSessions;
+  // `other` follows in the log: its last contacts are the later ones.
+  for (const auto& [key, later] : other.nodeRows) {
+    NodeDayRow& node = days.nodeRows[key];
+    for (size_t c = 0; c < kNodeCounterCount; ++c) node.counters[c] += later.counters[c];
+    node.crashMarks += later.crashMarks;
+    node.lastContact = later.lastContact;
+  }
+}
+
+NodeDayRow& nodeDayRow(DayCounts& days, uint64_t address, uint32_t window) {
+  return days.nodeRows[NodeDayKey{address, window}];
+}
+
+void countDayLateCrash(DayCounts& days, uint64_t address, Moment start) {
+  if (!countingDays(days)) return;
+  cachedDayRow(days, start)[kDayCrashMarks] += 1;
+  if (days.nodesWanted) nodeDayRow(days, address, days.at).crashMarks += 1;
 }
 
 DayRow& findDayRow(DayCounts& days, Moment moment) {

@@ -17,6 +17,13 @@
 // last to periodEnd). Memory: a DayRow (176 bytes), a date and two moments
 // per window.
 //
+// With `nodesWanted` each node's figures per window are counted as well
+// (NodeDayRow, sparse): the same counters of the same sessions through the
+// same counting, so that a window's node rows add up to its day row's
+// counters and CRASH marks; refused nodes have none. The pieces' node rows
+// merge as the day rows do, the later piece's last contact taking the
+// place of the earlier's.
+//
 // Counting is off in a fresh DayCounts (krel's report has no days); a run
 // that wants them sets `wanted` before the log is read, and readEventLog
 // lays out the windows once the period is known (prepareDayCounts).
@@ -54,6 +61,24 @@ inline DayRow& cachedDayRow(DayCounts& days, Moment moment) {
 
 inline bool countingDays(const DayCounts& days) { return days.counting; }
 
+// The row of the node at `address` in window `window`, made when new.
+NodeDayRow& nodeDayRow(DayCounts& days, uint64_t address, uint32_t window);
+
+// A session's part of its node's row in the window last looked up (days.at).
+inline void addNodeDaySession(DayCounts& days, uint8_t type, Moment start, uint32_t duration,
+                              const SessionInfo& session, bool crashed) {
+  const NodeAddress address{session.zone, session.net, session.node, session.point};
+  NodeDayRow& node = nodeDayRow(days, addressKey(address), days.at);
+  countSessionCounters(type, duration, session,
+                       [&node](auto at, uint64_t amount) { node.counters[at] += amount; });
+  node.crashMarks += crashed;
+  node.lastContact = start;
+}
+
+// A CRASH mark that the merge of a piece finds, in its day and, with the
+// node rows, in the node's row there.
+void countDayLateCrash(DayCounts& days, uint64_t address, Moment start);
+
 // The hook, called after an event's totals were counted: adds the event to
 // its window, every figure of it. The accumulation leaves two marks for it
 // in DayCounts as it counts (stores on rare paths, so that the reading loop
@@ -74,11 +99,16 @@ inline void addDayEvent(DayCounts& days, uint8_t type, Moment start, uint32_t du
   row[kDayBusySeconds] += countedEvent(type) ? duration : 0;
   if (!isSession(type)) return;
   row[kDayOnlineSeconds] += duration;
-  if (refused) return;
+  if (refused) {
+    ++days.refusedSessions;
+    return;
+  }
   const SessionInfo empty{};
-  countSessionCounters(type, duration, info != nullptr ? *info : empty,
+  const SessionInfo& session = info != nullptr ? *info : empty;
+  countSessionCounters(type, duration, session,
                        [&row](auto at, uint64_t amount) { row[kDayCounters + at] += amount; });
   row[kDayCrashMarks] += crashed;
+  if (days.nodesWanted) addNodeDaySession(days, type, start, duration, session, crashed);
 }
 // A bad answer, the answer at `answer` (markBadAnswer).
 void countDayBadAnswer(DayCounts& days, Moment answer);

@@ -62,10 +62,12 @@ for binary in "$tmp/root/usr/bin/krel" "$tmp/root/usr/bin/krel-log"; do
       # LLVM's C++ library (a build with libc++).
       libc++.so.1 | libc++abi.so.1 | libunwind.so.1)
         [[ $depends == *"libc++1-"* ]] || fail "$binary needs $library, which the Depends line does not name" ;;
-      # The unpackers of krel-log cat; krel itself needs only the C and C++ libraries.
-      libz.so.1 | liblzma.so.5 | libzstd.so.1)
+      # The unpackers of krel-log cat and history's SQLite; krel itself needs
+      # only the C and C++ libraries.
+      libz.so.1 | liblzma.so.5 | libzstd.so.1 | libsqlite3.so.0)
         [ "$(basename "$binary")" = krel-log ] || fail "$binary needs $library"
-        package=$(case $library in libz.*) echo zlib1g ;; liblzma.*) echo liblzma5 ;; *) echo libzstd1 ;; esac)
+        package=$(case $library in libz.*) echo zlib1g ;; liblzma.*) echo liblzma5 ;;
+                    libsqlite3.*) echo libsqlite3-0 ;; *) echo libzstd1 ;; esac)
         [[ $depends == *"$package (>= "* ]] || fail "$binary needs $library, which the Depends line does not name" ;;
       libasan.so.* | libubsan.so.*) [ "$sanitize" = 1 ] || fail "$binary needs $library" ;;
       *) fail "$binary needs $library, which the Depends line does not name" ;;

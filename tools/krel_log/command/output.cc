@@ -87,6 +87,15 @@ bool openOutput(const char* command, const char* path, const OutputRules& rules,
   return true;
 }
 
+bool checkUpdatedOutput(const char* command, const char* path, const OutputRules& rules) {
+  OutputFile out;
+  out.command = command;
+  out.path = path;
+  OutputRules updated = rules;
+  updated.force = true;
+  return checkTarget(updated, &out);
+}
+
 bool commitOutput(OutputFile* out) {
   if (out->pending.temp.empty()) {
     bool ok = std::fflush(out->stream) == 0 && !std::ferror(out->stream);

@@ -60,6 +60,12 @@ struct OutputFile {
 bool openOutput(const char* command, const char* path, const OutputRules& rules,
                 OutputFile* out);
 
+// For a file that a command updates in place rather than replaces (the
+// history database, which keeps its own journal): refuses OUT as
+// openOutput does, with its message, but an existing regular file is
+// accepted without --force. Opens nothing.
+bool checkUpdatedOutput(const char* command, const char* path, const OutputRules& rules);
+
 // Closes the stream and puts the whole file in place. Returns false after a
 // message when writing failed; OUT is then unchanged.
 bool commitOutput(OutputFile* out);

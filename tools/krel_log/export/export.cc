@@ -15,6 +15,7 @@
 
 #include "export/export_command.h"
 #include "export/export_days.h"
+#include "export/export_history.h"
 #include "command/figure_run.h"
 #include "text/json_text.h"
 #include "command/output.h"
@@ -309,6 +310,9 @@ constexpr OptionSpec kExportOptions[] = {
     {"--no-totals", nullptr, "with --csv: leave out the last row, the totals ('*')"},
     {"--openmetrics", nullptr, "write the period's totals as OpenMetrics text instead of JSON"},
     {"--per-node", nullptr, "with --openmetrics: every node's figures too"},
+    {"--history", "DB", "the windows stored in the history database DB instead of a run"},
+    {"--from", "DATE", "with --history: from the window of DATE (YYYY-MM-DD) on"},
+    {"--to", "DATE", "with --history: up to the window of DATE"},
     kFigureOutputOption,
     kFigureForceOption,
 };
@@ -317,9 +321,41 @@ constexpr size_t kDaysOption = optionIndex(kExportOptions, "--days");
 constexpr size_t kNoTotalsOption = optionIndex(kExportOptions, "--no-totals");
 constexpr size_t kOpenMetricsOption = optionIndex(kExportOptions, "--openmetrics");
 constexpr size_t kPerNodeOption = optionIndex(kExportOptions, "--per-node");
+constexpr size_t kHistoryOption = optionIndex(kExportOptions, "--history");
+constexpr size_t kFromOption = optionIndex(kExportOptions, "--from");
+constexpr size_t kToOption = optionIndex(kExportOptions, "--to");
+
+// export --history: the stored windows, no run.
+int exportHistoryCommand(const Invocation& call) {
+  if (!call.operands.empty()) {
+    return usageError(kExportCommand, "unexpected argument '%s'", call.operands[0]);
+  }
+  for (const size_t option : {kOpenMetricsOption, kPerNodeOption}) {
+    if (optionGiven(call, option)) {
+      return usageError(kExportCommand, "%s and --history exclude each other",
+                        kExportOptions[option].name);
+    }
+  }
+  HistoryExport request;
+  request.database = optionText(call, kHistoryOption, nullptr);
+  request.from = optionText(call, kFromOption, nullptr);
+  request.to = optionText(call, kToOption, nullptr);
+  request.csv = optionGiven(call, kCsvOption);
+  request.totals = !optionGiven(call, kNoTotalsOption);
+  request.output = optionText(call, figureOptionIndexes(kExportOptions).output, "-");
+  request.force = optionGiven(call, figureOptionIndexes(kExportOptions).force);
+  return exportHistory(request, "export");
+}
 
 int exportCommand(const Invocation& call) {
   const bool csv = optionGiven(call, kCsvOption);
+  if (optionGiven(call, kHistoryOption)) return exportHistoryCommand(call);
+  for (const size_t option : {kFromOption, kToOption}) {
+    if (optionGiven(call, option)) {
+      return usageError(kExportCommand, "%s goes with --history", kExportOptions[option].name);
+    }
+  }
+  if (call.operands.empty()) return usageError(kExportCommand, "missing CONFIG");
   const bool openMetrics = optionGiven(call, kOpenMetricsOption);
   if (csv && openMetrics) {
     return usageError(kExportCommand, "--csv and --openmetrics exclude each other");
@@ -361,7 +397,7 @@ int exportCommand(const Invocation& call) {
 const CommandSpec kExportCommand = {
     "export",
     "[OPTIONS] CONFIG",
-    1,
+    0,
     1,
     "write the figures of Krel's run as JSON, CSV or OpenMetrics",
     "Runs Krel's phases for the configuration file CONFIG (the configuration,\n"
@@ -373,7 +409,9 @@ const CommandSpec kExportCommand = {
     "monitoring system. Krel's messages go to standard error; the JSON lists\n"
     "them too. The template and the statfile are checked as Krel checks them\n"
     "but not used, and FILE may not be CONFIG, the log, the template or the\n"
-    "statfile.\n",
+    "statfile. With --history DB (and no CONFIG) it writes the windows that\n"
+    "krel-log history stored in DB, from --from to --to: as JSON, their days\n"
+    "and each node's figures over them, or with --csv as the day CSV.\n",
     kExportOptions,
     std::size(kExportOptions),
     exportCommand,

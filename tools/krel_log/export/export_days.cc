@@ -18,11 +18,16 @@ std::string generatedAtText(LocalClock& clock) {
 }
 
 std::string daysJson(const RunCounts& counts, LocalClock& clock) {
-  const int32_t days = figureDayCount(counts);
+  return dayRowsJson(
+      figureDayCount(counts), [&](int32_t d) { return dayBounds(counts, clock, d); },
+      [&](int32_t d, int i) { return dayFigure(counts, d, i); });
+}
+
+std::string dayRowsJson(int32_t days, const DayBoundsOf& boundsOf, const DayFigureOf& figure) {
   if (days == 0) return "[]";
   std::string out = "[";
   for (int32_t d = 0; d < days; ++d) {
-    const DayBounds bounds = dayBounds(counts, clock, d);
+    const DayBounds bounds = boundsOf(d);
     out += d == 0 ? "\n    {" : ",\n    {";
     out += "\"date\": \"";
     out += bounds.date;
@@ -35,7 +40,7 @@ std::string daysJson(const RunCounts& counts, LocalClock& clock) {
       out += ", \"";
       out += dayFigureKey(i);
       out += "\": ";
-      appendNumber(out, dayFigure(counts, d, i));
+      appendNumber(out, figure(d, i));
     }
     out += "}";
   }
@@ -51,6 +56,14 @@ std::string csvPeriodColumns(const RunSettings& settings, const RunCounts& count
 
 std::string daysCsv(const RunSettings& settings, const RunCounts& counts, LocalClock& clock,
                     bool totals) {
+  return dayRowsCsv(
+      figureDayCount(counts), [&](int32_t d) { return dayBounds(counts, clock, d); },
+      [&](int32_t d, int i) { return dayFigure(counts, d, i); },
+      csvPeriodColumns(settings, counts, clock), totals);
+}
+
+std::string dayRowsCsv(int32_t days, const DayBoundsOf& boundsOf, const DayFigureOf& figure,
+                       const std::string& period, bool totals) {
   std::string out = "date,start,end";
   for (int i = 0; i < kDayFigures; ++i) {
     out += ",";
@@ -58,11 +71,9 @@ std::string daysCsv(const RunSettings& settings, const RunCounts& counts, LocalC
   }
   out += kCsvPeriodHeader;
   out += "\r\n";
-  const std::string period = csvPeriodColumns(settings, counts, clock);
   uint64_t sums[kDayFigures] = {};
-  const int32_t days = figureDayCount(counts);
   for (int32_t d = 0; d < days; ++d) {
-    const DayBounds bounds = dayBounds(counts, clock, d);
+    const DayBounds bounds = boundsOf(d);
     out += bounds.date;
     out += ",";
     out += bounds.start;
@@ -70,7 +81,7 @@ std::string daysCsv(const RunSettings& settings, const RunCounts& counts, LocalC
     out += bounds.end;
     for (int i = 0; i < kDayFigures; ++i) {
       out += ",";
-      const uint64_t value = dayFigure(counts, d, i);
+      const uint64_t value = figure(d, i);
       appendNumber(out, value);
       sums[i] += value;
     }

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
+
+#include "report/figures.h"
 
 #include "run/output_buffer.h"
 #include "run/run_state.h"
@@ -17,6 +20,15 @@ std::string generatedAtText(LocalClock& clock);
 // then every day figure under its key. Indented as a member of the top
 // object; "[]" when the period has no window.
 std::string daysJson(const RunCounts& counts, LocalClock& clock);
+
+// The same two of any windows, the run's or a history's: `bounds(d)` gives
+// window d's bounds and `figure(d, i)` its day figure i (< kDayFigures).
+using DayBoundsOf = std::function<DayBounds(int32_t)>;
+using DayFigureOf = std::function<uint64_t(int32_t, int)>;
+std::string dayRowsJson(int32_t days, const DayBoundsOf& bounds, const DayFigureOf& figure);
+// `period` is the two columns that end each row (csvPeriodColumns).
+std::string dayRowsCsv(int32_t days, const DayBoundsOf& bounds, const DayFigureOf& figure,
+                       const std::string& period, bool totals);
 
 // ",PERIOD_START,PERIOD_END": the two columns that end every CSV row.
 std::string csvPeriodColumns(const RunSettings& settings, const RunCounts& counts,

@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "export/export_command.h"
+#include "history/history_command.h"
 #include "logs/log_commands.h"
 #include "page/html_command.h"
 
@@ -16,6 +17,7 @@ const CommandSpec* const kCommands[] = {
     &kCatCommand,
     &kExportCommand,
     &kHtmlCommand,
+    &kHistoryCommand,
 };
 
 }  // namespace

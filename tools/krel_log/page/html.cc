@@ -11,6 +11,7 @@
 #include "command/figure_run.h"
 #include "page/html_page.h"
 #include "command/output.h"
+#include "history/history_db.h"
 #include "history/history_store.h"
 #include "history/history_view.h"
 #include "run/messages.h"
@@ -94,7 +95,11 @@ int htmlCommand(const Invocation& call) {
   if (historyPath != nullptr) {
     int32_t fromDate = 0, toDate = 0;
     periodDates(run->settings, &fromDate, &toDate);
-    if (!readHistoryView(historyPath, fromDate, toDate, &history)) {
+    HistoryDb db;
+    const bool read = openHistoryForReading("html", historyPath, &db) &&
+                      readHistoryView(db, fromDate, toDate, &history);
+    closeHistory(&db);
+    if (!read) {
       discardOutput(&file);
       releaseRunState(*run);
       return 1;

@@ -243,7 +243,7 @@ bool interpretConfigLine(RunSettings& settings, MessageSink& messages, char* lin
 }
 
 bool readConfig(RunSettings& settings, MessageSink& messages, const char* path) {
-  InputFile input = openInput(path);
+  OpenedInput input = openInput(path);
   FILE* file = input.fd >= 0 ? fdopen(input.fd, "rb") : nullptr;
   if (input.fd >= 0 && file == nullptr) {
     input.error = errno;

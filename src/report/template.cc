@@ -44,7 +44,7 @@ void warnUtf8Template(MessageSink& messages, const std::string& path) {
 
 ReportStatus writeReport(ReportContext& report) {
   const std::string templatePath = report.settings.templatePath.value_or("");
-  InputFile input = openInput(templatePath.c_str());
+  OpenedInput input = openInput(templatePath.c_str());
   FILE* templ = input.fd >= 0 ? fdopen(input.fd, "rb") : nullptr;
   if (input.fd >= 0 && templ == nullptr) {
     input.error = errno;

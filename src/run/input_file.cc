@@ -14,8 +14,8 @@ const char* deviceKind(mode_t mode) {
   return nullptr;
 }
 
-InputFile openInput(const char* path) {
-  InputFile input;
+OpenedInput openInput(const char* path) {
+  OpenedInput input;
   struct stat info;
   if (stat(path, &info) == 0 && (input.device = deviceKind(info.st_mode)) != nullptr) {
     return input;
@@ -40,7 +40,7 @@ InputFile openInput(const char* path) {
   return input;
 }
 
-InputRefusal refusalOf(const InputFile& input) {
+InputRefusal refusalOf(const OpenedInput& input) {
   InputRefusal out;
   if (input.device != nullptr) {
     std::snprintf(out.text, sizeof out.text, "it is %s", input.device);

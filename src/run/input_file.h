@@ -14,7 +14,7 @@ const char* deviceKind(mode_t mode);
 
 // An opened input, or why not: errno's `error`, or the kind of device
 // (deviceKind) that `path` names.
-struct InputFile {
+struct OpenedInput {
   int fd = -1;
   int error = 0;
   const char* device = nullptr;
@@ -23,11 +23,11 @@ struct InputFile {
 // Opens `path` for reading (a symbolic link such as /dev/stdin is
 // followed, so a pipe or a file on standard input opens and a terminal is
 // refused), with close-on-exec.
-InputFile openInput(const char* path);
+OpenedInput openInput(const char* path);
 
 // Why `input` was not opened, for "cannot open ...: REASON": the system's
 // reason, or "it is a character device".
 struct InputRefusal {
   char text[64];
 };
-InputRefusal refusalOf(const InputFile& input);
+InputRefusal refusalOf(const OpenedInput& input);

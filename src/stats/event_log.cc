@@ -138,10 +138,10 @@ LogReadResult readEventLog(RunSettings& settings, LocalClock& clock, RunCounts& 
 LogReadResult readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts& counts,
                              MessageSink& messages, Moment now, const ReadTuning& tuning) {
   const char* path = settings.logPath ? settings.logPath->c_str() : "";
-  const InputFile input = openInput(path);
+  const OpenedInput input = openInput(path);
   const int fd = input.fd;
   struct stat info;
-  InputFile failed = input;
+  OpenedInput failed = input;
   if (fd >= 0 && fstat(fd, &info) != 0) failed.error = errno;
   if (fd < 0 || failed.error != 0) {
     if (fd >= 0) close(fd);

@@ -54,9 +54,9 @@ inline bool countRecord(Counting& counting, PieceNotes* notes, const LogRecord& 
   return true;
 }
 
-// The starts of the first and last records that a walk from `p` to
-// `rest` counted, and of those in the period, onto `seen`: the walk keeps
-// only the last start, in a register, and the first is read here.
+// What a walk from `p` to `rest` counted, onto `seen`: its first record's
+// start, read here, its last record's start and how many of its events lay
+// in the period, which the walk kept.
 void noteSeen(RecordsSeen& seen, const uint8_t* p, const uint8_t* rest, Moment last,
               uint64_t inPeriod) {
   if (rest == p) return;
@@ -70,7 +70,9 @@ template <bool kDays, bool kNotes>
 const uint8_t*
 countRecordsIn(Counting& counting, PieceNotes* notes, const uint8_t* p, const uint8_t* limit,
                const uint8_t* stop, uint64_t offset) {
-  // The file offset of a record at `at` (read only with kNotes).
+  // Where the walk begins: the first record counted, and the base of the
+  // file offset of a record at `at` (read only with kNotes). The walk keeps
+  // the last start and the count of events in the period in registers.
   const uint8_t* const base = p;
   Moment last = 0;
   uint64_t inPeriod = 0;

@@ -39,7 +39,7 @@ class InputFile {
 // standard output, and the reading's and the report's contexts over them.
 struct FuzzRun : RunState {
   MessageSink messages{};
-  Counting counting{settings, clock, counts, messages};
+  Counting counting{settings, clock, counts, messages, false, 0, {}};
   ReportContext report{settings, counts, clock, messages};
 };
 

@@ -76,7 +76,8 @@ void compareWithReport(StationFiles& station, const std::string& tz, bool perNod
   CommandResult exported = runExport({"--force", "--output", json, station.config}, tz);
   ASSERT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(exported.out, "");
-  EXPECT_EQ(exported.err, "");
+  // The same notes as krel's run: what the log does not hold, say.
+  EXPECT_EQ(exported.err, krel.err);
   exported = runExport({"--csv", "--force", "--output=" + csv, station.config}, tz);
   ASSERT_EQ(exported.status, 0) << exported.err;
   // The day CSV, the CSV without its totals row and the OpenMetrics text.
@@ -93,7 +94,7 @@ void compareWithReport(StationFiles& station, const std::string& tz, bool perNod
     all.push_back(station.config);
     exported = runExport(all, tz);
     ASSERT_EQ(exported.status, 0) << exported.err;
-    EXPECT_EQ(exported.err, "");
+    EXPECT_EQ(exported.err, krel.err);
   }
   expectPromtoolPasses(metrics);
   std::vector<std::string> env = zoneEnv(tz);

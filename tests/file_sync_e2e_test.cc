@@ -136,9 +136,13 @@ TEST(FileSync, AFolderThatDoesNotSyncIsSaidOnStandardError) {
   CommandResult krel = runCommand({krelBinary(), station.config}, env);
   EXPECT_EQ(krel.status, 0);
   EXPECT_EQ(readFile(station.report), "Report\n");
-  EXPECT_EQ(krel.err, "krel: STATFILE " + station.report +
-                          " is written, but its folder could not be synced (a crash may lose it): "
-                          "Input/output error\n");
+  // The last line: the log's one session, a day back, leaves earlier days
+  // of the week unheld, which a line before says.
+  const std::string said = "krel: STATFILE " + station.report +
+                           " is written, but its folder could not be synced (a crash may lose "
+                           "it): Input/output error\n";
+  ASSERT_GE(krel.err.size(), said.size());
+  EXPECT_EQ(krel.err.substr(krel.err.size() - said.size()), said) << krel.err;
   const std::string out = station.dir.file("out.log");
   CommandResult cat = runCommand({krelLogBinary(), "cat", "--output", out, station.log}, env);
   EXPECT_EQ(cat.status, 0);

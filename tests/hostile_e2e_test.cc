@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/test_support.h"
@@ -131,14 +132,13 @@ TEST(HostileE2e, AnUnreadableFileIsReportedAsOneThatCannotBeOpened) {
   }
 }
 
-TEST(HostileE2e, EmptyFilesAndDevNull) {
-  for (const char* kind : {"empty", "/dev/null"}) {
-    SCOPED_TRACE(kind);
+TEST(HostileE2e, EmptyFiles) {
+  {
     for (const InputCase& c : kInputs) {
       SCOPED_TRACE(c.name);
       Station station;
-      std::string path = std::string(kind) == "empty" ? station.dir.file("empty") : kind;
-      if (path != "/dev/null") writeFile(path, "");
+      std::string path = station.dir.file("empty");
+      writeFile(path, "");
       writeFile(station.report, kOldReport);
       CommandResult r = runKrel({useInput(station, c.input, path)});
       // An empty log holds no event of the period (today, as runKrel's clock has it).
@@ -165,6 +165,62 @@ TEST(HostileE2e, EmptyFilesAndDevNull) {
           break;
       }
     }
+  }
+}
+
+// A device is refused as every input before it is opened: /dev/zero would
+// be read for ever (the log, the configuration) or fill the disk through
+// the temporary report (the template). A regression fails fast: the run is
+// killed after 30 seconds and may write no more than a MiB (2048
+// blocks of 512 bytes).
+TEST(HostileE2e, DevicesAreRefusedAsInputs) {
+  for (const char* device : {"/dev/null", "/dev/zero"}) {
+    SCOPED_TRACE(device);
+    for (const InputCase& c : kInputs) {
+      SCOPED_TRACE(c.name);
+      Station station;
+      writeFile(station.report, kOldReport);
+      CommandResult r = runUnderFaketime(
+          {"-f", "2026-12-22 12:00:00"},
+          {"/usr/bin/timeout", "30", "/bin/sh", "-c", "ulimit -f 2048 && exec \"$0\" \"$1\"",
+           krelBinary(), useInput(station, c.input, device)},
+          {"TZ=UTC"});
+      EXPECT_EQ(r.status, c.input == Input::Config ? 255 : 0);
+      EXPECT_EQ(r.out, banner(cannotOpen(c.input, device)));
+      EXPECT_EQ(r.err, cannotOpenNote(c.input, device, "it is a character device"));
+      EXPECT_EQ(readFile(station.report), kOldReport);
+    }
+  }
+}
+
+// A FIFO is read as a file once its writer comes (a configuration from
+// process substitution, a template or a log written by another program);
+// should krel not open it, the test opens it for reading itself, so that
+// the writer never waits for ever.
+TEST(HostileE2e, AFifoInputIsReadWhenItsWriterComes) {
+  for (const InputCase& c : kInputs) {
+    SCOPED_TRACE(c.name);
+    Station station;
+    const std::string fifo = station.dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = readFile(c.input == Input::Config ? station.config
+                                      : c.input == Input::Log  ? station.log
+                                                               : station.templ);
+    const std::string config = useInput(station, c.input, fifo);
+    std::thread writer([&] {
+      const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      close(fd);
+    });
+    CommandResult r = runKrel({config});
+    const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (release >= 0) close(release);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFile(station.report), "Sessions 1\n");
   }
 }
 
@@ -199,8 +255,10 @@ TEST(HostileE2e, BinaryGarbageAsLog) {
     writeFile(station.log, garbage(256 * 1024, 12345));
     CommandResult r = runKrel({station.config});
     EXPECT_EQ(r.status, 0);
+    // They do not look like a log, which is said in place of the damage.
     EXPECT_EQ(r.err, "krel: LOGFILE " + station.log +
-                         " is damaged at byte 262137: a cut payload (7 bytes)\n");
+                         " does not look like an event log (record at byte 0 has type code 194; "
+                         "records of unnamed types: 6731 of 6980)\n");
     EXPECT_EQ(r.out.rfind(kBanner, 0), 0u) << r.out;
   }
 }
@@ -281,6 +339,7 @@ TEST(HostileE2e, NulBytes) {
     CommandResult r = runKrel({station.config});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, banner());
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(readFile(station.report), "Sessions 1\n");
   }
   for (size_t size : {99999u, 100000u}) {

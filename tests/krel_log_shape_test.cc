@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "logs/log_shape.h"
+#include "log/log_shape.h"
 #include "support/test_support.h"
 
 namespace {

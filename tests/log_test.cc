@@ -875,3 +875,61 @@ TEST(LogRead, DaysOpenAsAloneAcrossDecades) {
     }
   }
 }
+
+// The notes of what the log holds of the period come from its first and
+// last records and from whether any event of it lies in the period, which
+// every way of reading takes alike: the first record is the first piece's,
+// the last the last piece's or the tail's. A mark is an event too.
+TEST(LogRead, TheLogsSpanIsNotedAlikeInEveryWay) {
+  ZoneScope scope("UTC");
+  TempDir dir;
+  const std::string path = dir.file("span.log");
+  const std::string begins =
+      "krel: LOGFILE " + path +
+      " begins 2026-12-10 06:00, after the period's start 2026-12-03 00:00: it holds none of "
+      "the period's days 2026-12-03 to 2026-12-09";
+  const std::string ends =
+      "krel: LOGFILE " + path +
+      " ends 2026-12-18 17:55, before the period's end 2026-12-22 23:59: it holds none of the "
+      "period's days 2026-12-19 to 2026-12-21";
+  struct Case {
+    const char* name;
+    uint8_t type;
+    Moment from, to;  // a record every five minutes from `from` to `to`
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"sessions", Incoming, utc(2026, 12, 10, 6, 0), utc(2026, 12, 18, 17, 55), {begins, ends}},
+      {"marks alone", Mark, utc(2026, 12, 10, 6, 0), utc(2026, 12, 18, 17, 55), {begins, ends}},
+      {"marks before the period", Mark, utc(2026, 11, 20, 6, 0), utc(2026, 11, 28, 17, 55),
+       {"krel: LOGFILE " + path +
+            " ends 2026-11-28 17:55, before the period's end 2026-12-22 23:59: it holds none of "
+            "the period's days 2026-12-03 to 2026-12-21",
+        "krel: no event of " + path + " lies between 2026-12-03 00:00 and 2026-12-22 23:59"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log;
+    for (Moment at = c.from; at <= c.to; at += 300) addRecord(log, at, c.type, 60);
+    writeFile(path, log);
+    for (const ReadWay& way : kReadWays) {
+      SCOPED_TRACE(way.name);
+      TestRun run;
+      run.messages.keep = true;
+      FILE* notes = std::fopen("/dev/null", "w");
+      ASSERT_NE(notes, nullptr);
+      run.messages.notes = notes;
+      allocateRunCounts(run.counts);
+      run.settings.logPath = path;
+      run.settings.startDay = 20;
+      run.settings.endDay = 0;
+      run.settings.workWindow = {WindowSpan::kWholeDay, {0, 0, 0}, {23, 59, 59}};
+      run.settings.timeGrid = {24, 2};
+      EXPECT_EQ(readEventLogAt(run.settings, run.clock, run.counts, run.messages, kNoon, way.tuning),
+                LogReadResult::kRead);
+      EXPECT_EQ(run.messages.noteLines, c.notes);
+      std::fclose(notes);
+      releaseRunState(run);
+    }
+  }
+}

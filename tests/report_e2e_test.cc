@@ -277,7 +277,9 @@ TEST(ReportE2e, AUtf8TemplateIsWarnedAbout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Station station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n", c.templ);
-    composeLog("2026-12-21 10:00:00 Incoming 600 2:5020/10 1 2 3 4 5 6\n", station.log);
+    // The mark on the period's first day: the log holds the whole week.
+    composeLog("2026-12-16 00:00:00 Mark\n2026-12-21 10:00:00 Incoming 600 2:5020/10 1 2 3 4 5 6\n",
+               station.log);
     CommandResult r = runKrel({station.config}, kNow);
     const std::string failure =
         c.templ.find("#Bogus#") != std::string::npos
@@ -300,7 +302,8 @@ TEST(ReportE2e, TheWarningQuotesATemplatePathForTheShell) {
   TempDir dir;
   const std::string templ = dir.file("it's a template");
   writeFile(templ, "\xE2\x96\x88\n");
-  composeLog("2026-12-21 10:00:00 Incoming 600 2:5020/10 1 2 3 4 5 6\n", dir.file("st.log"));
+  composeLog("2026-12-16 00:00:00 Mark\n2026-12-21 10:00:00 Incoming 600 2:5020/10 1 2 3 4 5 6\n",
+             dir.file("st.log"));
   writeFile(dir.file("krel.cfg"), "LOGFILE " + dir.file("st.log") + "\nSTATFILE " +
                                       dir.file("st.txt") + "\nTEMPLATE " + templ +
                                       "\nSTARTDAY 7\nENDDAY 0\nWORKTIME CM\n");

@@ -416,7 +416,9 @@ TEST(ReportFileE2e, EachKindOfStatFile) {
 TEST(ReportFileE2e, TheOwnerOfAReplacedReportIsKeptByRoot) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
   StationFiles f("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
-  composeLog("2026-12-21 10:00:00 Incoming 600 2:5020/10 1 2 3 4 5 6\n", f.log);
+  // The mark on the period's first day: the log holds the whole week.
+  composeLog("2026-12-16 00:00:00 Mark\n2026-12-21 10:00:00 Incoming 600 2:5020/10 1 2 3 4 5 6\n",
+             f.log);
   writeFile(f.templ, "Sessions #TotalIns#\n");
   writeFile(f.report, "yesterday's report\n");
   ASSERT_EQ(chown(f.report.c_str(), 1234, 4321), 0);

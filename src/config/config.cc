@@ -1,6 +1,6 @@
 #include "config/config.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +8,7 @@
 
 #include "config/line_reader.h"
 #include "config/text.h"
+#include "run/input_file.h"
 #include "run/message_texts.h"
 #include "run/messages.h"
 
@@ -242,20 +243,15 @@ bool interpretConfigLine(RunSettings& settings, MessageSink& messages, char* lin
 }
 
 bool readConfig(RunSettings& settings, MessageSink& messages, const char* path) {
-  FILE* file = std::fopen(path, "rb");
-  int error = errno;
-  // A folder opens on Linux but can never be read: it is no configuration.
-  struct stat info;
-  if (file != nullptr) {
-    error = fstat(fileno(file), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
-    if (error != 0) {
-      std::fclose(file);
-      file = nullptr;
-    }
+  OpenedInput input = openInput(path);
+  FILE* file = input.fd >= 0 ? fdopen(input.fd, "rb") : nullptr;
+  if (input.fd >= 0 && file == nullptr) {
+    input.error = errno;
+    close(input.fd);
   }
   if (file == nullptr) {
     printMessage(messages, message::kConfigNotOpened, path);
-    printNote(messages, message::kNoteCannotOpen, "config file", path, std::strerror(error));
+    printNote(messages, message::kNoteCannotOpen, "config file", path, refusalOf(input).text);
     return false;
   }
   // A read that meets the end of the file is not interpreted: a last line

@@ -1,6 +1,6 @@
 #include "report/template.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -14,6 +14,7 @@
 #include "report/template_line.h"
 #include "report/utf8_check.h"
 #include "report/values.h"
+#include "run/input_file.h"
 #include "run/message_texts.h"
 #include "run/messages.h"
 
@@ -43,22 +44,16 @@ void warnUtf8Template(MessageSink& messages, const std::string& path) {
 
 ReportStatus writeReport(ReportContext& report) {
   const std::string templatePath = report.settings.templatePath.value_or("");
-  FILE* templ = std::fopen(templatePath.c_str(), "rb");
-  int error = errno;
-  // A folder opens on Linux but can never be read; taking it as an empty
-  // template would empty the report.
-  struct stat info;
-  if (templ != nullptr) {
-    error = fstat(fileno(templ), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
-    if (error != 0) {
-      std::fclose(templ);
-      templ = nullptr;
-    }
+  OpenedInput input = openInput(templatePath.c_str());
+  FILE* templ = input.fd >= 0 ? fdopen(input.fd, "rb") : nullptr;
+  if (input.fd >= 0 && templ == nullptr) {
+    input.error = errno;
+    close(input.fd);
   }
   if (templ == nullptr) {
     printMessage(report.messages, message::kTemplateNotOpened, templatePath.c_str());
     printNote(report.messages, message::kNoteCannotOpen, "TEMPLATE", templatePath.c_str(),
-              std::strerror(error));
+              refusalOf(input).text);
     return ReportStatus::kTemplateNotOpened;
   }
 

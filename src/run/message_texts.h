@@ -61,6 +61,18 @@ inline constexpr char kNoteCompressedLog[] =
 // part ("header", "payload") and how many of its bytes the log holds.
 inline constexpr char kNoteDamagedLog[] =
     "krel: LOGFILE %s is damaged at byte %llu: a cut %s (%zu bytes)\n";
+// A log that does not look like one: its path and the log-shape rule's
+// reason.
+inline constexpr char kNoteNotLog[] = "krel: LOGFILE %s does not look like an event log (%s)\n";
+// The work windows of the period that the log does not hold: its path,
+// its first (last) record's start, the period's start (end), and the local
+// dates of the first and last such window.
+inline constexpr char kNoteLogBegins[] =
+    "krel: LOGFILE %s begins %s, after the period's start %s: it holds none of the period's "
+    "days %s to %s\n";
+inline constexpr char kNoteLogEnds[] =
+    "krel: LOGFILE %s ends %s, before the period's end %s: it holds none of the period's "
+    "days %s to %s\n";
 // The period's first and last moments, and the days that gave them.
 inline constexpr char kNoteEmptyPeriod[] =
     "krel: the period is empty: it begins %s, at or after its end %s (STARTDAY %d, ENDDAY %d)\n";

@@ -11,6 +11,26 @@
 #include "run/messages.h"
 #include "run/run_state.h"
 
+// What the reading saw of the log itself, beside the counts, for the notes
+// (stats/log_notes.h): the starts of its first and last whole records read
+// (in log order) and how many of its events lay in the period, of whatever
+// type (a mark too).
+struct RecordsSeen {
+  bool any = false;  // a whole record was read; first and last hold its starts
+  Moment first = 0;
+  Moment last = 0;
+  uint64_t inPeriod = 0;
+};
+
+// Adds what `later` saw, read after what `seen` saw, to `seen`.
+inline void addSeen(RecordsSeen& seen, const RecordsSeen& later) {
+  if (!later.any) return;
+  if (!seen.any) seen.first = later.first;
+  seen.any = true;
+  seen.last = later.last;
+  seen.inPeriod += later.inPeriod;
+}
+
 struct Counting {
   const RunSettings& settings;
   LocalClock& clock;
@@ -20,4 +40,5 @@ struct Counting {
   // and the piece is counted again on the run.
   bool quietTooManyNodes = false;
   uint64_t tooManyNodes = 0;
+  RecordsSeen seen;
 };

@@ -13,6 +13,7 @@
 
 #include "log/record_reader.h"
 #include "log/selection.h"
+#include "run/input_file.h"
 #include "run/message_texts.h"
 #include "run/messages.h"
 #include "stats/accumulate.h"
@@ -137,26 +138,25 @@ LogReadResult readEventLog(RunSettings& settings, LocalClock& clock, RunCounts& 
 LogReadResult readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts& counts,
                              MessageSink& messages, Moment now, const ReadTuning& tuning) {
   const char* path = settings.logPath ? settings.logPath->c_str() : "";
-  const int fd = open(path, O_RDONLY);
-  // A folder opens on Linux but can never be read: it is no log.
+  const OpenedInput input = openInput(path);
+  const int fd = input.fd;
   struct stat info;
-  int error = 0;
-  if (fd < 0 || fstat(fd, &info) != 0) {
-    error = errno;
-  } else if (S_ISDIR(info.st_mode)) {
-    error = EISDIR;
-  }
-  if (fd < 0 || error != 0) {
+  OpenedInput failed = input;
+  if (fd >= 0 && fstat(fd, &info) != 0) failed.error = errno;
+  if (fd < 0 || failed.error != 0) {
     if (fd >= 0) close(fd);
     printMessage(messages, message::kLogNotOpened, path);
-    printNote(messages, message::kNoteCannotOpen, "LOGFILE", path, std::strerror(error));
+    printNote(messages, message::kNoteCannotOpen, "LOGFILE", path, refusalOf(failed).text);
     return LogReadResult::kNotOpened;
   }
   noteCompressedLog(messages, path, fd);
+  // A file of another kind gets that note alone: the others would speak
+  // of its bytes as of records.
+  const bool notLog = noteNotLog(messages, path, fd);
   computePeriod(settings, clock, now);
   noteEmptyPeriod(messages, settings, clock);
   prepareDayCounts(counts.days, settings, clock, now);
-  Counting counting{settings, clock, counts, messages};
+  Counting counting{settings, clock, counts, messages, false, 0, {}};
   // A small log is read alone through a buffer of about its size: a whole
   // block would cost more to set up than reading it does.
   const size_t logSize = static_cast<size_t>(std::max<off_t>(info.st_size, 0));
@@ -172,11 +172,14 @@ LogReadResult readEventLogAt(RunSettings& settings, LocalClock& clock, RunCounts
     printMessage(messages, message::kLogInvalid);
     if (damage.readError) {
       printNote(messages, message::kNoteCannotRead, "LOGFILE", path, std::strerror(damage.error));
-    } else {
+    } else if (!notLog) {
       noteCutRecord(messages, path, damage.offset, damage.cut);
     }
     return LogReadResult::kInvalid;
   }
-  noteNoEvent(messages, settings, clock, counts);
+  if (!notLog) {
+    noteDaysNotHeld(messages, settings, clock, counting.seen, now);
+    noteNoEvent(messages, settings, clock, counting.seen);
+  }
   return LogReadResult::kRead;
 }

@@ -26,7 +26,7 @@ struct Piece {
   LocalClock clock;
   RunCounts counts;
   MessageSink quiet;
-  Counting counting{settings, clock, counts, quiet, true};
+  Counting counting{settings, clock, counts, quiet, true, 0, {}};
   PieceNotes notes;
   int fd = -1;
   uint64_t size = 0;       // the bytes of the log that are read in pieces
@@ -278,6 +278,7 @@ RangeEnd readInPieces(Counting& run, int fd, uint64_t size, int pieces, const Re
     const bool confirmed = piece.counted && !piece.end.failed && piece.start == at.offset;
     if (confirmed && mergePiece(run, piece)) {
       at = piece.end;
+      addSeen(run.seen, piece.counting.seen);
     } else {
       at = countOnRun(run, piece, at.offset);
     }

@@ -30,13 +30,14 @@ void prefetchAhead(const RunCounts& counts, const uint8_t* p, const uint8_t* lim
 
 // kDays: the run counts the days, and the event's day follows its count;
 // the loop of a run without them holds no trace of them. kNotes: a piece
-// notes what its merge needs.
+// notes what its merge needs. True when the event lies in the period.
 template <bool kDays, bool kNotes>
-inline void countRecord(Counting& counting, PieceNotes* notes, const LogRecord& record,
+inline bool countRecord(Counting& counting, PieceNotes* notes, const LogRecord& record,
                         uint64_t offset) {
   Moment start = record.start;
   uint32_t duration = record.duration;
-  if (!selection::selectEventInline(counting.settings, counting.clock, start, duration)) return;
+  if (!selection::selectEventInline(counting.settings, counting.clock, start, duration))
+    return false;
   if constexpr (kNotes) {
     noteDayMark(notes->days, start, offset);
     if (notes->firstCounted < 0 && countedEvent(record.type)) notes->firstCounted = record.type;
@@ -50,6 +51,16 @@ inline void countRecord(Counting& counting, PieceNotes* notes, const LogRecord& 
     recordEvent(counting, record.type, start, duration, nullptr);
     if constexpr (kDays) addDayEvent(counting.counts.days, record.type, start, duration, nullptr);
   }
+  return true;
+}
+
+// What a walk from `p` to `rest` counted, onto `seen`: its first record's
+// start, read here, its last record's start and how many of its events lay
+// in the period, which the walk kept.
+void noteSeen(RecordsSeen& seen, const uint8_t* p, const uint8_t* rest, Moment last,
+              uint64_t inPeriod) {
+  if (rest == p) return;
+  addSeen(seen, RecordsSeen{true, readU32(p), last, inPeriod});
 }
 
 template <bool kDays, bool kNotes>
@@ -59,25 +70,37 @@ template <bool kDays, bool kNotes>
 const uint8_t*
 countRecordsIn(Counting& counting, PieceNotes* notes, const uint8_t* p, const uint8_t* limit,
                const uint8_t* stop, uint64_t offset) {
-  // The file offset of a record at `at` (read only with kNotes).
+  // Where the walk begins: the first record counted, and the base of the
+  // file offset of a record at `at` (read only with kNotes). The walk keeps
+  // the last start and the count of events in the period in registers.
   const uint8_t* const base = p;
+  Moment last = 0;
+  uint64_t inPeriod = 0;
   if (counting.counts.nodeCount < kPrefetchFromNodes) {
-    return walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t* at) {
-      countRecord<kDays, kNotes>(counting, notes, record,
-                                 offset + static_cast<uint64_t>(at - base));
-      return true;
-    });
+    const uint8_t* rest =
+        walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t* at) {
+          last = record.start;
+          inPeriod += countRecord<kDays, kNotes>(counting, notes, record,
+                                                 offset + static_cast<uint64_t>(at - base));
+          return true;
+        });
+    noteSeen(counting.seen, base, rest, last, inPeriod);
+    return rest;
   }
   for (;;) {
     // In batches, each prefetched first.
     prefetchAhead(counting.counts, p, limit);
     int left = kPrefetchBatch;
     p = walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t* at) {
-      countRecord<kDays, kNotes>(counting, notes, record,
-                                 offset + static_cast<uint64_t>(at - base));
+      last = record.start;
+      inPeriod += countRecord<kDays, kNotes>(counting, notes, record,
+                                             offset + static_cast<uint64_t>(at - base));
       return --left > 0;
     });
-    if (left > 0) return p;  // the walk met the end of the whole records or `stop`
+    if (left > 0) {  // the walk met the end of the whole records or `stop`
+      noteSeen(counting.seen, base, p, last, inPeriod);
+      return p;
+    }
   }
 }
 

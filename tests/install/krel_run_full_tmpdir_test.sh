@@ -45,7 +45,8 @@ if printf x >"$tmp/full/probe" 2>/dev/null; then
   fail "the tmpfs at $tmp/full took a byte after it was filled"
 fi
 
-printf '%s\n' "2026-12-21 09:00:00 Answer 20" \
+# A mark on the period's first day: the log holds the whole week.
+printf '%s\n' "2026-12-16 00:00:00 Mark" "2026-12-21 09:00:00 Answer 20" \
   "2026-12-21 09:00:20 Incoming 600 2:5020/10 1200 3400 15000 52000 0 250000" >week.txt
 "$krel_log" compose week.txt station.log >/dev/null
 printf 'Sessions #TotalIns\n' >unclosed.tpl

@@ -320,7 +320,9 @@ def check(report_path, json_path, csv_path, extra):
         c.same("series %s length" % name, len(data["series"][name]), slots)
     c.same("bad_answers length", len(data["bad_answers"]), slots)
     c.same("bad_answer_counts length", len(data["bad_answer_counts"]), slots)
-    c.same("messages", data["messages"], [])
+    # The run printed no message; its notes (why it counted less) may stand
+    # there, as export's standard error has them.
+    c.same("messages", [m for m in data["messages"] if not m.startswith("krel: ")], [])
 
     line = iter(range(len(report)))
     i = next(line)

@@ -10,6 +10,6 @@
 
 struct TestRun : RunState {
   MessageSink messages{};
-  Counting counting{settings, clock, counts, messages};
+  Counting counting{settings, clock, counts, messages, false, 0, {}};
   ReportContext report{settings, counts, clock, messages};
 };

@@ -17,7 +17,7 @@
 #include "command/output.h"
 #include "log/record.h"
 #include "logs/log_commands.h"
-#include "logs/log_shape.h"
+#include "log/log_shape.h"
 #include "logs/packed_file.h"
 #include "logs/rotated_set.h"
 

@@ -10,7 +10,7 @@
 #include "logs/log_commands.h"
 #include "command/input.h"
 #include "log/record_reader.h"
-#include "logs/log_shape.h"
+#include "log/log_shape.h"
 #include "logs/log_text.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "command/complain.h"
 #include "logs/log_commands.h"
 #include "log/record_reader.h"
-#include "logs/log_shape.h"
+#include "log/log_shape.h"
 #include "logs/log_text.h"
 #include "command/output.h"
 

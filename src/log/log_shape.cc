@@ -1,4 +1,4 @@
-#include "logs/log_shape.h"
+#include "log/log_shape.h"
 
 #include <cstdio>
 #include <ctime>

@@ -162,7 +162,7 @@ if(KREL_TESTS)
                          PROPERTIES ENVIRONMENT KREL_TEST_NO_FIXED_CLOCK=1)
   elseif(KREL_FIXED_CLOCK_PRELOAD)
     set_tests_properties(Install.InstalledKrelRunsTheExample Install.KrelRunFailsWhereKrelWroteNoReport
-                         PROPERTIES ENVIRONMENT "KREL_TEST_FIXED_CLOCK_PRELOAD=${KREL_FIXED_CLOCK_PRELOAD}")
+                         Install.KrelRunSeesAllOfKrelsOutputOnAFullTmpdir PROPERTIES ENVIRONMENT "KREL_TEST_FIXED_CLOCK_PRELOAD=${KREL_FIXED_CLOCK_PRELOAD}")
   endif()
   # cmake --install and cpack read the build folder (cpack may build in it):
   # one at a time.

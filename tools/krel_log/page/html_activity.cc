@@ -46,7 +46,7 @@ void appendActivityCharts(std::string& out, const RunCounts& counts, const DayAx
   out += "<p class=\"scale\">Bad answers in a slot over the period";
   if (most > 0) {
     out += ", by quarters of the busiest slot's ";
-    appendInt(out, static_cast<int64_t>(most));
+    appendCount(out, static_cast<int64_t>(most));
   }
   out += ":</p><ul class=\"legend\">";
   if (most == 0) out += "<li>none</li>";
@@ -98,7 +98,7 @@ void appendActivity(std::string& out, const RunSettings& settings, const RunCoun
       out += "</td>";
     }
     out += "<td>";
-    appendInt(out, static_cast<int64_t>(badAnswerCount(counts, slot)));
+    appendCount(out, static_cast<int64_t>(badAnswerCount(counts, slot)));
     out += "</td></tr>";
   }
   out += "</tbody></table></div></details></section>";

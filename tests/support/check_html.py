@@ -446,6 +446,23 @@ def check_page(page_path, data, problems):
         want_hours = [str((first + h) % 24) for h in range(len(columns) // per_hour)]
         if hours != want_hours:
             problems.append("the chart's hours %s, the window's %s" % (hours, want_hours))
+        # The bad-answer strip's scale: its levels' counts by quarters of the
+        # busiest slot's on the chart.
+        most = max(data["bad_answer_counts"][slot] for slot in columns)
+        scale = [p.text() for p in doc.by_id("activity").find_all("p", "scale")]
+        want_scale = ["Bad answers in a slot over the period%s:" % (
+            ", by quarters of the busiest slot's " + count_text(most) if most else "")]
+        levels = [li.text() for li in doc.by_id("activity").find_all("ul", "legend")[-1]
+                  .find_all("li")]
+        want_levels = ["none"] if not most else []
+        for level in range(1, 5 if most else 1):
+            low, high = (level - 1) * most // 4 + 1, level * most // 4
+            if low <= high:
+                want_levels.append(count_text(low) + (" to " + count_text(high)
+                                                      if high > low else ""))
+        if scale != want_scale or levels != want_levels:
+            problems.append("the bad answers' scale %s %s, export %s %s" %
+                            (scale, levels, want_scale, want_levels))
 
     # Nodes: every row of the node list in report order; no list without.
     nodes = data["nodes"]

@@ -54,8 +54,12 @@ void appendActivityCharts(std::string& out, const RunCounts& counts, const DayAx
     const uint64_t low = (level - 1) * most / 4 + 1;
     const uint64_t high = level * most / 4;
     if (low > high) continue;
-    std::string label = std::to_string(low);
-    if (high > low) label += " to " + std::to_string(high);
+    std::string label;
+    appendCount(label, static_cast<int64_t>(low));
+    if (high > low) {
+      label += " to ";
+      appendCount(label, static_cast<int64_t>(high));
+    }
     appendSwatch(out, ("bad" + std::to_string(level)).c_str(), label.c_str());
   }
   out += "</ul></div>";

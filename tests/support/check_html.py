@@ -7,13 +7,15 @@ krel-log export's JSON of the same run.
                                  nothing outside itself
   check_html.py dom DOM JSON     what a browser made of the page (its
                                  --dump-dom): the seven series of the chart,
-                                 one time-line strip per node, and the sort
-                                 buttons that the page's script adds
+                                 one time-line strip per node, the sort
+                                 buttons that the page's script adds, and
+                                 the sizes and counts that a reader sees
 
 Prints each difference and exits 1 when there is one. The page's figures
-are texts in the report's formats, of exact values (no 32-bit wrapping,
-nothing negative); the formats and the sums of the example template are
-worked out here once more, apart from the code.
+are texts of exact values (no 32-bit wrapping, nothing negative): times in
+the report's format, sizes, counts and shares by the page's own rules; the
+rules and the sums of the example template are worked out here once more,
+apart from the code (sizes and shares in exact decimals).
 """
 import base64
 import decimal

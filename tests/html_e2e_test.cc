@@ -79,9 +79,26 @@ TEST(HtmlE2e, TrafficPast2To32IsExact) {
   compareWithExport(station, "Europe/Berlin");
   const std::string page = readFile(station.dir.file("page.html"));
   // All received: mail, echo mail and files.
-  EXPECT_NE(page.find("<th scope=\"row\">All</th><td data-value=\"15589934603\">15.5 GB</td>"),
+  EXPECT_NE(page.find("<th scope=\"row\">All</th><td data-value=\"15589934603\">15.6 GB</td>"),
             std::string::npos);
   EXPECT_EQ(page.find("data-value=\"-"), std::string::npos);
+}
+
+// Each size on the page rounded to its nearest tenth, so that what it
+// shows adds up: received and sent echo mail and their total.
+TEST(HtmlE2e, TheSizesShownAddUp) {
+  StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\nCRASH 300\n");
+  composeLog(readFile(sourceDir() + "/tests/fixtures/echo_sizes.log.txt"), station.log,
+             "Europe/Berlin");
+  compareWithExport(station, "Europe/Berlin");
+  const std::string page = readFile(station.dir.file("page.html"));
+  EXPECT_NE(page.find("<th scope=\"row\">Echo mail</th><td data-value=\"2070663846\">2.1 GB</td>"
+                      "<td data-value=\"2033567034\">2.0 GB</td>"
+                      "<td data-value=\"4104230880\">4.1 GB</td>"),
+            std::string::npos);
+  // The one node has all the traffic.
+  EXPECT_NE(page.find("<td>4.1 GB</td><td class=\"share\">"), std::string::npos);
+  EXPECT_NE(page.find("</svg> 100.0%</td>"), std::string::npos);
 }
 
 // 10 nodes in three windows (the whole day, one with a half hour and five

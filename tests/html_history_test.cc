@@ -110,9 +110,9 @@ TEST(HtmlHistory, TheComparisonHoldsBothRangesExactWithTheChange) {
       "<tr><th scope=\"row\">Sessions in</th><td data-value=\"1\">1</td>"
       "<td data-value=\"3\">3</td><td>-66.7%</td></tr>",
       "<tr><th scope=\"row\">Received</th><td data-value=\"300\">300 B</td>"
-      "<td data-value=\"5000000000\">5 GB</td><td>-100%</td></tr>",
+      "<td data-value=\"5000000000\">5.0 GB</td><td>-100%</td></tr>",
       "<tr><th scope=\"row\">Sent</th><td data-value=\"2500\">2.5 kB</td>"
-      "<td data-value=\"1000\">1 kB</td><td>+150%</td></tr>",
+      "<td data-value=\"1000\">1.0 kB</td><td>+150%</td></tr>",
       "<tr><th scope=\"row\">Time on line</th><td data-value=\"59\">00:00:59</td>"
       "<td data-value=\"3661\">01:01:01</td><td>-98.4%</td></tr>",
       "<tr><th scope=\"row\">Numbers dialled</th><td data-value=\"7\">7</td>"
@@ -140,7 +140,7 @@ TEST(HtmlHistory, TheDaysMonthsAndNodesAreDrawnFromTheView) {
             std::string::npos);
   const std::string chart = between(out, "<svg id=\"history-chart\"", "</svg>");
   EXPECT_EQ(countOf(chart, "<rect "), 9u);
-  EXPECT_NE(chart.find("<title>2026-11-30: 5 GB of traffic</title>"), std::string::npos);
+  EXPECT_NE(chart.find("<title>2026-11-30: 5.0 GB of traffic</title>"), std::string::npos);
   EXPECT_NE(chart.find("<title>2026-12-01: 2 sessions</title>"), std::string::npos);
   EXPECT_NE(chart.find("<title>2026-11-30: 01:01:01 on line</title>"), std::string::npos);
   EXPECT_NE(out.find("<tr><th scope=\"row\"><time datetime=\"2026-12-03\">2026-12-03</time></th>"
@@ -151,13 +151,13 @@ TEST(HtmlHistory, TheDaysMonthsAndNodesAreDrawnFromTheView) {
   EXPECT_NE(out.find("<p>Every month stored: "), std::string::npos);
   EXPECT_NE(out.find("<tr><th scope=\"row\"><time datetime=\"2026-11\">2026-11</time></th>"
                      "<td data-value=\"1\">1</td><td data-value=\"3\">3</td>"
-                     "<td data-value=\"1\">1</td><td data-value=\"5000000000\">5 GB</td>"
-                     "<td data-value=\"1000\">1 kB</td><td data-value=\"3661\">01:01:01</td>"
+                     "<td data-value=\"1\">1</td><td data-value=\"5000000000\">5.0 GB</td>"
+                     "<td data-value=\"1000\">1.0 kB</td><td data-value=\"3661\">01:01:01</td>"
                      "<td data-value=\"2\">2</td></tr>"),
             std::string::npos);
   // The nodes: the address as text, the last contact in local time.
   EXPECT_NE(out.find("<tr><th scope=\"row\">2:5020/10.0</th><td data-value=\"4\">4</td>"
-                     "<td data-value=\"5000000000\">5 GB</td><td data-value=\"1000\">1 kB</td>"
+                     "<td data-value=\"5000000000\">5.0 GB</td><td data-value=\"1000\">1.0 kB</td>"
                      "<td data-value=\"3661\">01:01:01</td><td><time datetime="
                      "\"2026-12-02T09:26:40+01:00\">2026-12-02 09:26</time> (UTC+01:00)</td></tr>"),
             std::string::npos)

@@ -5,7 +5,9 @@
 # writes a screenshot to OUT_DIR and the browser's DOM, which
 # tests/support/check_html.py checks against krel-log export's JSON of the
 # same run (the seven series of the chart, one time-line strip per node,
-# the sort buttons the page's script adds). Probes in copies of the pages
+# the sort buttons the page's script adds, and every size and count that a
+# reader sees, in the tables, the chart of days' bars and the busiest
+# nodes, as export's exact figure by the page's one rule of rounding). Probes in copies of the pages
 # (tests/browser/*.js) check the layout at phone and desktop widths, the
 # sort and the filter of the node list, the charts' values by keyboard and
 # touch, the content security policy against injected markup, and
@@ -100,7 +102,7 @@ check_page() {
   ended=$(date +%s%N)
   no_console_messages "$name-dom"
   python3 "$checker" dom "$work/$name.dom.html" "$work/$name.json" ||
-    fail "the browser's DOM of $name does not hold its charts"
+    fail "the browser's DOM of $name does not hold its charts and figures"
   browse "$name-shot" --window-size="1024,$height" --screenshot="$out_dir/$name.png" \
     "file://$work/$name.html" >/dev/null
   no_console_messages "$name-shot"

@@ -50,7 +50,7 @@ addEventListener("load", function () {
   });
   // A size stays on one line with its unit.
   Array.prototype.forEach.call(document.querySelectorAll("td"), function (td) {
-    if (!/\d [kMG]?B$/.test(td.textContent)) return;
+    if (!/\d [kMGTPE]?B$/.test(td.textContent)) return;
     var range = document.createRange();
     range.selectNodeContents(td);
     var tops = {};

@@ -16,15 +16,19 @@ addEventListener("load", function () {
     return v;
   }
   function column(c) { return rows().map(function (r) { return r.cells[c].textContent; }); }
-  var units = {B: 1, kB: 1e3, MB: 1e6, GB: 1e9, K: 1e3, M: 1e6};
+  var units = {B: 1, kB: 1e3, MB: 1e6, GB: 1e9, TB: 1e12, PB: 1e15, EB: 1e18};
+  function count(t) {
+    var m = t.match(/^\d{1,3}(,\d{3})*$/);
+    return m ? Number(t.replace(/,/g, "")) : NaN;
+  }
   function size(t) {
-    var m = t.match(/^([0-9.]+) ?([A-Za-z]*)$/);
-    return m[1] * (m[2] ? units[m[2]] : 1);
+    var m = t.match(/^([0-9]+\.?[0-9]?) (B|kB|MB|GB|TB|PB|EB)$/);
+    return m ? m[1] * units[m[2]] : NaN;
   }
   function ordered(v, key, down) {
     for (var i = 1; i < v.length; i++) {
       var a = key(v[i - 1]), b = key(v[i]);
-      if (down ? a < b : a > b) return false;
+      if (isNaN(a) || isNaN(b) || (down ? a < b : a > b)) return false;  // NaN: not its form
     }
     return true;
   }
@@ -83,9 +87,9 @@ addEventListener("load", function () {
       next();
     });
   }
-  timed(1, function () { if (!ordered(column(1), Number, false)) wrong.push("In ascending"); });
+  timed(1, function () { if (!ordered(column(1), count, false)) wrong.push("In ascending"); });
   timed(1, function () {
-    if (!ordered(column(1), Number, true)) wrong.push("In descending");
+    if (!ordered(column(1), count, true)) wrong.push("In descending");
     if (heads[1].getAttribute("aria-sort") !== "descending") wrong.push("aria-sort");
   });
   timed(3, function () {});

@@ -7,15 +7,18 @@ krel-log export's JSON of the same run.
                                  nothing outside itself
   check_html.py dom DOM JSON     what a browser made of the page (its
                                  --dump-dom): the seven series of the chart,
-                                 one time-line strip per node, and the sort
-                                 buttons that the page's script adds
+                                 one time-line strip per node, the sort
+                                 buttons that the page's script adds, and
+                                 the sizes and counts that a reader sees
 
 Prints each difference and exits 1 when there is one. The page's figures
-are texts in the report's formats, of exact values (no 32-bit wrapping,
-nothing negative); the formats and the sums of the example template are
-worked out here once more, apart from the code.
+are texts of exact values (no 32-bit wrapping, nothing negative): times in
+the report's format, sizes, counts and shares by the page's own rules; the
+rules and the sums of the example template are worked out here once more,
+apart from the code (sizes and shares in exact decimals).
 """
 import base64
+import decimal
 import hashlib
 import json
 import re
@@ -135,32 +138,64 @@ def time_text(v):
     return head + "%02d:%02d" % (s // 60, s % 60)
 
 
+def count_text(v):
+    """A count as the page writes it: a comma between thousands."""
+    return "{:,}".format(v)
+
+
+def half_up(value, quantum):
+    """The Decimal `value` to a multiple of `quantum`, halves up."""
+    return value.quantize(quantum, rounding=decimal.ROUND_HALF_UP)
+
+
+def exact(part, whole):
+    """part / whole as a Decimal, near enough that no rounding of the page
+    falls on the wrong side (exact halves are exact)."""
+    with decimal.localcontext() as c:
+        c.prec = 60
+        return decimal.Decimal(part) / decimal.Decimal(whole)
+
+
 def size_text(v):
-    """The report's size format with units; gigabytes from 10^9 bytes on."""
-    b = v
-    if b >= 1000000000:
-        tenths = b // 100000000 % 10
-        return "%d%s GB" % (b // 1000000000, ".%d" % tenths if b < 100000000000 and tenths else "")
-    if b >= 100000000:
-        return "%d MB" % (b // 1000000)
-    if b >= 1000000:
-        whole, tenths, unit = b // 1000000, b // 100000 % 10, "MB"
-    elif b >= 100000:
-        return "%d kB" % (b // 1000)
-    elif b >= 1000:
-        whole, tenths, unit = b // 1000, b // 100 % 10, "kB"
-    else:
-        return "%d B" % b
-    return "%d%s %s" % (whole, ".%d" % tenths if tenths else "", unit)
+    """The page's one rule of sizes: the bytes below 1000; else the first
+    unit of 1000 in which the figure rounds below 1000, to a tenth (".0"
+    kept) below 100 and to a whole from 100 on, halves up."""
+    if v < 1000:
+        return "%d B" % v
+    for power, unit in enumerate(("kB", "MB", "GB", "TB", "PB", "EB"), 1):
+        x = exact(v, 1000 ** power)
+        tenth = half_up(x, decimal.Decimal("0.1"))
+        if tenth < 100:
+            return "%s %s" % (tenth, unit)
+        whole = half_up(x, decimal.Decimal(1))
+        if whole < 1000 or unit == "EB":
+            return "%s %s" % (whole, unit)
+    raise AssertionError("no unit")
 
 
-FORMATS = {"int": str, "time": time_text, "size": size_text, "percent": lambda v: "%d%%" % v}
+def share_text(part, whole):
+    """A share in percent: a tenth from 1% on, two significant digits
+    below, halves up; "0%" of nothing."""
+    if part == 0 or whole == 0:
+        return "0%"
+    x = exact(100 * part, whole)
+    if x < 1:
+        digits = x.adjusted()
+        x = half_up(x, decimal.Decimal(1).scaleb(digits - 1))
+        if x.adjusted() != digits:  # rounded up to a power of ten
+            x = half_up(x, decimal.Decimal(1).scaleb(x.adjusted() - 1))
+    if x >= 1:
+        x = half_up(exact(100 * part, whole), decimal.Decimal("0.1"))
+    return "%s%%" % format(x, "f")
+
+
+FORMATS = {"int": count_text, "time": time_text, "size": size_text, "percent": lambda v: "%d%%" % v}
 
 
 def node_columns(n):
     """In, Out, Received, Sent, On line of a node or a sum, as the page shows
     them: exact sums of the exact figures."""
-    return [str(n["ins"]), str(n["outs"]),
+    return [count_text(n["ins"]), count_text(n["outs"]),
             size_text(n["recv_mail"] + n["recv_echo"] + n["recv_files"]),
             size_text(n["sent_mail"] + n["sent_echo"] + n["sent_files"]),
             time_text(n["in_elapsed"] + n["out_elapsed"])]
@@ -274,10 +309,9 @@ def row_cells(row):
     return [c for c in row.children if c.tag in ("td", "th")]
 
 
-def check_page(page_path, data, problems):
-    tree = parse(page_path)
-    doc = tree.root
-    check_references(tree, problems)
+def check_global_figures(doc, data, problems):
+    """The global figures' cells: the exact value in data-value, and its text
+    as the page writes it for a reader."""
     t = data["totals"]
     expect = {
         "Numbers dialled": [("int", t["dials"])],
@@ -316,12 +350,19 @@ def check_page(page_path, data, problems):
         if label not in seen:
             problems.append("no row %r among the global figures" % label)
 
+
+def check_page(page_path, data, problems):
+    tree = parse(page_path)
+    doc = tree.root
+    check_references(tree, problems)
+    check_global_figures(doc, data, problems)
+
     # Header: the period as export gives it.
     times = [e.attrs.get("datetime") for e in doc.find_all("header")[0].find_all("time")]
     if times[:2] != [data["period"]["start"], data["period"]["end"]]:
         problems.append("period %s, export %s" % (times[:2], data["period"]))
     facts = [e.text() for e in doc.find_all("dd")]
-    if facts[1].split(" ")[0] != str(data["period"]["days"]):
+    if facts[1].split(" ")[0] != count_text(data["period"]["days"]):
         problems.append("days %s, export %s" % (facts[1], data["period"]["days"]))
     win = data["window"]
     want_window = "the whole day" if win["whole_day"] else "%s to %s" % (win["start"], win["end"])
@@ -341,7 +382,7 @@ def check_page(page_path, data, problems):
             if text != str(data["series"][head][slot]):
                 problems.append("slot %d %s: page %s, export %s" %
                                 (slot, head, text, data["series"][head][slot]))
-        if cells[-1] != str(data["bad_answer_counts"][slot]):
+        if cells[-1] != count_text(data["bad_answer_counts"][slot]):
             problems.append("slot %d bad answers: page %s, export %s" %
                             (slot, cells[-1], data["bad_answer_counts"][slot]))
     if sorted(h for h in heads if h) != sorted(SERIES):
@@ -390,12 +431,13 @@ def check_page(page_path, data, problems):
         cells = row_cells(row)
         got_days.append([cells[0].find_all("time")[0].attrs.get("datetime")] +
                         [c.text() for c in cells])
-    want_days = [[d["start"], d["date"], str(d["ins"] + d["outs"]),
+    want_days = [[d["start"], d["date"], count_text(d["ins"] + d["outs"]),
                   size_text(sum(d[k] for k in ("recv_mail", "recv_echo", "recv_files",
                                                 "sent_mail", "sent_echo", "sent_files"))),
                   time_text(d["in_elapsed"] + d["out_elapsed"])] for d in data["days"]]
     if got_days != want_days:
         problems.append("days: page %s, export %s" % (got_days[:2], want_days[:2]))
+    check_day_bars(doc, data, problems)
 
     if active:
         # The charts' hours: from the window's first hour.
@@ -406,6 +448,23 @@ def check_page(page_path, data, problems):
         want_hours = [str((first + h) % 24) for h in range(len(columns) // per_hour)]
         if hours != want_hours:
             problems.append("the chart's hours %s, the window's %s" % (hours, want_hours))
+        # The bad-answer strip's scale: its levels' counts by quarters of the
+        # busiest slot's on the chart.
+        most = max(data["bad_answer_counts"][slot] for slot in columns)
+        scale = [p.text() for p in doc.by_id("activity").find_all("p", "scale")]
+        want_scale = ["Bad answers in a slot over the period%s:" % (
+            ", by quarters of the busiest slot's " + count_text(most) if most else "")]
+        levels = [li.text() for li in doc.by_id("activity").find_all("ul", "legend")[-1]
+                  .find_all("li")]
+        want_levels = ["none"] if not most else []
+        for level in range(1, 5 if most else 1):
+            low, high = (level - 1) * most // 4 + 1, level * most // 4
+            if low <= high:
+                want_levels.append(count_text(low) + (" to " + count_text(high)
+                                                      if high > low else ""))
+        if scale != want_scale or levels != want_levels:
+            problems.append("the bad answers' scale %s %s, export %s %s" %
+                            (scale, levels, want_scale, want_levels))
 
     # Nodes: every row of the node list in report order; no list without.
     nodes = data["nodes"]
@@ -451,11 +510,38 @@ def check_page(page_path, data, problems):
                   ("ins", "outs", "recv_mail", "recv_echo", "recv_files", "sent_mail",
                    "sent_echo", "sent_files", "in_elapsed", "out_elapsed")}
         merged = merge_marks([n["timeline"] for n in members])
-        want.append([label, str(len(members))] + node_columns(summed) +
+        want.append([label, count_text(len(members))] + node_columns(summed) +
                     [[merged[slot] for slot in columns]])
     if got != want:
         problems.append("totals: page %s, export %s" % (got, want))
     check_messages(doc, data, problems)
+
+
+def day_traffic(d):
+    return sum(d[k] for k in ("recv_mail", "recv_echo", "recv_files",
+                              "sent_mail", "sent_echo", "sent_files"))
+
+
+def check_day_bars(doc, data, problems):
+    """The chart of days' bars: each one's <title> (which the readout shows
+    on focus and tap) and each row's highest day, as export's figures."""
+    chart = doc.by_id("days-chart")
+    if chart is None:
+        return
+    measures = [(lambda d: d["ins"] + d["outs"], count_text, "sessions"),
+                (day_traffic, size_text, "of traffic"),
+                (lambda d: d["in_elapsed"] + d["out_elapsed"], time_text, "on line")]
+    tops = [t.text() for t in chart.find_all("tspan") if t.text().startswith("top ")]
+    want_tops = ["top " + text(max(value(d) for d in data["days"]))
+                 for value, text, _ in measures]
+    if tops != want_tops:
+        problems.append("the chart of days' tops %s, export %s" % (tops, want_tops))
+    for m, (value, text, words) in enumerate(measures):
+        bars = chart.find_all("g", "d%d" % m)
+        got = [t.text() for g in bars for t in g.find_all("title")]
+        want = ["%s: %s %s" % (d["date"], text(value(d)), words) for d in data["days"]]
+        if got != want:
+            problems.append("the chart of days' %s: page %s, export %s" % (words, got[:2], want[:2]))
 
 
 def check_top_nodes(doc, nodes, problems):
@@ -469,11 +555,10 @@ def check_top_nodes(doc, nodes, problems):
     want, got = [], []
     for i in order:
         n = nodes[i]
-        tenths = traffic(n) * 1000 // everything if everything else 0
         want.append(["#n-%d" % i, n["address"], size_text(traffic(n)),
-                     "%d.%d%%" % (tenths // 10, tenths % 10), str(n["ins"] + n["outs"]),
+                     share_text(traffic(n), everything), count_text(n["ins"] + n["outs"]),
                      time_text(n["in_elapsed"] + n["out_elapsed"]),
-                     str(n["timeline"].count("crash"))])
+                     count_text(n["timeline"].count("crash"))])
     table = doc.by_id("top-nodes")
     for row in table.find_all("tbody")[0].find_all("tr") if table.find_all("tbody") else []:
         cells = row_cells(row)
@@ -532,6 +617,19 @@ def check_dom(dom_path, data, problems):
     buttons = [h for h in heads if h.find_all("button")]
     if len(buttons) != 6:
         problems.append("the script gave %d of the 6 sortable heads a button" % len(buttons))
+    # What a reader sees once the script has run: every size and count as
+    # export's exact figure rounded by the page's one rule.
+    check_global_figures(doc, data, problems)
+    check_day_bars(doc, data, problems)
+    check_top_nodes(doc, data["nodes"], problems)
+    rows = [r for b in doc.by_id("node-list").find_all("tbody") for r in b.find_all("tr")]
+    for row, node in zip(rows, data["nodes"]):
+        got = [c.text() for c in row_cells(row)[:6]]
+        want = [node["address"]] + node_columns(node)
+        if got != want:
+            problems.append("node %s after the script: page %s, export %s" %
+                            (node["address"], got, want))
+            break
 
 
 def main():

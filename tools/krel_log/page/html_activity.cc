@@ -46,7 +46,7 @@ void appendActivityCharts(std::string& out, const RunCounts& counts, const DayAx
   out += "<p class=\"scale\">Bad answers in a slot over the period";
   if (most > 0) {
     out += ", by quarters of the busiest slot's ";
-    appendInt(out, static_cast<int64_t>(most));
+    appendCount(out, static_cast<int64_t>(most));
   }
   out += ":</p><ul class=\"legend\">";
   if (most == 0) out += "<li>none</li>";
@@ -54,8 +54,12 @@ void appendActivityCharts(std::string& out, const RunCounts& counts, const DayAx
     const uint64_t low = (level - 1) * most / 4 + 1;
     const uint64_t high = level * most / 4;
     if (low > high) continue;
-    std::string label = std::to_string(low);
-    if (high > low) label += " to " + std::to_string(high);
+    std::string label;
+    appendCount(label, static_cast<int64_t>(low));
+    if (high > low) {
+      label += " to ";
+      appendCount(label, static_cast<int64_t>(high));
+    }
     appendSwatch(out, ("bad" + std::to_string(level)).c_str(), label.c_str());
   }
   out += "</ul></div>";
@@ -98,7 +102,7 @@ void appendActivity(std::string& out, const RunSettings& settings, const RunCoun
       out += "</td>";
     }
     out += "<td>";
-    appendInt(out, static_cast<int64_t>(badAnswerCount(counts, slot)));
+    appendCount(out, static_cast<int64_t>(badAnswerCount(counts, slot)));
     out += "</td></tr>";
   }
   out += "</tbody></table></div></details></section>";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "text/figure_text.h"
 #include "text/html_text.h"
 #include "report/figures.h"
 #include "report/graphs.h"
@@ -307,7 +308,7 @@ void appendBadStrip(std::string& out, const RunCounts& counts, const DayAxis& ax
     out += "\" tabindex=\"0\"><title>";
     appendSlotSpan(out, axis.slotOf[slot], axis.slotsPerHour);
     out += ": ";
-    appendInt(out, static_cast<int64_t>(count));
+    appendCount(out, static_cast<int64_t>(count));
     out += count == 1 ? " bad answer" : " bad answers";
     out += "</title></rect>";
   }

@@ -1,50 +1,31 @@
 // The figures as page text, and the page's tables of the global figures.
-#include <charconv>
 #include <iterator>
 #include <string>
 #include <string_view>
 
 #include "page/html_sections.h"
 #include "report/figures.h"
-#include "report/format.h"  // timeText, sizeText
+#include "report/format.h"  // timeText
+#include "text/figure_text.h"
 
 void appendFigure(std::string& out, int64_t value, Format format) {
-  char text[kTimeTextSize > kSizeTextSize ? kTimeTextSize : kSizeTextSize];
-  size_t length = 0;
   switch (format) {
     case Format::kInt:
+      appendCount(out, value);
+      return;
     case Format::kPercent:
-      length = static_cast<size_t>(std::to_chars(text, text + sizeof text, value).ptr - text);
-      break;
-    case Format::kTime:
-      length = timeText(static_cast<uint64_t>(value), true, text);
-      break;
+      appendInt(out, value);
+      out += '%';
+      return;
+    case Format::kTime: {
+      char text[kTimeTextSize];
+      out.append(text, timeText(static_cast<uint64_t>(value), true, text));
+      return;
+    }
     case Format::kSize:
-      appendSizeWithUnit(out, static_cast<uint64_t>(value));
+      appendSize(out, static_cast<uint64_t>(value));
       return;
   }
-  out.append(text, length);
-  if (format == Format::kPercent) out += '%';
-}
-
-void appendSizeWithUnit(std::string& out, uint64_t bytes) {
-  if (bytes >= 1000000000) {
-    // Past the report's megabytes, gigabytes in its manner: a tenth below 100.
-    appendInt(out, static_cast<int64_t>(bytes / 1000000000));
-    const uint64_t tenths = bytes / 100000000 % 10;
-    if (bytes < 100000000000 && tenths != 0) {
-      out += '.';
-      out += static_cast<char>('0' + tenths);
-    }
-    out += " GB";
-    return;
-  }
-  char text[kSizeTextSize];
-  size_t length = sizeText(bytes, text);
-  const char last = length > 0 ? text[length - 1] : '0';
-  if (last == 'K' || last == 'M') --length;
-  out.append(text, length);
-  out += last == 'K' ? " kB" : last == 'M' ? " MB" : " B";
 }
 
 void appendTimeElement(std::string& out, std::string_view iso, const std::string& zone) {

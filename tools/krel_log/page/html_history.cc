@@ -150,7 +150,7 @@ void appendStoredDays(std::string& out, const HistoryView& view) {
     rows.push_back(row);
   }
   out += "<p>The last ";
-  appendInt(out, static_cast<int64_t>(rows.size()));
+  appendCount(out, static_cast<int64_t>(rows.size()));
   out += rows.size() == 1 ? " work window" : " work windows";
   out += " stored, from ";
   appendDateElement(out, view.days[first].date);
@@ -162,7 +162,7 @@ void appendStoredDays(std::string& out, const HistoryView& view) {
                           static_cast<int64_t>(rows.size());
   if (missing > 0) {
     out += " ";
-    appendInt(out, missing);
+    appendCount(out, missing);
     out += missing == 1 ? " day between them has" : " days between them have";
     out += " no stored window and no bar.";
   }
@@ -187,7 +187,7 @@ void appendMonths(std::string& out, const HistoryView& view) {
     out += "The last ";
     appendInt(out, static_cast<int64_t>(kHistoryMonths));
     out += " of the ";
-    appendInt(out, static_cast<int64_t>(view.months.size()));
+    appendCount(out, static_cast<int64_t>(view.months.size()));
     out += " months stored: ";
   } else {
     out += "Every month stored: ";
@@ -227,7 +227,7 @@ void appendBusiest(std::string& out, const HistoryView& view, LocalClock& clock)
   }
   const size_t shown = std::min(view.busiest.size(), kHistoryNodes);
   out += "<p>The ";
-  appendInt(out, static_cast<int64_t>(shown));
+  appendCount(out, static_cast<int64_t>(shown));
   out += shown == 1 ? " node" : " nodes";
   out += " with the most sessions in the period, with their traffic and time on line in it "
          "and the start of their last session the history holds.</p>"

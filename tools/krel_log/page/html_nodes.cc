@@ -103,7 +103,7 @@ void appendTotalRow(std::string& out, const RunSettings& settings, const RunCoun
   out += "<tr><td>";
   appendHtmlText(out, label);
   out += "<td>";
-  appendInt(out, sum.count);
+  appendCount(out, sum.count);
   appendNodeFigures(out, sum.totals);
   out += "<td>";
   appendLineStrip(out, sum.totals, dayAxisOf(settings));
@@ -148,7 +148,7 @@ void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCount
     out += "</p></section>";
     return;
   }
-  appendInt(out, nodes);
+  appendCount(out, nodes);
   out += nodes == 1 ? " node" : " nodes";
   out += " called or called in.";
   out += " Here in address order; the busiest in <a href=\"#top-nodes\">Busiest "

@@ -25,7 +25,7 @@ void appendHeader(std::string& out, const RunSettings& settings, const RunCounts
   out += " to ";
   appendTimeElement(out, period.end, page.zone);
   out += "</dd><dt>Days counted</dt><dd>";
-  appendInt(out, period.days);
+  appendCount(out, period.days);
   out += " <small class=\"def\">spans of 24 hours with events, each opened by the first "
          "event after the last one; the time of day's shares are averaged over them</small>";
   out += "</dd><dt>Work window</dt><dd>";
@@ -62,7 +62,7 @@ void appendMessages(std::string& out, const HtmlPage& page) {
   }
   if (page.messagesNotKept != 0) {
     out += "<li>(";
-    appendInt(out, static_cast<int64_t>(page.messagesNotKept));
+    appendCount(out, static_cast<int64_t>(page.messagesNotKept));
     out += " more messages, as on standard error)</li>";
   }
   out += "</ul></section>";

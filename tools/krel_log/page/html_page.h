@@ -26,8 +26,9 @@ struct HtmlPage {
 // stream's error state tells whether all of it arrived. The figures are
 // those of the report, exact, each taken from report/figures.h (the sums
 // and shares as the example template's value tags work them out), and
-// written in the report's formats (timeText, sizeText), which grow past
-// 32 bits where the report's values would wrap. With a history, the page
-// has its section too (appendHistory), after the period day by day.
+// written for a reader (text/figure_text.h; times in the report's
+// timeText), in 64 bits where the report's values would wrap. With a
+// history, the page has its section too (appendHistory), after the period
+// day by day.
 void writeHtmlPage(const RunSettings& settings, const RunCounts& counts, LocalClock& clock,
                    const HtmlPage& page, FILE* out);

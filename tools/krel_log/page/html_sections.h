@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "history/history_view.h"
+#include "text/figure_text.h"
 #include "text/html_text.h"
 #include "run/run_state.h"
 #include "run/output_buffer.h"
@@ -30,15 +31,12 @@ struct PageWriter {
 // What every section that lists nodes says when the period has none.
 constexpr const char kNoNodeText[] = "No node called or called in.";
 
-// A figure in the report's formats: a number, a duration (timeText, with
-// its zero hour), a size (appendSizeWithUnit) or a percentage ("25%").
+// A figure as the page writes it for a reader: a count (appendCount,
+// "1,224,614"), a duration (the report's timeText, with its zero hour), a
+// size (appendSize, "2.1 GB") or a whole percentage ("25%").
 enum class Format { kInt, kTime, kSize, kPercent };
 
 void appendFigure(std::string& out, int64_t value, Format format);
-// A size as the page writes it: the report's digits (sizeText) with a
-// unit, "420 B", "1.7 kB", "15 MB", decimal as the report's; from 10^9
-// bytes on, gigabytes, with a tenth below 100 GB ("15.5 GB", "231 GB").
-void appendSizeWithUnit(std::string& out, uint64_t bytes);
 
 // A moment in ISO 8601 local time with its offset (formatLocalMoment,
 // "2026-12-16T00:00:00+01:00") as the page shows it: "2026-12-16 00:00" in

@@ -16,7 +16,8 @@ uint64_t trafficOf(const NodeStats& node) {
   return line.received + line.sent;
 }
 
-// Tenths of a percent of `part` in `whole`, rounded down; 0 of nothing.
+// Tenths of a percent of `part` in `whole`, rounded down, the bar's
+// length; 0 of nothing.
 uint64_t shareTenths(uint64_t part, uint64_t whole) {
   if (whole == 0) return 0;
   if (part <= UINT64_MAX / 1000) return part * 1000 / whole;
@@ -58,9 +59,9 @@ void appendTopNodes(std::string& out, const RunSettings& settings, const RunCoun
     return;
   }
   out += "The ";
-  appendInt(out, static_cast<int64_t>(busiest.size()));
+  appendCount(out, static_cast<int64_t>(busiest.size()));
   out += " of the ";
-  appendInt(out, nodes);
+  appendCount(out, nodes);
   out += nodes == 1 ? " node" : " nodes";
   out += " with the most traffic (received and sent); each address leads to its row in "
          "<a href=\"#nodes\">All nodes</a>. The share is of all nodes' traffic; CRASH "
@@ -90,15 +91,13 @@ void appendTopNodes(std::string& out, const RunSettings& settings, const RunCoun
            "preserveAspectRatio=\"none\" aria-hidden=\"true\"><rect width=\"";
     appendInt(out, static_cast<int64_t>(tenths));
     out += "\" height=\"10\"/></svg> ";
-    appendInt(out, static_cast<int64_t>(tenths / 10));
-    out += '.';
-    appendInt(out, static_cast<int64_t>(tenths % 10));
-    out += "%</td><td>";
-    appendInt(out, static_cast<int64_t>(line.ins + line.outs));
+    appendShare(out, traffic, all);
+    out += "</td><td>";
+    appendCount(out, static_cast<int64_t>(line.ins + line.outs));
     out += "</td><td>";
     appendFigure(out, static_cast<int64_t>(line.onlineSeconds), Format::kTime);
     out += "</td><td>";
-    appendInt(out, crashMarkCount(node, slots));
+    appendCount(out, crashMarkCount(node, slots));
     out += "</td></tr>";
   }
   out += "</tbody></table></div></section>";

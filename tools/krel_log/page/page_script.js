@@ -22,12 +22,12 @@ Array.prototype.forEach.call(bodies,function(b){sizes.push(b.rows.length);
 Array.prototype.forEach.call(b.rows,function(r){rows.push({r:r,i:rows.length,a:undefined});});});
 function address(s){var m=s.match(/^(-?\d+):(-?\d+)\/(-?\d+)\.(-?\d+)$/);
 return m?m.slice(1).map(Number):[];}
-var units={B:1,kB:1e3,MB:1e6,GB:1e9,K:1e3,M:1e6};
+var units={B:1,kB:1e3,MB:1e6,GB:1e9,TB:1e12,PB:1e15,EB:1e18,K:1e3,M:1e6};
 // Every key a number: the list comes in address order, so an address's key
-// is its place there.
+// is its place there; a count's commas and a size's unit are read away.
 function key(s,x,c){if(c===0)return x.i;
 var m=s.match(/^(\d+):(\d\d):(\d\d)$/);if(m)return m[1]*3600+m[2]*60+ +m[3];
-m=s.match(/^([\d.]+) ?(B|kB|MB|GB|K|M)?$/);if(m)return m[1]*(m[2]?units[m[2]]:1);return 0;}
+m=s.replace(/,/g,"").match(/^([\d.]+) ?(B|kB|MB|GB|TB|PB|EB|K|M)?$/);if(m)return m[1]*(m[2]?units[m[2]]:1);return 0;}
 // A column's keys, read once, by each row's place in the address order.
 var keys=[];function keysOf(c){if(!keys[c]){var k=new Float64Array(rows.length);
 rows.forEach(function(x){k[x.i]=key(x.r.cells[c].textContent,x,c);});keys[c]=k;}return keys[c];}

@@ -288,7 +288,7 @@ check_view() {
   expected=$(python3 -c 'import json,sys; print("var krelExpected=" + json.dumps({"json": open(sys.argv[1], encoding="utf-8").read(), "csv": open(sys.argv[2], encoding="utf-8", newline="").read()}) + ";")' \
     "$work/$name.json" "$work/$name.csv")
   with_probe "$work/$name.html" view_probe.js "$work/$name-view.html" "$expected"$'\n'
-  browse "$name-view" --window-size=1400,900 --dump-dom "file://$work/$name-view.html" >/dev/null
+  browse "$name-view" --window-size=1400,900 --virtual-time-budget=5000 --dump-dom "file://$work/$name-view.html" >/dev/null
   grep -q ':CONSOLE.*"view ok' "$work/$name-view.log" ||
     fail "$name's node view or downloads: $(grep ':CONSOLE' "$work/$name-view.log" | cut -c1-2000 || echo 'no answer from the probe')"
   echo "$name: $(grep -o '"view ok[^"]*"' "$work/$name-view.log")"

@@ -196,7 +196,7 @@ TEST(HtmlE2e, TheTitleIsEscapedText) {
       "want = \"<script>alert('x')</script> & \\\"Gr\\u00fc\\u00dfe\\\" \\u00dc\\ufffd\"\n"
       "got = [t.root.find_all('title')[0].text(), t.root.find_all('h1')[0].text()]\n"
       "assert got == [want, want], got\n"
-      "assert len(t.root.find_all('script')) == 1\n";
+      "assert len([s for s in t.root.find_all('script') if 'type' not in s.attrs]) == 1\n";
   CommandResult checked = python({"-c", script, sourceDir() + "/tests/support", page});
   EXPECT_EQ(checked.status, 0) << checked.err;
   EXPECT_EQ(tidyFindings(page), "");
@@ -362,4 +362,62 @@ TEST(HtmlE2e, TheHistoryIsAnInputAndAFailedReadLeavesNoPage) {
   EXPECT_EQ(folderSnapshot(station.dir.path()).count("missing.db"), 0u);
   CommandResult help = runTool("html", {"--help"});
   EXPECT_NE(help.out.find("  --history FILE "), std::string::npos) << help.out;
+}
+
+// Each node's row has the anchor of its address, and the data blocks hold
+// each node's figures by window, adding up to export's node figures and,
+// over the nodes, to export's days; the export block's pieces are export's.
+TEST(HtmlE2e, NodeAnchorsAndDataBlocksHoldExportsFigures) {
+  StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\nCRASH 300\n");
+  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
+             "Europe/Berlin");
+  compareWithExport(station, "Europe/Berlin");
+  const std::string csv = station.dir.file("figures.csv");
+  CommandResult exported =
+      runTool("export", {"--csv", "--force", "--output", csv, station.config}, "Europe/Berlin");
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  CommandResult checked = python({"-c", R"py(
+import json, re, sys
+page = open(sys.argv[1], encoding="utf-8").read()
+export = json.load(open(sys.argv[2], encoding="utf-8"))
+csv = open(sys.argv[3], encoding="utf-8", newline="").read()
+wrong = []
+ids = ["node-%d-%d-%d-%d" % (n["zone"], n["net"], n["node"], n["point"]) for n in export["nodes"]]
+rows = re.findall(r'<tr id="(node-[\d-]+)">', page)
+if rows != ids: wrong.append("row ids %s, not %s" % (rows[:3], ids[:3]))
+for link in re.findall(r'<th scope="row"><a href="#([^"]+)">', page):
+    if link not in ids: wrong.append("busiest node link to %s" % link)
+def block(name):
+    m = re.search(r'<script type="application/json" id="%s">(.*?)</script>' % name, page, re.S)
+    return json.loads(m.group(1)) if m else None
+days = block("node-days")
+if [d["date"] for d in export["days"]] != days["dates"]: wrong.append("dates %s" % days["dates"])
+by_day = [[0, 0, 0, 0] for _ in days["dates"]]
+for n, windows in zip(export["nodes"], days["nodes"]):
+    want = [n["ins"], n["outs"], sum(n[k] for k in ("recv_mail", "recv_echo", "recv_files",
+            "sent_mail", "sent_echo", "sent_files")), n["in_elapsed"] + n["out_elapsed"]]
+    figures = windows[:len(windows) - len(windows) % 6]
+    got = [sum(figures[i::6]) for i in range(1, 5)]
+    if got != want: wrong.append("%s: %s, not %s" % (n["address"], got, want))
+    if figures and not re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d", windows[-1]):
+        wrong.append("%s: last contact %r" % (n["address"], windows[-1]))
+    for w in range(0, len(figures), 6):
+        for i in range(4): by_day[figures[w]][i] += figures[w + 1 + i]
+for d, got in zip(export["days"], by_day):
+    want = [d["ins"], d["outs"], sum(d[k] for k in ("recv_mail", "recv_echo", "recv_files",
+            "sent_mail", "sent_echo", "sent_files")), d["in_elapsed"] + d["out_elapsed"]]
+    if got != want: wrong.append("day %s: %s, not %s" % (d["date"], got, want))
+data = block("export-data")
+text = open(sys.argv[2], encoding="utf-8").read()
+if not text.startswith(data["json_head"]) or not text.endswith(data["json_tail"]):
+    wrong.append("the JSON's head or tail is not export's")
+lines = csv.split("\r\n")
+if lines[0] != data["csv_header"] or not lines[1].endswith(data["csv_period"]):
+    wrong.append("the CSV's header or period is not export's")
+if len(data["csv_rows"]) != len(lines) - 2 or len(data["timelines"]) != len(ids):
+    wrong.append("%d CSV rows and %d time lines" % (len(data["csv_rows"]), len(data["timelines"])))
+print("\n".join(wrong))
+sys.exit(1 if wrong else 0)
+)py", station.dir.file("page.html"), station.dir.file("figures.json"), csv});
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
 }

@@ -280,6 +280,23 @@ check_nodes() {
 }
 check_nodes week
 
+# check_view NAME: a node's own view and the downloads (view_probe.js), in
+# a copy of the page that holds export's JSON and CSV of the same run.
+check_view() {
+  local name=$1
+  TZ=Europe/Berlin faketime "2026-12-22 12:00:00" "$krel_log" export --csv \
+    --output "$work/$name.csv" "$work/$name.cfg" || fail "krel-log export --csv failed on $name"
+  local expected
+  expected=$(python3 -c 'import json,sys; print("var krelExpected=" + json.dumps({"json": open(sys.argv[1], encoding="utf-8").read(), "csv": open(sys.argv[2], encoding="utf-8", newline="").read()}) + ";")' \
+    "$work/$name.json" "$work/$name.csv")
+  with_probe "$work/$name.html" view_probe.js "$work/$name-view.html" "$expected"$'\n'
+  browse "$name-view" --window-size=1400,900 --virtual-time-budget=5000 --dump-dom "file://$work/$name-view.html" >/dev/null
+  grep -q ':CONSOLE.*"view ok' "$work/$name-view.log" ||
+    fail "$name's node view or downloads: $(grep ':CONSOLE' "$work/$name-view.log" | cut -c1-2000 || echo 'no answer from the probe')"
+  echo "$name: $(grep -o '"view ok[^"]*"' "$work/$name-view.log")"
+}
+check_view week
+
 # A night window over midnight, on a phone: its charts begin at 22.
 "$krel_log" synth --records 20000 --nodes 10 --days 7 --end 1797933600 --seed 7 "$work/night.log"
 printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 8\nENDDAY 0\nWORKTIME 22:00-06:00\nCRASH 300\n' \

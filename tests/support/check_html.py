@@ -110,7 +110,8 @@ class Tree(HTMLParser):
         self.open.texts.append(data)
         if self.open.tag == "style":
             self.style_text.append(data)
-        if self.open.tag == "script":
+        # A data block (type="application/json") is not run.
+        if self.open.tag == "script" and self.open.attrs.get("type") is None:
             self.script_text.append(data)
 
 
@@ -296,7 +297,8 @@ def check_references(tree, problems):
             "base-uri": "'none'", "form-action": "'none'", "object-src": "'none'"}
     if directives != want:
         problems.append("the policy %s, not %s" % (directives, want))
-    counts = [sum(1 for t, _ in tree.tags if t == name) for name in ("style", "script")]
+    counts = [sum(1 for t, a in tree.tags if t == name and a.get("type") is None)
+              for name in ("style", "script")]
     if counts != [1, 1]:
         problems.append("%d style sheets and %d scripts, not one of each" % tuple(counts))
     for tag, attrs in tree.tags:
@@ -555,7 +557,8 @@ def check_top_nodes(doc, nodes, problems):
     want, got = [], []
     for i in order:
         n = nodes[i]
-        want.append(["#n-%d" % i, n["address"], size_text(traffic(n)),
+        want.append(["#node-%d-%d-%d-%d" % (n["zone"], n["net"], n["node"], n["point"]),
+                     n["address"], size_text(traffic(n)),
                      share_text(traffic(n), everything), count_text(n["ins"] + n["outs"]),
                      time_text(n["in_elapsed"] + n["out_elapsed"]),
                      count_text(n["timeline"].count("crash"))])

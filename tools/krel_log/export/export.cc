@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "export/export_command.h"
 #include "export/export_days.h"
 #include "export/export_history.h"
+#include "export/export_text.h"
 #include "command/figure_run.h"
 #include "text/json_text.h"
 #include "command/output.h"
@@ -304,6 +306,25 @@ void writeCsv(Writer& out, const RunSettings& settings, const RunCounts& counts,
   out.put("\r\n");
 }
 
+// One of the writers above into a string, through a memory stream.
+template <typename Write>
+std::string writtenText(Write write) {
+  char* data = nullptr;
+  size_t size = 0;
+  FILE* stream = open_memstream(&data, &size);
+  if (stream == nullptr) return {};
+  {
+    Writer out;
+    out.buffer.stream = stream;
+    write(out);
+    out.flush();
+  }
+  const bool closed = std::fclose(stream) == 0;
+  std::string text = closed && data != nullptr ? std::string(data, size) : std::string();
+  std::free(data);
+  return text;
+}
+
 constexpr OptionSpec kExportOptions[] = {
     {"--csv", nullptr, "write CSV, one row per node and a totals row, instead of JSON"},
     {"--days", nullptr, "with --csv: one row per day of the period instead of per node"},
@@ -393,6 +414,16 @@ int exportCommand(const Invocation& call) {
 }
 
 }  // namespace
+
+std::string exportJsonText(const RunSettings& settings, const RunCounts& counts,
+                           LocalClock& clock, MessageSink& messages) {
+  return writtenText([&](Writer& out) { writeJson(out, settings, counts, clock, messages); });
+}
+
+std::string exportCsvText(const RunSettings& settings, const RunCounts& counts,
+                          LocalClock& clock) {
+  return writtenText([&](Writer& out) { writeCsv(out, settings, counts, clock, true); });
+}
 
 const CommandSpec kExportCommand = {
     "export",

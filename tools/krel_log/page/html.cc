@@ -11,6 +11,7 @@
 #include "command/figure_run.h"
 #include "page/html_page.h"
 #include "command/output.h"
+#include "export/export_text.h"
 #include "history/history_db.h"
 #include "history/history_store.h"
 #include "history/history_view.h"
@@ -106,6 +107,7 @@ int htmlCommand(const Invocation& call) {
     }
     page.history = &history;
   }
+  run->counts.days.nodesWanted = true;  // the node's own view has its days
   if (countFigureRun(*run, messages) != 0) {
     discardOutput(&file);
     return 1;
@@ -116,6 +118,8 @@ int htmlCommand(const Invocation& call) {
   page.messages = keptMessageLines(messages);
   page.messagesNotKept = messageLinesNotKept(messages);
   page.printAll = optionGiven(call, optionIndex(kHtmlOptions, "--print-all"));
+  page.exportJson = exportJsonText(run->settings, run->counts, run->clock, messages);
+  page.exportCsv = exportCsvText(run->settings, run->counts, run->clock);
   writeHtmlPage(run->settings, run->counts, run->clock, page, file.stream);
   return finishFigureRun(*run, &file);
 }

@@ -138,8 +138,7 @@ void appendNodeTotals(std::string& out, const RunSettings& settings, const RunCo
   out += "</tbody></table></div>";
 }
 
-void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCounts& counts,
-                 const std::vector<int32_t>& busiest) {
+void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCounts& counts) {
   std::string& out = writer.piece;
   const int32_t nodes = figureNodeCount(counts);
   out += "<section id=\"nodes\"><h2>All nodes</h2><p>";
@@ -174,8 +173,6 @@ void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCount
   const DayAxis axis = dayAxisOf(settings);
   appendNodeTableHead(out, axis, "Address", false);
   out += "<tbody>\n";
-  std::vector<bool> linked(static_cast<size_t>(nodes), false);
-  for (const int32_t i : busiest) linked[static_cast<size_t>(i)] = true;
   for (int32_t i = 0; i < nodes; ++i) {
     if (i != 0 && i % kChunkRows == 0) {
       out += i == kChunkRows ? "</tbody></table>" : "</tbody></table></div>";
@@ -185,13 +182,9 @@ void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCount
     }
     const NodeStats& node = counts.nodeTable[i];
     // Cells and rows end where the next begins.
-    if (linked[static_cast<size_t>(i)]) {
-      out += "<tr id=\"n-";
-      appendInt(out, i);
-      out += "\"><td>";
-    } else {
-      out += "<tr><td>";
-    }
+    out += "<tr id=\"";
+    appendNodeId(out, nodeAddress(node));
+    out += "\"><td>";
     appendAddress(out, node);
     appendNodeFigures(out, node);
     out += "<td>";

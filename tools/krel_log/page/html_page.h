@@ -20,6 +20,9 @@ struct HtmlPage {
   uint64_t messagesNotKept = 0;                     // lines printed after those
   bool printAll = false;  // print the list of all nodes too (else the summary)
   const HistoryView* history = nullptr;  // the station's history, or none
+  // krel-log export's JSON and CSV of the same run, offered to download.
+  std::string exportJson;
+  std::string exportCsv;
 };
 
 // Writes the page of a post-processed run (countFigureRun) to `out`; the

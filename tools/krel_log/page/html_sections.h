@@ -63,7 +63,7 @@ int32_t crashMarkCount(const NodeStats& node, int slots);
 
 // "Busiest nodes" (id="top-nodes"): the nodes of `busiest` with their
 // traffic, its share of all and a bar of it, sessions, time on line and
-// CRASH marks, each address a link to its row in the full list.
+// CRASH marks, each address a link to its node's own view.
 void appendTopNodes(std::string& out, const RunSettings& settings, const RunCounts& counts,
                     const std::vector<int32_t>& busiest);
 
@@ -113,11 +113,45 @@ void appendDays(std::string& out, const RunCounts& counts, LocalClock& clock);
 
 // "All nodes" (id="nodes"): every node in report order with its time line,
 // in tables of 256 rows that the browser lays out as they come into view,
-// with the filter box that the page's script shows; the rows of the nodes
-// in `busiest` carry the ids that appendTopNodes links to ("n-" and the
-// index). Print leaves the list out unless the body has class print-all.
-void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCounts& counts,
-                 const std::vector<int32_t>& busiest);
+// with the filter box that the page's script shows; each row carries its
+// node's id (appendNodeId), which appendTopNodes links to and which opens
+// the node's own view. Print leaves the list out unless the body has class
+// print-all.
+void appendNodes(PageWriter& writer, const RunSettings& settings, const RunCounts& counts);
+
+// The id of a node's row in "All nodes", from its address:
+// "node-2-5020-10-0"; the page's script opens the node's own view where
+// the URL names it.
+void appendNodeId(std::string& out, const NodeAddress& address);
+
+// The node's own view (id="node-view"), empty and hidden: the page's
+// script fills it from the "node-days" block when a node is opened.
+void appendNodeView(std::string& out);
+
+// The links to download the run's JSON and CSV (id="downloads"), hidden:
+// the page's script shows them and makes each text when it is clicked.
+void appendDownloads(std::string& out);
+
+// The data block "node-days" (JSON): the dates of the windows, and for
+// each node in report order an array of its windows with sessions, six
+// numbers each (the window's index, In, Out, traffic (received and sent),
+// seconds on line, CRASH marks, as nodeLineFigures sums them), then its
+// last contact in local time to the minute ("2026-12-16 09:00") when it
+// has a window.
+void appendNodeDays(PageWriter& writer, const RunCounts& counts, LocalClock& clock);
+
+// The data block "export-data" (JSON), from which the page's script makes
+// `krel-log export`'s JSON and CSV byte for byte: the JSON (`json`) up to
+// its nodes and from its messages on, the CSV's (`csv`) header, its period
+// columns once, its rows without them, the time-line mark names, the slots
+// of a line and each node's time line as one letter for two slots ('A' +
+// first * 5 + second, by TimelineMark; the last slot of an odd count with
+// 0), a run of one letter as the letter and its length ("A11Y16T"). The
+// rows leave out the address parts too, which the address gives. The JSON's node
+// lines are the CSV row's address and figures under the header's names
+// and the time line's names. Nothing when either text is empty.
+void appendExportData(PageWriter& writer, const RunSettings& settings, const RunCounts& counts,
+                      const std::string& json, const std::string& csv);
 
 // The most the history section draws, however much the history holds: the
 // chart of days the last kHistoryDays of view.days, the table of months

@@ -81,8 +81,8 @@ void appendTopNodes(std::string& out, const RunSettings& settings, const RunCoun
     const uint64_t tenths = shareTenths(traffic, all);
     char address[32];
     const int length = formatNodeAddress(node, address, sizeof address);
-    out += "<tr><th scope=\"row\"><a href=\"#n-";
-    appendInt(out, i);
+    out += "<tr><th scope=\"row\"><a href=\"#";
+    appendNodeId(out, nodeAddress(node));
     out += "\">";
     out.append(address, static_cast<size_t>(length));
     out += "</a></th><td>";

@@ -89,3 +89,52 @@ j={ArrowRight:i+1,ArrowDown:i+1,ArrowLeft:i-1,ArrowUp:i-1,Home:0,End:cells.lengt
 if(i<0||j===undefined)return;j=Math.max(0,Math.min(cells.length-1,j));e.preventDefault();
 cells[i].setAttribute("tabindex","-1");cells[j].setAttribute("tabindex","0");cells[j].focus();});});
 })();
+(function(){
+// A node's own view: the node the URL names (its row's id) with its figures
+// by day and last contact from the "node-days" block and its time line; each
+// address of the list becomes the link that opens it.
+var block=document.getElementById("node-days"),view=document.getElementById("node-view"),
+list=document.getElementById("node-list");if(!block||!view||!list)return;
+var data=JSON.parse(block.textContent),rows=list.querySelectorAll("tbody tr"),index={};
+Array.prototype.forEach.call(rows,function(r,i){index[r.id]=i;var c=r.cells[0],
+a=document.createElement("a");a.href="#"+r.id;a.textContent=c.textContent;c.textContent="";
+c.appendChild(a);});
+function two(n){return(n<10?"0":"")+n;}
+function num(n){return n.toLocaleString("en-US");}
+function open(){var i=index[location.hash.slice(1)];if(i===undefined){view.hidden=true;return;}
+var row=rows[i],d=data.nodes[i],table=document.getElementById("node-view-days"),body=table.tBodies[0]||table.createTBody(),n=d.length-d.length%6,
+title=document.getElementById("node-view-title"),line=document.getElementById("node-view-line");
+title.textContent="Node "+row.cells[0].textContent;body.textContent="";
+for(var k=0;k<n;k+=6){var tr=body.insertRow(),th=document.createElement("th");th.scope="row";
+th.textContent=data.dates[d[k]];tr.appendChild(th);for(var j=1;j<6;j++){var s=d[k+j];
+tr.insertCell().textContent=j===4?Math.floor(s/3600)+":"+two(Math.floor(s/60)%60)+":"+two(s%60)
+:num(s);}}
+if(!n){var e=body.insertRow().insertCell();e.colSpan=6;
+e.textContent="No session in a work window of the period.";}
+document.getElementById("node-view-last").textContent=n<d.length?"Last contact "+
+d[n]:"No contact in the period.";
+line.textContent="";var svg=row.cells[row.cells.length-1].querySelector("svg");
+if(svg)line.appendChild(svg.cloneNode(true));
+view.hidden=false;view.scrollIntoView();title.focus();}
+window.addEventListener("hashchange",open);open();})();
+(function(){
+// The run's JSON and CSV as krel-log export writes them, made from the
+// "export-data" block when a link is first clicked.
+var block=document.getElementById("export-data"),box=document.getElementById("downloads");
+if(!block||!box)return;var x;box.hidden=false;
+// The address parts that the rows leave out: none in the totals' row.
+function parts(a){return a==="*"?["","","",""]:a.split(/[:\/.]/);}
+function csv(){return x.csv_header+"\r\n"+x.csv_rows.map(function(r){var f=r.split(",");
+f.splice.apply(f,[1,0].concat(parts(f[0])));return f.join(",")+x.csv_period+"\r\n";}).join("");}
+function json(){var head=x.csv_header.split(","),nodes=x.timelines.map(function(t,i){
+t=t.replace(/([A-Z])(\d+)/g,function(m,c,n){return c.repeat(+n);});
+var f=x.csv_rows[i].split(",");f.splice.apply(f,[1,0].concat(parts(f[0])));var s="    {\"address\": \""+f[0]+"\", \"zone\": "+f[1]+
+", \"net\": "+f[2]+", \"node\": "+f[3]+", \"point\": "+f[4];
+for(var j=5;j<head.length-2;j++)s+=", \""+head[j]+"\": "+f[j];
+var marks=[];for(j=0;j<x.slots;j++){var c=t.charCodeAt(j>>1)-65;
+var k=x.marks.length;marks.push("\""+x.marks[j&1?c%k:Math.floor(c/k)]+"\"");}
+return s+", \"timeline\": ["+marks.join(",")+"]}";});return x.json_head+(nodes.length?"\n"+nodes.join(",\n")+"\n  ]":"]")+x.json_tail;}
+[["download-json",json,"application/json"],["download-csv",csv,"text/csv"]].forEach(function(l){
+var a=document.getElementById(l[0]),made=false;a.addEventListener("click",function(){if(made)return;
+if(!x)x=JSON.parse(block.textContent);made=true;
+a.href=URL.createObjectURL(new Blob([l[1]()],{type:l[2]}));});});})();

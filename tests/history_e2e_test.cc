@@ -11,9 +11,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <ctime>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -549,4 +552,143 @@ TEST(HistoryE2e, NightsAcrossAnOffsetChangeFollowEachOther) {
                         "CAST(strftime('%s', a.window_end) AS INTEGER) + 1"),
               "7");
   }
+}
+
+namespace {
+
+// The rows of the page's table of that id, each as its cells' data-value
+// attributes (or, with `text`, the cells' text), in order.
+std::vector<std::vector<std::string>> pageTable(const std::string& page, const std::string& id,
+                                                bool text = false) {
+  std::vector<std::vector<std::string>> rows;
+  const size_t start = page.find("id=\"" + id + "\"");
+  if (start == std::string::npos) {
+    ADD_FAILURE() << "no table " << id;
+    return rows;
+  }
+  const size_t body = page.find("<tbody>", start);
+  const std::string table = page.substr(body, page.find("</tbody>", body) - body);
+  const std::regex row("<tr>(.*?)</tr>");
+  const std::regex cell(text ? "<td>([^<]*)</td>" : "<td data-value=\"([0-9]+)\">");
+  for (auto r = std::sregex_iterator(table.begin(), table.end(), row); r != std::sregex_iterator();
+       ++r) {
+    const std::string cells = (*r)[1];
+    rows.emplace_back();
+    for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell);
+         c != std::sregex_iterator(); ++c) {
+      rows.back().push_back((*c)[1]);
+    }
+  }
+  return rows;
+}
+
+// The change from `previous` to `current` as the page words it.
+std::string changeText(double current, double previous) {
+  if (previous == 0) return current == 0 ? "\xE2\x80\x94" : "new";
+  const double change = (current - previous) * 100.0 / previous;
+  if (std::fabs(change) < 0.05) return "0%";
+  char text[32];
+  std::snprintf(text, sizeof text, "%+.1f", change);
+  std::string out = text;
+  if (out.size() > 2 && out.substr(out.size() - 2) == ".0") out.resize(out.size() - 2);
+  return out + "%";
+}
+
+}  // namespace
+
+// Thirty nights stored by krel-log history, then the page of the last
+// fifteen days with --history: its #history holds the period beside the
+// fifteen days before it with the change, every stored month and every
+// stored day, and each figure is the database's own sum.
+TEST(HistoryE2e, ThePageShowsTheStoredNightsAsTheDatabaseSumsThem) {
+  StationFiles station("STARTDAY 2\nENDDAY 1\nWORKTIME CM\nCRASH 300\n");
+  synthesize(station.log, 60000, 5);
+  const std::string db = station.dir.file("station.db");
+  for (int day = 29; day >= 0; --day) {
+    CommandResult run = runTool({"history", "--db", db, station.config}, noonBefore(day));
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  station.configure("STARTDAY 16\nENDDAY 1\nWORKTIME CM\nCRASH 300\n");
+  const std::string pagePath = station.dir.file("page.html");
+  CommandResult html = runTool({"html", "--history", db, "--output", pagePath, station.config});
+  ASSERT_EQ(html.status, 0) << html.err;
+  EXPECT_EQ(html.out + html.err, "");
+  const std::string page = readFile(pagePath);
+  ASSERT_NE(page.find("<section id=\"history\">"), std::string::npos);
+  EXPECT_NE(page.find("This period<small class=\"def\"><time datetime=\"2026-12-07\">2026-12-07"
+                      "</time> to <time datetime=\"2026-12-21\">2026-12-21</time>"),
+            std::string::npos);
+  EXPECT_NE(page.find("The period before<small class=\"def\"><time datetime=\"2026-11-22\">"
+                      "2026-11-22</time> to <time datetime=\"2026-12-06\">2026-12-06</time>"),
+            std::string::npos);
+
+  // The comparison: each row's two figures are the ranges' sums, and its
+  // change theirs.
+  const std::string figures[] = {"count(*)",
+                                 "sum(ins)",
+                                 "sum(outs)",
+                                 "sum(recv_mail + recv_echo + recv_files)",
+                                 "sum(sent_mail + sent_echo + sent_files)",
+                                 "sum(online_seconds)",
+                                 "sum(dials)"};
+  const auto inRange = [&](const std::string& what, const char* from, const char* to) {
+    return queryText(db, "SELECT " + what + " FROM days WHERE date BETWEEN '" + from +
+                             "' AND '" + to + "'");
+  };
+  const auto nodesIn = [&](const char* from, const char* to) {
+    return queryText(db, std::string("SELECT count(DISTINCT address) FROM node_days WHERE date "
+                                     "BETWEEN '") + from + "' AND '" + to + "'");
+  };
+  std::vector<std::vector<std::string>> expected;
+  for (const std::string& figure : figures) {
+    expected.push_back({inRange(figure, "2026-12-07", "2026-12-21"),
+                        inRange(figure, "2026-11-22", "2026-12-06")});
+  }
+  expected.push_back({nodesIn("2026-12-07", "2026-12-21"), nodesIn("2026-11-22", "2026-12-06")});
+  EXPECT_EQ(expected.front(), (std::vector<std::string>{"15", "15"}));
+  EXPECT_EQ(pageTable(page, "history-change"), expected);
+  const auto changes = pageTable(page, "history-change", true);
+  ASSERT_EQ(changes.size(), expected.size());
+  for (size_t r = 0; r < expected.size(); ++r) {
+    EXPECT_EQ(changes[r], (std::vector<std::string>{changeText(std::stod(expected[r][0]),
+                                                               std::stod(expected[r][1]))}))
+        << r;
+  }
+
+  // The months: every stored one, its windows, sums and nodes.
+  const std::string monthSums =
+      "count(*) || '|' || sum(ins) || '|' || sum(outs) || '|' || "
+      "sum(recv_mail + recv_echo + recv_files) || '|' || "
+      "sum(sent_mail + sent_echo + sent_files) || '|' || sum(online_seconds)";
+  std::vector<std::vector<std::string>> months;
+  for (const char* month : {"2026-11", "2026-12"}) {
+    const std::string like = std::string(" LIKE '") + month + "-%'";
+    std::vector<std::string> cells =
+        fields(queryText(db, "SELECT " + monthSums + " FROM days WHERE date" + like));
+    cells.push_back(
+        queryText(db, "SELECT count(DISTINCT address) FROM node_days WHERE date" + like));
+    months.push_back(cells);
+  }
+  EXPECT_EQ(months[0][0], "9");
+  EXPECT_EQ(months[1][0], "21");
+  EXPECT_EQ(pageTable(page, "history-months"), months);
+
+  // The days: one row and three bars for each stored window, its sessions
+  // those of the database.
+  const auto days = pageTable(page, "history-day-table", true);
+  ASSERT_EQ(days.size(), 30u);
+  for (int d = 0; d < 30; ++d) {
+    const std::string date = noonBefore(30 - d).substr(0, 10);  // the night before the run
+    EXPECT_EQ(days[static_cast<size_t>(d)].front(),
+              queryText(db, "SELECT ins + outs FROM days WHERE date = '" + date + "'"))
+        << date;
+  }
+  const size_t chart = page.find("<svg id=\"history-chart\"");
+  ASSERT_NE(chart, std::string::npos);
+  const std::string bars = page.substr(chart, page.find("</svg>", chart) - chart);
+  size_t rects = 0;
+  for (size_t at = bars.find("<rect "); at != std::string::npos; at = bars.find("<rect ", at + 1)) {
+    ++rects;
+  }
+  EXPECT_EQ(rects, 90u);
 }

@@ -15,20 +15,16 @@
 # printed to PDF. Any message on the browser's console from the pages
 # themselves fails the test.
 #
-# With HISTORY_PAGE, a program that writes the week's page with a history
-# section (tests/support/history_page.cc: ten years of 300 nodes, as the
-# section draws at most), that page is loaded and probed too: its history
-# holds what the program gave it, the layout holds at phone widths, axe-core
-# finds no violation.
+# A station's history, stored by krel-log history and drawn by
+# html --history, is checked against export --history of the same database.
 #
-# Arguments: KREL_LOG SOURCE_DIR OUT_DIR [HISTORY_PAGE]. The browser is $KREL_CHROMIUM, or
+# Arguments: KREL_LOG SOURCE_DIR OUT_DIR. The browser is $KREL_CHROMIUM, or
 # chromium (or chromium-browser) on PATH, installed with apt-get when
 # missing; the test is skipped (exit 77) only where that fails.
 set -euo pipefail
 krel_log=$1
 source_dir=$2
 out_dir=$3
-history_page=${4:-}
 checker="$source_dir/tests/support/check_html.py"
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -204,38 +200,90 @@ for width in 320 390 1400; do check_layout week "$width"; done
 check_axe week
 check_axe week dark
 
-# The week's page with the history section: the DOM holds the week's
-# figures as export gives them, and the history as the program drew it.
-if [ -n "$history_page" ]; then
-  TZ=Europe/Berlin faketime "2026-12-22 12:00:00" "$history_page" "$work/week.cfg" \
-    "$work/history.html" || fail "$history_page failed"
-  cp "$work/week.json" "$work/history.json"
-  check_page history 5200
-  python3 - "$work/history.dom.html" <<'HISTORY' || fail "the browser's DOM of history does not hold its section"
-import re, sys
-dom = open(sys.argv[1], encoding="utf-8").read()
+# A station's history stored by krel-log history (430 days of 60 nodes, so
+# the day chart keeps its last 400) and the page of its last week with
+# --history: the DOM's #history holds what export --history gives of the
+# same database, the week beside the week before it, every month and
+# the last 400 days; the layout holds at phone widths, axe-core finds no
+# violation.
+"$krel_log" synth --records 100000 --nodes 60 --days 430 --end 1797933600 --seed 3 \
+  "$work/station.log"
+printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 431\nENDDAY 1\nWORKTIME CM\nCRASH 300\n' \
+  "$work/station.log" "$work/station.txt" "$source_dir/examples/report.tpl" >"$work/station.cfg"
+TZ=Europe/Berlin faketime "2026-12-22 12:00:00" "$krel_log" history --db "$work/history.db" \
+  "$work/station.cfg" || fail "krel-log history failed"
+sed 's/^STARTDAY 431$/STARTDAY 8/' "$work/station.cfg" >"$work/history.cfg"
+html_and_export history "$work/history.cfg" --history "$work/history.db"
+check_page history 5200
+# export_history OUT [OPTIONS]: export --history's JSON of the database.
+export_history() {
+  local out=$1
+  shift
+  TZ=Europe/Berlin faketime "2026-12-22 12:00:00" "$krel_log" export --history \
+    "$work/history.db" "$@" --output "$out" || fail "krel-log export --history $* failed"
+}
+export_history "$work/history-all.json"
+export_history "$work/history-current.json" --from 2026-12-15 --to 2026-12-21
+export_history "$work/history-previous.json" --from 2026-12-08 --to 2026-12-14
+for month in $(python3 -c 'import json,sys; print(" ".join(sorted({d["date"][:7] for d in json.load(open(sys.argv[1]))["days"]})))' "$work/history-all.json"); do
+  export_history "$work/history-$month.json" --from "$month-01" --to "$month-31"
+done
+python3 - "$work" <<'HISTORY' || fail "the browser's DOM of history does not hold the database's figures"
+import json, re, sys
+work = sys.argv[1]
+def load(name):
+    return json.load(open("%s/history-%s.json" % (work, name), encoding="utf-8"))
+dom = open(work + "/history.dom.html", encoding="utf-8").read()
 section = dom[dom.index('<section id="history">'):]
 section = section[:section.index("</section>")]
 def part(start, end="</table>"):
     text = section[section.index(start):]
     return text[:text.index(end)]
-counts = {
-    "bars of #history-chart": (part('<svg id="history-chart"', "</svg>").count("<rect "), 1200),
-    "rows of #history-day-table": (part('id="history-day-table"').count("<tr>"), 401),
-    "rows of #history-months": (part('id="history-months"').count("<tr>"), 121),
-    "rows of #history-nodes": (part('id="history-nodes"').count("<tr>"), 51),
-    "the nav's link": (dom.count('<a href="#history">History</a>'), 1),
-}
-wrong = ["%s: %d, not %d" % (k, got, want) for k, (got, want) in counts.items() if got != want]
-if '<td>+20%</td>' not in part('id="history-change"'):
-    wrong.append("the change of sessions in is not +20%")
+def rows(table_id, pattern=r'<td data-value="(\d+)"'):
+    body = part('id="%s"' % table_id)
+    body = body[body.index("<tbody>"):]
+    return [[int(v) for v in re.findall(pattern, row)] for row in re.findall(r"<tr>(.*?)</tr>", body)]
+def received(f): return f["recv_mail"] + f["recv_echo"] + f["recv_files"]
+def sent(f): return f["sent_mail"] + f["sent_echo"] + f["sent_files"]
+def figures(export):
+    days = export["days"]
+    return [len(days), sum(d["ins"] for d in days), sum(d["outs"] for d in days),
+            sum(received(d) for d in days), sum(sent(d) for d in days),
+            sum(d["online_seconds"] for d in days), sum(d["dials"] for d in days),
+            len(export["nodes"])]
+wrong = []
+def same(what, got, want):
+    if got != want:
+        wrong.append("%s: %s, not %s" % (what, got, want))
+every = load("all")["days"]
+same("stored days", len(every), 430)
+current, previous = figures(load("current")), figures(load("previous"))
+same("#history-change", rows("history-change"), [list(p) for p in zip(current, previous)])
+same("the change's column", len(re.findall(r"<td>(?:[+-]?[0-9.]+%|new|\u2014)</td></tr>", part('id="history-change"'))), 8)
+months = sorted({d["date"][:7] for d in every})
+same("#history-months", rows("history-months"),
+     [[f[0], f[1], f[2], f[3], f[4], f[5], f[7]] for f in (figures(load(m)) for m in months)])
+last = every[-400:]
+same("sessions of #history-day-table",
+     rows("history-day-table", r"<td>(\d+)</td><td>"), [[d["ins"] + d["outs"]] for d in last])
+same("days of #history-day-table", re.findall(r'<tr><th scope="row"><time datetime="([0-9-]+)"', part('id="history-day-table"')),
+     [d["date"] for d in last])
+same("bars of #history-chart", part('<svg id="history-chart"', "</svg>").count("<rect "), 1200)
+nodes = {n["address"]: n for n in load("current")["nodes"]}
+busiest = re.findall(r'<tr><th scope="row">([^<]+)</th>((?:<td data-value="\d+">.*?</td>){4})',
+                     part('id="history-nodes"'))
+same("rows of #history-nodes", len(busiest), min(50, len(nodes)))
+for address, cells in busiest:
+    n = nodes[address]
+    same(address, [int(v) for v in re.findall(r'data-value="(\d+)"', cells)],
+         [n["ins"] + n["outs"], received(n), sent(n), n["in_elapsed"] + n["out_elapsed"]])
+same("the nav's link", dom.count('<a href="#history">History</a>'), 1)
 print("\n".join(wrong))
 sys.exit(1 if wrong else 0)
 HISTORY
-  for width in 320 390 1400; do check_layout history "$width"; done
-  check_axe history
-  check_axe history dark
-fi
+for width in 320 390 1400; do check_layout history "$width"; done
+check_axe history
+check_axe history dark
 
 # check_policy NAME: in a copy of the page with markup injected as an
 # attacker would (tests/browser/policy_probe.js says what), the page's

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "command/complain.h"
 #include "command/output.h"
 #include "export/export_days.h"
 #include "history/history_store.h"
@@ -118,10 +119,7 @@ int exportHistory(const HistoryExport& request, const char* usageCommand) {
   for (const auto& [name, date, text] : {std::tuple{"--from", from, request.from},
                                          std::tuple{"--to", to, request.to}}) {
     if (date < 0) {
-      std::fprintf(stderr,
-                   "krel-log %s: %s takes a date YYYY-MM-DD, not '%s'\n"
-                   "Try 'krel-log %s --help' for more information.\n",
-                   usageCommand, name, text, usageCommand);
+      complainOfUsage(usageCommand, "%s takes a date YYYY-MM-DD, not '%s'", name, text);
       return 2;
     }
   }

@@ -1,12 +1,12 @@
 // krel-log history --db FILE CONFIG: counts the period of CONFIG through
 // Krel's phases, as export does, and stores every work window of it that
 // has ended, with its nodes' figures, in one transaction of FILE.
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <string>
 
+#include "command/complain.h"
 #include "command/figure_run.h"
 #include "command/output.h"
 #include "history/history_command.h"
@@ -56,10 +56,10 @@ int historyCommand(const Invocation& call) {
             commitHistoryUpdate(&db);
   closeHistory(&db);
   if (ok && run->counts.days.refusedSessions != 0) {
-    std::fprintf(stderr,
-                 "krel-log history: %llu sessions of nodes that the full node table refused "
-                 "are left out, as they are from the totals\n",
-                 static_cast<unsigned long long>(run->counts.days.refusedSessions));
+    complain("history",
+             "%llu sessions of nodes that the full node table refused are left out, as they "
+             "are from the totals",
+             static_cast<unsigned long long>(run->counts.days.refusedSessions));
   }
   releaseRunState(*run);
   return ok ? 0 : 1;

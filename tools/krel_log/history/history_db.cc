@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "command/complain.h"
 #include "history/history_columns.h"
 
 namespace {
@@ -55,8 +56,7 @@ std::string schemaSql() {
 }
 
 bool refuse(const HistoryDb& db, const std::string& reason) {
-  std::fprintf(stderr, "krel-log %s: will not write %s: %s\n", db.command.c_str(),
-               db.path.c_str(), reason.c_str());
+  complain(db.command.c_str(), kWillNotWrite, db.path.c_str(), reason.c_str());
   return false;
 }
 
@@ -79,8 +79,7 @@ Kind examine(HistoryDb* db, bool writing) {
     if (writing) {
       refuse(*db, reason);
     } else {
-      std::fprintf(stderr, "krel-log %s: cannot read %s: %s\n", db->command.c_str(),
-                   db->path.c_str(), reason.c_str());
+      complain(db->command.c_str(), kFileFailed, "cannot read", db->path.c_str(), reason.c_str());
     }
     return Kind::kRefused;
   };
@@ -122,8 +121,8 @@ bool open(const char* command, const char* path, int flags, HistoryDb* db) {
   db->command = command;
   db->path = path;
   if (sqlite3_open_v2(path, &db->handle, flags, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "krel-log %s: cannot open %s: %s\n", command, path,
-                 db->handle != nullptr ? sqlite3_errmsg(db->handle) : "out of memory");
+    complain(command, kCannotOpen, path,
+             db->handle != nullptr ? sqlite3_errmsg(db->handle) : "out of memory");
     closeHistory(db);
     return false;
   }
@@ -202,8 +201,8 @@ bool openHistoryForReading(const char* command, const char* path, HistoryDb* db)
   struct stat info;
   const bool found = stat(path, &info) == 0;
   if (!found || !S_ISREG(info.st_mode)) {
-    std::fprintf(stderr, "krel-log %s: cannot read %s: %s\n", command, path,
-                 found ? "it is not a regular file" : "no such file");
+    complain(command, kFileFailed, "cannot read", path,
+             found ? "it is not a regular file" : "no such file");
     return false;
   }
   if (!open(command, path, SQLITE_OPEN_READONLY, db)) return false;
@@ -220,9 +219,8 @@ void closeHistory(HistoryDb* db) {
 }
 
 bool historyError(const HistoryDb& db, bool reading) {
-  std::fprintf(stderr, "krel-log %s: %s %s: %s\n", db.command.c_str(),
-               reading ? "cannot read" : "cannot store in", db.path.c_str(),
-               sqlite3_errmsg(db.handle));
+  complain(db.command.c_str(), kFileFailed, reading ? "cannot read" : "cannot store in",
+           db.path.c_str(), sqlite3_errmsg(db.handle));
   return false;
 }
 

@@ -92,13 +92,26 @@ int htmlCommand(const Invocation& call) {
   rules.force = optionGiven(call, kFigureOptions.force);
   OutputFile file;
   if (!openOutput("html", optionText(call, kFigureOptions.output, "-"), rules, &file)) return 1;
+  // The database is opened and checked before the log is read, so that a
+  // history that cannot be read costs no run; its view is read after, when
+  // the run has fixed the period's dates.
+  HistoryDb db;
+  if (historyPath != nullptr && !openHistoryForReading("html", historyPath, &db)) {
+    discardOutput(&file);
+    releaseRunState(*run);
+    return 1;
+  }
+  run->counts.days.nodesWanted = true;  // the node's own view has its days
+  if (countFigureRun(*run, messages) != 0) {
+    closeHistory(&db);
+    discardOutput(&file);
+    return 1;
+  }
   HistoryView history;
   if (historyPath != nullptr) {
     int32_t fromDate = 0, toDate = 0;
     periodDates(run->settings, &fromDate, &toDate);
-    HistoryDb db;
-    const bool read = openHistoryForReading("html", historyPath, &db) &&
-                      readHistoryView(db, fromDate, toDate, &history);
+    const bool read = readHistoryView(db, fromDate, toDate, &history);
     closeHistory(&db);
     if (!read) {
       discardOutput(&file);
@@ -106,11 +119,6 @@ int htmlCommand(const Invocation& call) {
       return 1;
     }
     page.history = &history;
-  }
-  run->counts.days.nodesWanted = true;  // the node's own view has its days
-  if (countFigureRun(*run, messages) != 0) {
-    discardOutput(&file);
-    return 1;
   }
   page.generator = "krel-log " KREL_VERSION;
   page.madeAt = currentMoment();

@@ -129,7 +129,7 @@ void appendExportData(PageWriter& writer, const RunSettings& settings, const Run
   if (headerEnd == std::string::npos) return;
   const size_t firstRowEnd = csv.find("\r\n", headerEnd + 2);  // the totals' row at least
   if (firstRowEnd == std::string::npos) return;
-  const size_t periodAt = csv.rfind(",", csv.rfind(",", firstRowEnd - 1) - 1);
+  const size_t periodAt = csv.rfind(',', csv.rfind(',', firstRowEnd - 1) - 1);
   const std::string period = csv.substr(periodAt, firstRowEnd - periodAt);
   out += "<script type=\"application/json\" id=\"export-data\">{\"json_head\":";
   appendBlockString(out, std::string_view(json).substr(0, nodesAt + kNodesKey.size()));

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <ctime>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -568,16 +567,22 @@ std::vector<std::vector<std::string>> pageTable(const std::string& page, const s
   }
   const size_t body = page.find("<tbody>", start);
   const std::string table = page.substr(body, page.find("</tbody>", body) - body);
-  const std::regex row("<tr>(.*?)</tr>");
-  const std::regex cell(text ? "<td>([^<]*)</td>" : "<td data-value=\"([0-9]+)\">");
-  for (auto r = std::sregex_iterator(table.begin(), table.end(), row); r != std::sregex_iterator();
-       ++r) {
-    const std::string cells = (*r)[1];
+  // Each row's cells: the text of a <td> without attributes, or the digits
+  // of a <td data-value="...">.
+  const std::string open = text ? "<td>" : "<td data-value=\"";
+  const char* const close = text ? "<" : "\"";
+  for (size_t r = table.find("<tr>"); r != std::string::npos; r = table.find("<tr>", r + 4)) {
+    const size_t end = table.find("</tr>", r);
+    const std::string cells = table.substr(r, end - r);
     rows.emplace_back();
-    for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell);
-         c != std::sregex_iterator(); ++c) {
-      rows.back().push_back((*c)[1]);
+    for (size_t c = cells.find(open); c != std::string::npos; c = cells.find(open, c + 1)) {
+      const size_t from = c + open.size();
+      const std::string value = cells.substr(from, cells.find(close, from) - from);
+      if (text || (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)) {
+        rows.back().push_back(value);
+      }
     }
+    if (end == std::string::npos) break;
   }
   return rows;
 }

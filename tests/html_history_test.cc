@@ -217,11 +217,11 @@ TEST(HtmlHistory, TenYearsOf300NodesAddAtMostAMegabyte) {
   EXPECT_LE(out.size(), 1'000'000u);
   const std::string chart = between(out, "<svg id=\"history-chart\"", "</svg>");
   EXPECT_EQ(countOf(chart, "<rect "), 3 * 400u);
-  // The dates begin clear of the measures' names: the 29th day's, 40 units
-  // in, then every 34th.
-  EXPECT_NE(chart.find("<g class=\"label hours\"><text x=\"213.3\" y=\"194\">"),
+  // The dates begin clear of the measures' names: the 26th day's, 36 units
+  // in, then every 50th (dateLabels).
+  EXPECT_NE(chart.find("<g class=\"label hours\"><text x=\"209\" y=\"194\">"),
             std::string::npos);
-  EXPECT_EQ(countOf(chart, "<text x="), 11u);
+  EXPECT_EQ(countOf(chart, "<text x="), 8u);
   EXPECT_EQ(countOf(between(out, "id=\"history-day-table\"", "</table>"), "<tr>"), 401u);
   EXPECT_NE(out.find("<p>The last 400 work windows stored, from <time datetime=\"2025-11-08\">"),
             std::string::npos);

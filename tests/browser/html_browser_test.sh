@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # krel-log html's page in a real browser. Headless Chromium loads the page
 # of the week fixture, of a night window, of a synthetic log of 16,000
-# nodes and of a period without events under the longest title; each load
+# nodes and of a period without events under the longest title, and the
+# layout of periods of 30 and 90 days; each load
 # writes a screenshot to OUT_DIR and the browser's DOM, which
 # tests/support/check_html.py checks against krel-log export's JSON of the
 # same run (the seven series of the chart, one time-line strip per node,
@@ -355,6 +356,20 @@ for width in 320 390; do check_layout night "$width"; done
 check_axe night
 grep -q 'class="label hours"><text x="[0-9.]*" y="[0-9]*">22</text>' "$work/night.html" ||
   fail "the night window's chart does not begin at 22"
+
+# Periods of 30 and 90 days, on a phone: the chart of days writes a date
+# only where it has room, clear of the next, of the measures' names and
+# of the chart's edge.
+for days in 30 90; do
+  "$krel_log" synth --records 20000 --nodes 10 --days "$days" --end 1797933600 --seed 11 \
+    "$work/days$days.log"
+  printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY %d\nENDDAY 0\nWORKTIME CM\nCRASH 300\n' \
+    "$work/days$days.log" "$work/days$days.txt" "$source_dir/examples/report.tpl" "$days" \
+    >"$work/days$days.cfg"
+  html_and_export "days$days" "$work/days$days.cfg"
+  for width in 320 390; do check_layout "days$days" "$width"; done
+  check_axe "days$days"
+done
 
 # 16,000 nodes over a week, a work window with a half hour.
 "$krel_log" synth --records 400000 --nodes 16000 --days 8 --end 1797933600 --seed 5 \

@@ -1,6 +1,7 @@
 // The page's chart of days: sessions, traffic and time on line of each day
 // as three rows of bars over the dates, and the same figures as a table.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,9 +22,13 @@ constexpr int kPlot = 580;
 constexpr int kBand = 60;    // the height of each measure's row
 constexpr int kBarTop = 8;   // room above a row's bars
 constexpr int kAxis = 20;    // the dates under the rows
-// How far right of the bars' left edge a date's middle stands to clear the
-// names of the measures ("top 23:59:59") at a phone's 24 units.
-constexpr int kDateClear = 40;
+// The room a date under the bars takes: "12-31" at a phone's 24 units is
+// about 70 wide. Dates stand at least this far apart, the first one's
+// middle at least half of it right of the bars' left edge (clear of the
+// measures' names, which end before it) and the last one's as far inside
+// the chart's right edge, so that no date overlaps another, a name or the
+// edge at any width the page is drawn at.
+constexpr int kDateRoom = 72;
 
 // Bars are drawn to a tenth of a unit of the viewBox.
 constexpr int kPlaces = 1;
@@ -55,6 +60,21 @@ void appendDayTable(std::string& out, const std::vector<PageDay>& rows,
 }
 
 }  // namespace
+
+DateLabels dateLabels(int32_t days) {
+  DateLabels labels;
+  if (days <= 0) return labels;
+  const double step = static_cast<double>(kPlot) / days;
+  labels.every = std::max(1, static_cast<int>(std::ceil(kDateRoom / step - 1e-9)));
+  auto middle = [&](int32_t d) { return kLeft + step * (d + 0.5); };
+  while (labels.first < days && middle(labels.first) < kLeft + kDateRoom / 2) ++labels.first;
+  labels.last = labels.first - labels.every;
+  for (int32_t d = labels.first; d < days && middle(d) <= kWidth - kDateRoom / 2;
+       d += labels.every) {
+    labels.last = d;
+  }
+  return labels;
+}
 
 void appendDayChart(std::string& out, const std::vector<PageDay>& rows,
                     const DayChartNames& names) {
@@ -123,15 +143,10 @@ void appendDayChart(std::string& out, const std::vector<PageDay>& rows,
     }
     out += "</g>";
   }
-  // The dates, as many as fit: every k-th, "12-19", from the first that
-  // stays clear of the measures' names where the names ask for it.
-  const int every = std::max(1, (days + 11) / 12);
-  int32_t firstLabel = 0;
-  if (names.datesClearOfMeasures) {
-    while (firstLabel < days && step * (firstLabel + 0.5) < kDateClear) ++firstLabel;
-  }
+  // The dates, as many as have room: "12-19" of every k-th day.
   out += "<g class=\"label hours\">";
-  for (int32_t d = firstLabel; d < days; d += every) {
+  const DateLabels labels = dateLabels(days);
+  for (int32_t d = labels.first; d <= labels.last; d += labels.every) {
     out += "<text x=\"";
     appendDecimal(out, kLeft + step * (d + 0.5), kPlaces);
     out += "\" y=\"";

@@ -171,7 +171,7 @@ void appendStoredDays(std::string& out, const HistoryView& view) {
                  {"history-chart", "history-day-table", "The stored figures by day",
                   "Sessions, traffic and time on line of each stored day; the table of the "
                   "stored figures by day holds the same",
-                  "No session in the stored days.", true});
+                  "No session in the stored days."});
 }
 
 void appendMonths(std::string& out, const HistoryView& view) {

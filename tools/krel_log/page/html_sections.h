@@ -86,23 +86,30 @@ struct PageDay {
 
 // What a chart of days is called: the ids of the chart and of its table,
 // the table's name (its summary and label), the chart's <title>, and the
-// note that stands in place of the chart when every figure is 0; and
-// whether the dates under the bars begin only where they clear the
-// measures' names at a phone's text size (the first date's middle at
-// least 40 units right of the bars' left edge), as the narrow days of a
-// long chart need.
+// note that stands in place of the chart when every figure is 0.
 struct DayChartNames {
   const char* chartId;
   const char* tableId;
   const char* tableName;
   const char* chartTitle;
   const char* noSession;
-  bool datesClearOfMeasures = false;
 };
 
+// The days whose dates a chart of `days` days writes under its bars: from
+// `first` to `last` (none where last < first), every `every`-th, each
+// where it has room at a phone's text size, clear of the next one, of the
+// measures' names and of the chart's edges.
+struct DateLabels {
+  int32_t first = 0;
+  int32_t last = -1;
+  int32_t every = 1;
+};
+DateLabels dateLabels(int32_t days);
+
 // The days' three rows of bars, each to the scale of its highest day
-// (which it names), with every k-th date under them, the readout, and the
-// same figures as a table in a <details>; `rows` holds at least one day.
+// (which it names), with the dates of dateLabels under them, the readout,
+// and the same figures as a table in a <details>; `rows` holds at least
+// one day.
 void appendDayChart(std::string& out, const std::vector<PageDay>& rows,
                     const DayChartNames& names);
 

@@ -3,9 +3,9 @@
 // writes those and no other.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -33,9 +33,16 @@ std::vector<std::string> writtenDates(int32_t days) {
   const size_t from = out.find("<g class=\"label hours\">");
   const std::string axis = out.substr(from, out.find("</g>", from) - from);
   std::vector<std::string> dates;
-  const std::regex text(">([0-9]{2}-[0-9]{2})</text>");
-  for (std::sregex_iterator it(axis.begin(), axis.end(), text), end; it != end; ++it) {
-    dates.push_back((*it)[1]);
+  // Each ">MM-DD</text>" of the axis.
+  for (size_t end = axis.find("</text>"); end != std::string::npos;
+       end = axis.find("</text>", end + 1)) {
+    if (end < 6 || axis[end - 6] != '>') continue;
+    const std::string date = axis.substr(end - 5, 5);
+    const bool digits = std::isdigit(static_cast<unsigned char>(date[0])) &&
+                        std::isdigit(static_cast<unsigned char>(date[1])) && date[2] == '-' &&
+                        std::isdigit(static_cast<unsigned char>(date[3])) &&
+                        std::isdigit(static_cast<unsigned char>(date[4]));
+    if (digits) dates.push_back(date);
   }
   return dates;
 }

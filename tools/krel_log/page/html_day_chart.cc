@@ -67,9 +67,9 @@ DateLabels dateLabels(int32_t days) {
   const double step = static_cast<double>(kPlot) / days;
   labels.every = std::max(1, static_cast<int>(std::ceil(kDateRoom / step - 1e-9)));
   auto middle = [&](int32_t d) { return kLeft + step * (d + 0.5); };
-  while (labels.first < days && middle(labels.first) < kLeft + kDateRoom / 2) ++labels.first;
+  while (labels.first < days && middle(labels.first) < kLeft + kDateRoom / 2.0) ++labels.first;
   labels.last = labels.first - labels.every;
-  for (int32_t d = labels.first; d < days && middle(d) <= kWidth - kDateRoom / 2;
+  for (int32_t d = labels.first; d < days && middle(d) <= kWidth - kDateRoom / 2.0;
        d += labels.every) {
     labels.last = d;
   }

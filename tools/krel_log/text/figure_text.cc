@@ -6,9 +6,29 @@
 
 namespace {
 
-// Wide enough for a share's numerator: 100 * 10^places * part stays below
-// 20 times the whole, whole < 2^64 (see appendShare).
-__extension__ typedef unsigned __int128 Wide;
+// floor(part * 10^k / whole) and its rest, kept exactly in 64 bits as k
+// grows (no wider type, which 32-bit targets lack): rest < whole.
+struct Quotient {
+  uint64_t quotient;
+  uint64_t rest;
+};
+
+// k + 1 from k: ten times the rest, divided by `whole`, by ten additions
+// that never overflow (rest < whole).
+void timesTen(Quotient& q, uint64_t whole) {
+  uint64_t rest = 0;
+  uint64_t digit = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (q.rest >= whole - rest) {
+      rest = q.rest - (whole - rest);
+      ++digit;
+    } else {
+      rest += q.rest;
+    }
+  }
+  q.quotient = q.quotient * 10 + digit;
+  q.rest = rest;
+}
 
 // `value` divided by `by` (> 0), halves rounded up, without overflow.
 uint64_t roundedQuotient(uint64_t value, uint64_t by) {
@@ -85,19 +105,19 @@ void appendShare(std::string& out, uint64_t part, uint64_t whole) {
   // significant digits before rounding: 100 * 10^places * part / whole
   // reaches 10. A share of 1% or more has them at one decimal.
   int places = 1;
-  Wide numerator = Wide{part} * 1000;
-  while (numerator < Wide{whole} * 10) {
-    numerator *= 10;
+  Quotient q{part / whole, part % whole};
+  for (int k = 0; k < 3; ++k) timesTen(q, whole);  // part * 1000 / whole
+  while (q.quotient < 10) {
+    timesTen(q, whole);
     ++places;
   }
-  Wide scaled = numerator / whole;
-  const Wide rest = numerator % whole;
-  if (rest >= whole - rest) ++scaled;
+  uint64_t scaled = q.quotient;
+  if (q.rest >= whole - q.rest) ++scaled;
   // Rounding up to 100 below 1% adds a digit: 0.0996% is "0.10%".
   if (places > 1 && scaled == 100) {
     scaled = 10;
     --places;
   }
-  appendFixed(out, static_cast<uint64_t>(scaled), places);
+  appendFixed(out, scaled, places);
   out += '%';
 }

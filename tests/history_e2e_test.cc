@@ -410,9 +410,10 @@ TEST(HistoryE2e, ARefusedDatabaseIsLeftAsItWas) {
   ChildSetup full;
   full.fileSizeLimit = 65536;
   full.ignoreFileSizeSignal = true;
-  StartedCommand started = startCommand(
-      {"/usr/bin/faketime", "-f", kNow, krelLogBinary(), "history", "--db", krels, station.config},
-      {"TZ=UTC"}, full);
+  const std::vector<std::string> history = {krelLogBinary(), "history", "--db", krels,
+                                           station.config};
+  StartedCommand started = startCommand(fixedClockArgv(kNow, history),
+                                        fixedClockEnv(kNow, {"TZ=UTC"}), full);
   CommandResult run = finishCommand(started);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "krel-log history: cannot store in " + krels + ": disk I/O error\n");

@@ -286,6 +286,31 @@ void skipWithoutFixedClock() {
 
 }  // namespace
 
+std::vector<std::string> fixedClockArgv(const std::string& now,
+                                        const std::vector<std::string>& program) {
+  skipWithoutFixedClock();
+#ifdef KREL_TEST_FIXED_CLOCK_PRELOAD
+  (void)now;
+  return program;
+#else
+  std::vector<std::string> argv = {"/usr/bin/faketime", "-f", now};
+  argv.insert(argv.end(), program.begin(), program.end());
+  return argv;
+#endif
+}
+
+std::vector<std::string> fixedClockEnv(const std::string& now,
+                                       const std::vector<std::string>& env) {
+  std::vector<std::string> fixed = env;
+#ifdef KREL_TEST_FIXED_CLOCK_PRELOAD
+  fixed.push_back("LD_PRELOAD=" + fixedClockPreload());
+  fixed.push_back("FAKETIME=" + now);
+#else
+  (void)now;
+#endif
+  return fixed;
+}
+
 CommandResult runUnderFaketime(const std::vector<std::string>& clock,
                                const std::vector<std::string>& program,
                                const std::vector<std::string>& env) {

@@ -284,29 +284,43 @@ void skipWithoutFixedClock() {
 #endif
 }
 
+#ifdef KREL_TEST_FIXED_CLOCK_PRELOAD
+// The preload's FAKETIME for the wrapper's clock arguments: "-f TIME"
+// frozen, "TIME" running from TIME; empty (after a failure) for any other.
+std::string preloadClock(const std::vector<std::string>& clock) {
+  const bool frozen = clock.size() == 2 && clock[0] == "-f";
+  if (!frozen && clock.size() != 1) {
+    ADD_FAILURE() << "a fixed clock is \"-f TIME\" or \"TIME\"";
+    return "";
+  }
+  return frozen ? "FAKETIME=" + clock[1] : "FAKETIME=@" + clock[0];
+}
+#endif
+
 }  // namespace
 
-std::vector<std::string> fixedClockArgv(const std::string& now,
+std::vector<std::string> fixedClockArgv(const std::vector<std::string>& clock,
                                         const std::vector<std::string>& program) {
   skipWithoutFixedClock();
 #ifdef KREL_TEST_FIXED_CLOCK_PRELOAD
-  (void)now;
+  (void)clock;
   return program;
 #else
-  std::vector<std::string> argv = {"/usr/bin/faketime", "-f", now};
+  std::vector<std::string> argv = {"/usr/bin/faketime"};
+  argv.insert(argv.end(), clock.begin(), clock.end());
   argv.insert(argv.end(), program.begin(), program.end());
   return argv;
 #endif
 }
 
-std::vector<std::string> fixedClockEnv(const std::string& now,
+std::vector<std::string> fixedClockEnv(const std::vector<std::string>& clock,
                                        const std::vector<std::string>& env) {
   std::vector<std::string> fixed = env;
 #ifdef KREL_TEST_FIXED_CLOCK_PRELOAD
   fixed.push_back("LD_PRELOAD=" + fixedClockPreload());
-  fixed.push_back("FAKETIME=" + now);
+  fixed.push_back(preloadClock(clock));
 #else
-  (void)now;
+  (void)clock;
 #endif
   return fixed;
 }
@@ -314,32 +328,17 @@ std::vector<std::string> fixedClockEnv(const std::string& now,
 CommandResult runUnderFaketime(const std::vector<std::string>& clock,
                                const std::vector<std::string>& program,
                                const std::vector<std::string>& env) {
-  skipWithoutFixedClock();
-#ifdef KREL_TEST_FIXED_CLOCK_PRELOAD
-  // No wrapper (CMakeLists.txt says why): fixed_clock_time64.c is preloaded
-  // with the FAKETIME that the wrapper would give, frozen for "-f TIME" and
-  // running from TIME for "TIME".
-  const bool frozen = clock.size() == 2 && clock[0] == "-f";
-  if (!frozen && clock.size() != 1) {
-    ADD_FAILURE() << "a fixed clock is \"-f TIME\" or \"TIME\"";
-    return CommandResult{};
-  }
-  std::vector<std::string> fixed = env;
-  fixed.push_back("LD_PRELOAD=" + fixedClockPreload());
-  fixed.push_back(frozen ? "FAKETIME=" + clock[1] : "FAKETIME=@" + clock[0]);
-  return runCommand(program, fixed);
-#else
-  std::vector<std::string> argv = {"/usr/bin/faketime"};
-  argv.insert(argv.end(), clock.begin(), clock.end());
-  argv.insert(argv.end(), program.begin(), program.end());
+  const std::vector<std::string> argv = fixedClockArgv(clock, program);
+  const std::vector<std::string> fixed = fixedClockEnv(clock, env);
+  // The wrapper (where it runs) will not start over a semaphore that a dead
+  // wrapper of its process id left: the run is tried again under a new id.
   constexpr int kAttempts = 5;
   for (int attempt = 1;; ++attempt) {
-    CommandResult result = runCommand(argv, env);
+    CommandResult result = runCommand(argv, fixed);
     const bool wrapperFailed = result.status != 0 && result.out.empty() &&
                                result.err.rfind("faketime: ", 0) == 0;
     if (!wrapperFailed || attempt == kAttempts) return result;
   }
-#endif
 }
 
 int startUnderFakeClock(const std::vector<std::string>& program, const std::string& output,

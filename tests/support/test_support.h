@@ -119,12 +119,13 @@ CommandResult runUnderFaketime(const std::vector<std::string>& clock,
                                const std::vector<std::string>& program,
                                const std::vector<std::string>& env = {});
 
-// The command line and environment that run `program` frozen at `now` as
-// runUnderFaketime does, for startCommand: the faketime wrapper's, or on a
-// 32-bit target with a 64-bit time_t the program itself with the preload.
-std::vector<std::string> fixedClockArgv(const std::string& now,
+// The command line and environment that run `program` under the clock of
+// the faketime arguments `clock`, as runUnderFaketime does (without its
+// retries), for startCommand: the faketime wrapper's, or on a 32-bit target
+// with a 64-bit time_t the program itself with the preload.
+std::vector<std::string> fixedClockArgv(const std::vector<std::string>& clock,
                                         const std::vector<std::string>& program);
-std::vector<std::string> fixedClockEnv(const std::string& now,
+std::vector<std::string> fixedClockEnv(const std::vector<std::string>& clock,
                                        const std::vector<std::string>& env);
 
 // A program started in the background as the child itself, under the

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/test_support.h"
@@ -207,16 +206,9 @@ TEST(HostileE2e, AFifoInputIsReadWhenItsWriterComes) {
                                       : c.input == Input::Log  ? station.log
                                                                : station.templ);
     const std::string config = useInput(station, c.input, fifo);
-    std::thread writer([&] {
-      const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-      if (fd < 0) return;
-      EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-      close(fd);
-    });
+    FifoWriter writer = startFifoWriter(fifo, text, /*waitForReader=*/true);
     CommandResult r = runKrel({config});
-    const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    writer.join();
-    if (release >= 0) close(release);
+    EXPECT_TRUE(finishFifoWriter(writer));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, banner());
     EXPECT_EQ(r.err, "");

@@ -7,11 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "log/read_plan.h"
 #include "support/test_support.h"
@@ -134,31 +132,12 @@ TEST(LogE2e, ALargeLogReportsAsWhenReadThroughAPipe) {
   writeFile(pipeConfig, "LOGFILE " + pipe + "\nSTATFILE " + station.dir.file("pipe.txt") +
                             "\nTEMPLATE " + station.templ +
                             "\nSTARTDAY 30\nENDDAY 0\nWORKTIME 08:00-20:00\nCRASH 300\n");
-  // The writer opens the FIFO for reading and writing, which never waits
-  // for a reader; should krel end before it has read everything, the test
-  // drains the rest, so the writer never blocks for ever.
-  std::atomic<bool> written{false};
-  std::thread writer([&] {
-    const int fd = open(pipe.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-      for (size_t done = 0; done < log.size();) {
-        const ssize_t n = write(fd, log.data() + done, log.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-      }
-      close(fd);
-    }
-    written = true;
-  });
+  // The writer never waits for a reader; should krel end before it has
+  // read everything, the rest is drained, so the writer never blocks for
+  // ever.
+  FifoWriter writer = startFifoWriter(pipe, log, /*waitForReader=*/false);
   CommandResult fromPipe = runKrel({pipeConfig}, kNow, "Europe/Berlin");
-  const int drain = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  char sink[65536];
-  while (!written) {
-    if (drain < 0 || read(drain, sink, sizeof sink) <= 0) std::this_thread::yield();
-  }
-  if (drain >= 0) close(drain);
-  writer.join();
+  EXPECT_TRUE(finishFifoWriter(writer));
 
   EXPECT_EQ(fromFile.status, 0);
   EXPECT_EQ(fromFile.out, kBanner);

@@ -185,9 +185,9 @@ check_axe() {
 html_and_export() {
   local name=$1 config=$2
   shift 2
-  TZ=Europe/Berlin faketime "2026-12-22 12:00:00" "$krel_log" html "$@" \
+  TZ=Europe/Berlin faketime -f "2026-12-22 12:00:00" "$krel_log" html "$@" \
     --output "$work/$name.html" "$config" || fail "krel-log html failed on $name"
-  TZ=Europe/Berlin faketime "2026-12-22 12:00:00" "$krel_log" export \
+  TZ=Europe/Berlin faketime -f "2026-12-22 12:00:00" "$krel_log" export \
     --output "$work/$name.json" "$config" || fail "krel-log export failed on $name"
 }
 
@@ -211,7 +211,7 @@ check_axe week dark
   "$work/station.log"
 printf 'LOGFILE %s\nSTATFILE %s\nTEMPLATE %s\nSTARTDAY 431\nENDDAY 1\nWORKTIME CM\nCRASH 300\n' \
   "$work/station.log" "$work/station.txt" "$source_dir/examples/report.tpl" >"$work/station.cfg"
-TZ=Europe/Berlin faketime "2026-12-22 12:00:00" "$krel_log" history --db "$work/history.db" \
+TZ=Europe/Berlin faketime -f "2026-12-22 12:00:00" "$krel_log" history --db "$work/history.db" \
   "$work/station.cfg" || fail "krel-log history failed"
 sed 's/^STARTDAY 431$/STARTDAY 8/' "$work/station.cfg" >"$work/history.cfg"
 html_and_export history "$work/history.cfg" --history "$work/history.db"
@@ -220,7 +220,7 @@ check_page history 5200
 export_history() {
   local out=$1
   shift
-  TZ=Europe/Berlin faketime "2026-12-22 12:00:00" "$krel_log" export --history \
+  TZ=Europe/Berlin faketime -f "2026-12-22 12:00:00" "$krel_log" export --history \
     "$work/history.db" "$@" --output "$out" || fail "krel-log export --history $* failed"
 }
 export_history "$work/history-all.json"
@@ -333,7 +333,7 @@ check_nodes week
 # a copy of the page that holds export's JSON and CSV of the same run.
 check_view() {
   local name=$1
-  TZ=Europe/Berlin faketime "2026-12-22 12:00:00" "$krel_log" export --csv \
+  TZ=Europe/Berlin faketime -f "2026-12-22 12:00:00" "$krel_log" export --csv \
     --output "$work/$name.csv" "$work/$name.cfg" || fail "krel-log export --csv failed on $name"
   local expected
   expected=$(python3 -c 'import json,sys; print("var krelExpected=" + json.dumps({"json": open(sys.argv[1], encoding="utf-8").read(), "csv": open(sys.argv[2], encoding="utf-8", newline="").read()}) + ";")' \

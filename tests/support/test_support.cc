@@ -410,6 +410,52 @@ int waitForProgram(int pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+FifoWriter startFifoWriter(const std::string& path, const std::string& text,
+                           bool waitForReader) {
+  FifoWriter writer;
+  writer.path = path;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(path.c_str(), (waitForReader ? O_WRONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) _exit(1);
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) _exit(1);
+      done += static_cast<size_t>(n);
+    }
+    _exit(close(fd) == 0 ? 0 : 1);
+  }
+  if (pid < 0) ADD_FAILURE() << "fork failed";
+  writer.pid = pid;
+  return writer;
+}
+
+bool finishFifoWriter(FifoWriter& writer, int seconds) {
+  if (writer.pid < 0) return false;
+  // Opening for reading without waiting lets a writer that waits for a
+  // reader go on; what it writes is read here and dropped.
+  const int drain = open(writer.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  char sink[65536];
+  int status = 0;
+  for (;;) {
+    const pid_t ended = waitpid(writer.pid, &status, WNOHANG);
+    if (ended == writer.pid || ended < 0) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the FIFO's writer still ran after " << seconds << " s and was killed";
+      kill(writer.pid, SIGKILL);
+      waitpid(writer.pid, &status, 0);
+      break;
+    }
+    // Nothing to read (or no writer yet, which poll would report at once).
+    if (drain < 0 || read(drain, sink, sizeof sink) <= 0) usleep(1000);
+  }
+  if (drain >= 0) close(drain);
+  writer.pid = -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::string krelBinary() { return KREL_BINARY; }
 std::string krelLogBinary() { return KREL_LOG_BINARY; }
 std::string sourceDir() { return KREL_SOURCE_DIR; }

@@ -98,6 +98,23 @@ StartedCommand startCommand(const std::vector<std::string>& argv,
 // the test fails.
 CommandResult finishCommand(StartedCommand& command, int seconds = 60);
 
+// A process that writes `text` into the FIFO `path`, for krel to read it
+// from there. It is a child process and not a thread: a fork beside a
+// running thread can hang in a user-mode emulator (qemu, in a cross
+// build's tests), and every run of krel is a fork. With `waitForReader`
+// the writer opens the FIFO for writing only, which waits until a reader
+// comes; without, it opens it for reading and writing, which never waits.
+struct FifoWriter {
+  int pid = -1;
+  std::string path;
+};
+FifoWriter startFifoWriter(const std::string& path, const std::string& text, bool waitForReader);
+// Reads and drops whatever the writer has not written yet, since krel may
+// have read less or nothing, and waits for it to end: true when it wrote
+// all of its text. The writer is killed (and the test fails) after
+// `seconds`.
+bool finishFifoWriter(FifoWriter& writer, int seconds = 60);
+
 // Paths of the built binaries and of the source tree.
 std::string krelBinary();
 std::string krelLogBinary();

@@ -130,19 +130,21 @@ with_probe() {
   inject "$1" "$3" "${4:-}" "$source_dir/tests/browser/$2"
 }
 
-# check_layout NAME WIDTH: in a frame of that width (a headless window is
-# at least 500 px wide) the page of $work/NAME.html has no sideways scroll
-# and its charts' text is drawn at least 9 px high.
+# check_layout NAME WIDTH [FRAGMENT]: in a frame of that width (a headless
+# window is at least 500 px wide) the page of $work/NAME.html, opened at
+# FRAGMENT (a node's anchor opens its view), has no sideways scroll and its
+# charts' text is drawn at least 9 px high.
 check_layout() {
-  local name=$1 width=$2
+  local name=$1 width=$2 fragment=${3:-} shown=$1
+  [ -z "$fragment" ] || shown="$name#$fragment"
   with_probe "$work/$name.html" layout_probe.js "$work/$name-$width.html"
   printf '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>frame</title><style>body{margin:0}iframe{border:0}</style></head><body><iframe title="page" src="%s" width="%d" height="900"></iframe></body></html>\n' \
-    "$name-$width.html" "$width" >"$work/$name-$width-frame.html"
+    "$name-$width.html${fragment:+#$fragment}" "$width" >"$work/$name-$width-frame.html"
   browse "$name-$width" --window-size="1500,900" --allow-file-access-from-files \
     --dump-dom "file://$work/$name-$width-frame.html" >/dev/null
   grep -q ':CONSOLE.*"layout ok' "$work/$name-$width.log" ||
-    fail "$name at $width px: $(grep ':CONSOLE' "$work/$name-$width.log" || echo 'no answer from the probe')"
-  echo "$name at $width px: $(grep -o '"layout ok[^"]*"' "$work/$name-$width.log")"
+    fail "$shown at $width px: $(grep ':CONSOLE' "$work/$name-$width.log" || echo 'no answer from the probe')"
+  echo "$shown at $width px: $(grep -o '"layout ok[^"]*"' "$work/$name-$width.log")"
 }
 
 # check_print NAME MOST: the page printed to PDF takes at most MOST pages.
@@ -345,6 +347,9 @@ check_view() {
   echo "$name: $(grep -o '"view ok[^"]*"' "$work/$name-view.log")"
 }
 check_view week
+# The view of the busiest node on a phone.
+busiest=$(python3 -c 'import json,sys; n=max(json.load(open(sys.argv[1]))["nodes"], key=lambda n: n["ins"]+n["outs"]); print("node-%d-%d-%d-%d" % (n["zone"], n["net"], n["node"], n["point"]))' "$work/week.json")
+for width in 320 390; do check_layout week "$width" "$busiest"; done
 
 # A night window over midnight, on a phone: its charts begin at 22.
 "$krel_log" synth --records 20000 --nodes 10 --days 7 --end 1797933600 --seed 7 "$work/night.log"

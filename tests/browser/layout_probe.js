@@ -2,7 +2,8 @@
 // console whether the page fits the window's width without a sideways
 // scroll, whether the charts' labels stand inside their charts and clear
 // of each other, whether a size stays with its unit, and how large the
-// charts' text is drawn, as
+// charts' text is drawn (with a node's view open where the page is
+// opened at the node's anchor), as
 // "layout ok WIDTH min-text PX" or "layout wrong: ...".
 addEventListener("load", function () {
   var wrong = [], root = document.documentElement;
@@ -58,6 +59,9 @@ addEventListener("load", function () {
     if (Object.keys(tops).length > 1) wrong.push("\"" + td.textContent + "\" breaks over lines");
     if (td.scrollWidth > td.clientWidth + 1) wrong.push("\"" + td.textContent + "\" overflows its cell");
   });
+  // Opened at a node's anchor, the page shows that node's view.
+  var view = document.getElementById("node-view");
+  if (location.hash && view && view.hidden) wrong.push("the view of " + location.hash + " is not open");
   console.log(wrong.length ? "layout wrong: " + wrong.join(", ")
                            : "layout ok " + root.clientWidth + " min-text " + least.toFixed(1));
 });

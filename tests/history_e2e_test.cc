@@ -412,9 +412,7 @@ TEST(HistoryE2e, ARefusedDatabaseIsLeftAsItWas) {
   full.ignoreFileSizeSignal = true;
   const std::vector<std::string> history = {krelLogBinary(), "history", "--db", krels,
                                            station.config};
-  StartedCommand started = startCommand(fixedClockArgv({"-f", kNow}, history),
-                                        fixedClockEnv({"-f", kNow}, {"TZ=UTC"}), full);
-  CommandResult run = finishCommand(started);
+  CommandResult run = runUnderFaketime({"-f", kNow}, history, {"TZ=UTC"}, &full);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "krel-log history: cannot store in " + krels + ": disk I/O error\n");
   EXPECT_EQ(readFile(krels), bytes);

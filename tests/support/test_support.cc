@@ -297,8 +297,9 @@ std::string preloadClock(const std::vector<std::string>& clock) {
 }
 #endif
 
-}  // namespace
-
+// The command line and environment that run `program` under the clock of
+// the faketime arguments `clock`: the faketime wrapper's, or on a 32-bit
+// target with a 64-bit time_t the program itself with the preload.
 std::vector<std::string> fixedClockArgv(const std::vector<std::string>& clock,
                                         const std::vector<std::string>& program) {
   skipWithoutFixedClock();
@@ -325,16 +326,19 @@ std::vector<std::string> fixedClockEnv(const std::vector<std::string>& clock,
   return fixed;
 }
 
+}  // namespace
+
 CommandResult runUnderFaketime(const std::vector<std::string>& clock,
                                const std::vector<std::string>& program,
-                               const std::vector<std::string>& env) {
+                               const std::vector<std::string>& env, const ChildSetup* setup) {
   const std::vector<std::string> argv = fixedClockArgv(clock, program);
   const std::vector<std::string> fixed = fixedClockEnv(clock, env);
   // The wrapper (where it runs) will not start over a semaphore that a dead
   // wrapper of its process id left: the run is tried again under a new id.
   constexpr int kAttempts = 5;
   for (int attempt = 1;; ++attempt) {
-    CommandResult result = runCommand(argv, fixed);
+    StartedCommand started = spawn(argv, fixed, setup);
+    CommandResult result = collect(started, -1);
     const bool wrapperFailed = result.status != 0 && result.out.empty() &&
                                result.err.rfind("faketime: ", 0) == 0;
     if (!wrapperFailed || attempt == kAttempts) return result;

@@ -132,18 +132,11 @@ std::string sourceDir();
 // Where faketime cannot fix the clock (a build with
 // KREL_TEST_NO_FIXED_CLOCK) the test process exits with status 77 instead,
 // which CTest counts as a skipped test.
+// With `setup`, the program starts as startCommand sets it up.
 CommandResult runUnderFaketime(const std::vector<std::string>& clock,
                                const std::vector<std::string>& program,
-                               const std::vector<std::string>& env = {});
-
-// The command line and environment that run `program` under the clock of
-// the faketime arguments `clock`, as runUnderFaketime does (without its
-// retries), for startCommand: the faketime wrapper's, or on a 32-bit target
-// with a 64-bit time_t the program itself with the preload.
-std::vector<std::string> fixedClockArgv(const std::vector<std::string>& clock,
-                                        const std::vector<std::string>& program);
-std::vector<std::string> fixedClockEnv(const std::vector<std::string>& clock,
-                                       const std::vector<std::string>& env);
+                               const std::vector<std::string>& env = {},
+                               const ChildSetup* setup = nullptr);
 
 // A program started in the background as the child itself, under the
 // fixed clock of faketime's library (preloaded, FAKETIME "@now"; or of

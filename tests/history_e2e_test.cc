@@ -359,6 +359,42 @@ TEST(HistoryE2e, AKilledRunLeavesTheDatabaseBeforeOrAfterAndTwoRunsAtOnceLand) {
   EXPECT_TRUE(contents(both) == contents(whole));
 }
 
+// Two short runs that make one new database at the same moment, again and
+// again: each lands and the database holds both, wherever the second
+// meets the first (its first look, the switch to WAL, the lock).
+TEST(HistoryE2e, TwoRunsMakingOneNewDatabaseAtOnceBothLand) {
+  StationFiles station("STARTDAY 4\nENDDAY 1\nWORKTIME CM\nCRASH -1\n");
+  synthesize(station.log, 3000, 8);
+  const std::string halves[] = {station.dir.file("first.cfg"), station.dir.file("second.cfg")};
+  const char* const periods[] = {"STARTDAY 4\nENDDAY 2\n", "STARTDAY 2\nENDDAY 1\n"};
+  for (int i = 0; i < 2; ++i) {
+    writeFile(halves[i], "LOGFILE " + station.log + "\nSTATFILE " + station.report +
+                             "\nTEMPLATE " + station.templ + "\n" + periods[i] +
+                             "WORKTIME CM\nCRASH -1\n");
+  }
+  const std::string whole = station.dir.file("whole.db");
+  ASSERT_EQ(runTool({"history", "--db", whole, station.config}).status, 0);
+  const Contents want = contents(whole);
+  ASSERT_EQ(want.days.size(), 3u);
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string both = station.dir.file("both" + std::to_string(round) + ".db");
+    const std::string outputs[] = {station.dir.file("first.txt"), station.dir.file("second.txt")};
+    int pids[2];
+    for (int i = 0; i < 2; ++i) {
+      writeFile(outputs[i], "");
+      pids[i] = startUnderFakeClock({krelLogBinary(), "history", "--db", both, halves[i]},
+                                    outputs[i], kNow);
+      ASSERT_GT(pids[i], 0);
+    }
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(waitForProgram(pids[i]), 0);
+      EXPECT_EQ(readFile(outputs[i]), "");
+    }
+    EXPECT_TRUE(contents(both) == want);
+  }
+}
+
 // Each database that a run may not write: the message, status 1, and the
 // file's bytes as they were.
 TEST(HistoryE2e, ARefusedDatabaseIsLeftAsItWas) {

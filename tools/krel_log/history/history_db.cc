@@ -131,6 +131,35 @@ bool open(const char* command, const char* path, int flags, HistoryDb* db) {
   return true;
 }
 
+// Makes a new database a WAL one. The switch is a write within the
+// statement's own read, which SQLite does not let wait: where a second run
+// switches the same new file at the same moment, one of the two is told
+// SQLITE_BUSY at once. That one tries again, as the busy timeout would,
+// and then finds the file switched.
+bool switchToWal(const HistoryDb& db) {
+  constexpr int kPauseMilliseconds = 10;
+  for (int waited = 0;; waited += kPauseMilliseconds) {
+    if (runHistorySql(db, "PRAGMA journal_mode = WAL")) return true;
+    if ((sqlite3_errcode(db.handle) & 0xff) != SQLITE_BUSY || waited >= kHistoryBusyMilliseconds) {
+      return false;
+    }
+    sqlite3_sleep(kPauseMilliseconds);
+  }
+}
+
+// The first look, before the run's lock, in one read transaction: its
+// three questions see one commit, never the first half of another run's
+// new database and its second half.
+Kind firstLook(HistoryDb* db) {
+  if (!runHistorySql(*db, "BEGIN")) {
+    historyError(*db, false);
+    return Kind::kFailed;
+  }
+  const Kind kind = examine(db, true);
+  runHistorySql(*db, "ROLLBACK");
+  return kind;
+}
+
 std::string zoneName(const std::string& zone) {
   return zone.empty() ? std::string("the system's zone") : "the zone " + zone;
 }
@@ -142,12 +171,12 @@ bool beginHistoryUpdate(const char* command, const char* path, const HistoryStat
   if (!open(command, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, db)) return false;
   // A first look without a lock, so that a file that is not Krel's is
   // refused before anything is written; then again under the lock.
-  const Kind before = examine(db, true);
+  const Kind before = firstLook(db);
   if (before == Kind::kRefused || before == Kind::kFailed) {
     closeHistory(db);
     return false;
   }
-  if (before == Kind::kEmpty && !runHistorySql(*db, "PRAGMA journal_mode = WAL")) {
+  if (before == Kind::kEmpty && !switchToWal(*db)) {
     historyError(*db, false);
     closeHistory(db);
     return false;

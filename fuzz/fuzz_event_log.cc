@@ -78,7 +78,7 @@ void drawReport(FuzzRun& run) {
   char line[kTemplateLineSize];
   for (const char* text : kTemplateLines) {
     std::snprintf(line, sizeof line, "%s", text);
-    fuzzCheck(expandLine(run.report, line) == 0, text);
+    fuzzCheck(expandLine(run.report, line) == TagResult::kWritten, text);
   }
   std::fflush(run.report.out.stream);
   run.report.out.stream = nullptr;

@@ -320,7 +320,7 @@ class TotalGraphReport : public GraphReport {
 };
 
 TEST_F(TotalGraphReport, SumsTheMatchingNodes) {
-  ASSERT_EQ(tagTotalGraph(run.report, "2:450/*.*", nullptr), 0);
+  ASSERT_EQ(tagTotalGraph(run.report, "2:450/*.*", nullptr), TagResult::kWritten);
   const std::string hours = repeat(kTick + " ", 24);
   std::string merged = hours;
   merged[3] = '\xDD';
@@ -355,16 +355,16 @@ TEST_F(TotalGraphReport, LabelCell) {
       {nullptr, "2:451/*.0       "},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(tagTotalGraph(run.report, "2:451/*.0", c.label), 0);
+    ASSERT_EQ(tagTotalGraph(run.report, "2:451/*.0", c.label), TagResult::kWritten);
     EXPECT_EQ(take().substr(0, c.cell.size() + 1), c.cell + kTick);
   }
 }
 
 TEST_F(TotalGraphReport, NoMatchClearsTheTotals) {
-  ASSERT_EQ(tagTotalGraph(run.report, "*:*/*.*", "All"), 0);
+  ASSERT_EQ(tagTotalGraph(run.report, "*:*/*.*", "All"), TagResult::kWritten);
   EXPECT_EQ(run.report.patternCount, 3);
   take();
-  ASSERT_EQ(tagTotalGraph(run.report, "1:*/*.*", "Zone 1"), 0);
+  ASSERT_EQ(tagTotalGraph(run.report, "1:*/*.*", "Zone 1"), TagResult::kWritten);
   EXPECT_EQ(take(), "Zone 1          " + repeat(kTick + " ", 24));
   EXPECT_EQ(run.report.patternCount, 0);
   EXPECT_EQ(run.report.patternTotals.ins, 0);
@@ -375,13 +375,13 @@ TEST_F(TotalGraphReport, NoMatchClearsTheTotals) {
 }
 
 TEST_F(TotalGraphReport, InvalidPatternChangesNothing) {
-  ASSERT_EQ(tagTotalGraph(run.report, "2:450/*.*", nullptr), 0);
+  ASSERT_EQ(tagTotalGraph(run.report, "2:450/*.*", nullptr), TagResult::kWritten);
   take();
   const NodeStats* current = run.report.currentNode;
   const char* const patterns[] = {"2:450/*", "2:450/*.* ", nullptr};
   for (const char* pattern : patterns) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(tagTotalGraph(run.report, pattern, "label"), -1);
+    EXPECT_EQ(tagTotalGraph(run.report, pattern, "label"), TagResult::kFailed);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               std::string("\nERROR: Invalid address '") + (pattern ? pattern : "") +
                   "' in template");
@@ -396,7 +396,7 @@ TEST_F(TotalGraphReport, TagsInATemplateLine) {
   std::vector<char> line(kTemplateLineSize, '\0');
   const std::string text = "#TotalGraph,2:450/*.*,Net 450#|#NodeIns,Int,4#";
   std::copy(text.begin(), text.end(), line.begin());
-  ASSERT_EQ(expandLine(run.report, line.data()), 0);
+  ASSERT_EQ(expandLine(run.report, line.data()), TagResult::kWritten);
   const std::string out = take();
   EXPECT_EQ(out.substr(0, 16), "Net 450         ");
   EXPECT_EQ(out.substr(16 + 48), "|   7\n");

@@ -81,7 +81,7 @@ class LoopReport : public testing::Test {
   }
 
   // Expands `text` as one template line.
-  int expand(const std::string& text) {
+  TagResult expand(const std::string& text) {
     std::vector<char> line(text.begin(), text.end());
     line.resize(kTemplateLineSize, '\0');
     return expandLine(run.report, line.data());
@@ -195,7 +195,7 @@ TEST_F(LoopReport, AddressCellIsSixteenColumnsOrWider) {
 
 TEST_F(LoopReport, AllStarCycleVisitsEveryNodeInOrder) {
   addStationNodes();
-  ASSERT_EQ(tagNodeCycle(run.report, Rest(""), "*:*/*.*"), 0);
+  ASSERT_EQ(tagNodeCycle(run.report, Rest(""), "*:*/*.*"), TagResult::kWritten);
   EXPECT_EQ(report(),
             "1:1/1.0         \n"
             "2:450/10.0      \n"
@@ -211,8 +211,8 @@ TEST_F(LoopReport, AllStarCycleVisitsEveryNodeInOrder) {
 
 TEST_F(LoopReport, CycleLinePrefixAndNodeValues) {
   addStationNodes();
-  ASSERT_EQ(expand("Net: #NodeCycle,2:450/*.0#[#NodeIns,Int,3#]"), 0);
-  ASSERT_EQ(expand("end"), 0);
+  ASSERT_EQ(expand("Net: #NodeCycle,2:450/*.0#[#NodeIns,Int,3#]"), TagResult::kWritten);
+  ASSERT_EQ(expand("end"), TagResult::kWritten);
   // The text before the tag stands once, in front of the first node.
   EXPECT_EQ(report(),
             "Net: 2:450/10.0      [  2]\n"
@@ -226,16 +226,16 @@ TEST_F(LoopReport, CycleCountInsideTheLoopCountsNodesDone) {
   addStationNodes();
   // On the first node's line cycleCount is 0, so the conditional drops the
   // rest of that line, its line end included.
-  ASSERT_EQ(expand("#NodeCycle,2:450/*.0#[#NodeIns#]#IfCycleNodes# more"), 0);
+  ASSERT_EQ(expand("#NodeCycle,2:450/*.0#[#NodeIns#]#IfCycleNodes# more"), TagResult::kWritten);
   EXPECT_EQ(report(), "2:450/10.0      [2]2:450/20.0      [4] more\n");
 }
 
 TEST_F(LoopReport, CycleWithoutMatchLeavesNoLineEnd) {
   addStationNodes();
   run.report.currentNode = &run.counts.nodeTable[0];
-  ASSERT_EQ(expand("Points: #NodeCycle,9:*/*.*#never #NodeIns#"), 0);
-  ASSERT_EQ(expand("#NodeCycle,9:*/*.*#"), 0);
-  ASSERT_EQ(expand("next"), 0);
+  ASSERT_EQ(expand("Points: #NodeCycle,9:*/*.*#never #NodeIns#"), TagResult::kWritten);
+  ASSERT_EQ(expand("#NodeCycle,9:*/*.*#"), TagResult::kWritten);
+  ASSERT_EQ(expand("next"), TagResult::kWritten);
   EXPECT_EQ(report(), "Points: next\n");
   EXPECT_EQ(run.report.cycleCount, 0);
   EXPECT_EQ(run.report.currentNode, &run.counts.nodeTable[0]);
@@ -244,34 +244,34 @@ TEST_F(LoopReport, CycleWithoutMatchLeavesNoLineEnd) {
 TEST_F(LoopReport, IfCycleNodesFollowsTheLastCycle) {
   addStationNodes();
   run.report.cycleCount = 0;
-  ASSERT_EQ(expand("#IfCycleNodes#before any cycle"), 0);
-  ASSERT_EQ(expand("#NodeCycle,3:*/*.*#"), 0);
-  ASSERT_EQ(expand("#IfCycleNodes#after a match"), 0);
-  ASSERT_EQ(expand("#NodeCycle,4:*/*.*#"), 0);
-  ASSERT_EQ(expand("#IfCycleNodes#after no match"), 0);
-  ASSERT_EQ(expand("x #IfCycleNodes#dropped"), 0);
-  ASSERT_EQ(expand("y"), 0);
+  ASSERT_EQ(expand("#IfCycleNodes#before any cycle"), TagResult::kWritten);
+  ASSERT_EQ(expand("#NodeCycle,3:*/*.*#"), TagResult::kWritten);
+  ASSERT_EQ(expand("#IfCycleNodes#after a match"), TagResult::kWritten);
+  ASSERT_EQ(expand("#NodeCycle,4:*/*.*#"), TagResult::kWritten);
+  ASSERT_EQ(expand("#IfCycleNodes#after no match"), TagResult::kWritten);
+  ASSERT_EQ(expand("x #IfCycleNodes#dropped"), TagResult::kWritten);
+  ASSERT_EQ(expand("y"), TagResult::kWritten);
   EXPECT_EQ(report(), "3:7/7.0         \nafter a match\nx y\n");
 }
 
 TEST_F(LoopReport, ConditionalsWithNothingAfterThem) {
   addStationNodes();
   run.report.cycleCount = 1;
-  ASSERT_EQ(expand("#IfNodes#"), 0);
-  ASSERT_EQ(expand("#IfCycleNodes#"), 0);
+  ASSERT_EQ(expand("#IfNodes#"), TagResult::kWritten);
+  ASSERT_EQ(expand("#IfCycleNodes#"), TagResult::kWritten);
   run.report.cycleCount = 0;
-  ASSERT_EQ(expand("#IfCycleNodes#"), 0);
+  ASSERT_EQ(expand("#IfCycleNodes#"), TagResult::kWritten);
   run.counts.nodeCount = 0;
-  ASSERT_EQ(expand("#IfNodes#"), 0);
-  ASSERT_EQ(expand("Nodes: #IfNodes#found"), 0);
-  ASSERT_EQ(expand("!"), 0);
+  ASSERT_EQ(expand("#IfNodes#"), TagResult::kWritten);
+  ASSERT_EQ(expand("Nodes: #IfNodes#found"), TagResult::kWritten);
+  ASSERT_EQ(expand("!"), TagResult::kWritten);
   EXPECT_EQ(report(), "\n\nNodes: !\n");
 }
 
 TEST_F(LoopReport, IfNodesKeepsItsLine) {
   addStationNodes();
-  ASSERT_EQ(expand("Nodes: #IfNodes#found #NodeCycle,1:*/*.*#"), 0);
-  ASSERT_EQ(expand("done"), 0);
+  ASSERT_EQ(expand("Nodes: #IfNodes#found #NodeCycle,1:*/*.*#"), TagResult::kWritten);
+  ASSERT_EQ(expand("done"), TagResult::kWritten);
   EXPECT_EQ(report(), "Nodes: found 1:1/1.0         \ndone\n");
 }
 
@@ -288,13 +288,13 @@ TEST_F(LoopReport, InvalidPatternIsReportedWhole) {
   for (const char* pattern : patterns) {
     run.report.cycleCount = 5;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(tagNodeCycle(run.report, Rest("rest"), pattern), -1);
+    EXPECT_EQ(tagNodeCycle(run.report, Rest("rest"), pattern), TagResult::kFailed);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               std::string("\nERROR: Invalid address '") + pattern + "' in template");
     EXPECT_EQ(run.report.cycleCount, 0);
   }
   testing::internal::CaptureStdout();
-  EXPECT_EQ(tagNodeCycle(run.report, Rest(""), nullptr), -1);
+  EXPECT_EQ(tagNodeCycle(run.report, Rest(""), nullptr), TagResult::kFailed);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nERROR: Invalid address '' in template");
   EXPECT_EQ(report(), "");
@@ -304,7 +304,7 @@ TEST_F(LoopReport, InvalidPatternIsReportedWhole) {
 TEST_F(LoopReport, FailureInsideTheRemainderStopsTheLoop) {
   addStationNodes();
   testing::internal::CaptureStdout();
-  EXPECT_EQ(tagNodeCycle(run.report, Rest(" #NodeIns,Hours#"), "2:*/*.*"), -1);
+  EXPECT_EQ(tagNodeCycle(run.report, Rest(" #NodeIns,Hours#"), "2:*/*.*"), TagResult::kFailed);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown type modifier 'Hours'");
   EXPECT_EQ(report(), "2:450/10.0       ");
   EXPECT_EQ(run.report.cycleCount, 0);
@@ -354,7 +354,7 @@ TEST_F(LoopReport, NodeLinesReadOnceMatchLinesExpandedAfresh) {
     const std::string before = report();
     run.report.suppressNewline = false;
     testing::internal::CaptureStdout();
-    const int result = tagNodeCycle(run.report, Rest(text), "2:*/*.*");
+    const TagResult result = tagNodeCycle(run.report, Rest(text), "2:*/*.*");
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string got = report().substr(before.size());
     const int32_t cycles = run.report.cycleCount;
@@ -363,7 +363,7 @@ TEST_F(LoopReport, NodeLinesReadOnceMatchLinesExpandedAfresh) {
     run.report.suppressNewline = false;
     run.report.cycleCount = 0;
     testing::internal::CaptureStdout();
-    int expected = 0;
+    TagResult expected = TagResult::kWritten;
     for (const NodeStats& record : run.counts.nodeTable) {
       if (nodeAddress(record).zone != 2) continue;
       writeAddressCell(run.report, record);
@@ -371,10 +371,10 @@ TEST_F(LoopReport, NodeLinesReadOnceMatchLinesExpandedAfresh) {
       char copy[kTemplateLineSize] = "";
       std::strcpy(copy, text);
       ++run.report.cycleDepth;
-      const int expanded = expandLine(run.report, copy);
+      const TagResult expanded = expandLine(run.report, copy);
       --run.report.cycleDepth;
-      if (expanded != 0) {
-        expected = -1;
+      if (expanded == TagResult::kFailed) {
+        expected = TagResult::kFailed;
         break;
       }
       ++run.report.cycleCount;
@@ -389,13 +389,13 @@ TEST_F(LoopReport, NodeLinesReadOnceMatchLinesExpandedAfresh) {
 TEST_F(LoopReport, PeriodDatesAndTimes) {
   run.settings.periodStart = utc(1999, 3, 5, 0, 0);
   run.settings.periodEnd = utc(2026, 12, 21, 23, 59) + 59;
-  EXPECT_EQ(tagStartDate(run.report), 0);
+  tagStartDate(run.report);
   reportWrite(run.report, " ", 1);
-  EXPECT_EQ(tagStartTime(run.report), 0);
+  tagStartTime(run.report);
   reportWrite(run.report, " - ", 3);
-  EXPECT_EQ(tagEndDate(run.report), 0);
+  tagEndDate(run.report);
   reportWrite(run.report, " ", 1);
-  EXPECT_EQ(tagEndTime(run.report), 0);
+  tagEndTime(run.report);
   EXPECT_EQ(report(), "5 Mar 1999 00:00 - 21 Dec 2026 23:59");
 }
 
@@ -403,7 +403,7 @@ TEST_F(LoopReport, DateTagsInATemplateLine) {
   addStationNodes();
   run.settings.periodStart = utc(2026, 1, 9, 8, 5);
   run.settings.periodEnd = utc(2026, 10, 15, 17, 30);
-  ASSERT_EQ(expand("From #StartDate,x,y# #StartTime# to #EndDate# #EndTime#."), 0);
+  ASSERT_EQ(expand("From #StartDate,x,y# #StartTime# to #EndDate# #EndTime#."), TagResult::kWritten);
   EXPECT_EQ(report(), "From 9 Jan 2026 08:05 to 15 Oct 2026 17:30.\n");
 }
 

@@ -230,7 +230,7 @@ void prepareRun(TestRun& run) {
   run.counts.dialCount = 152;
 }
 
-Outcome capture(const std::function<int(TestRun&)>& call) {
+Outcome capture(const std::function<TagResult(TestRun&)>& call) {
   TestRun run;
   prepareRun(run);
   char* data = nullptr;
@@ -238,7 +238,7 @@ Outcome capture(const std::function<int(TestRun&)>& call) {
   run.report.out.stream = open_memstream(&data, &size);
   Outcome outcome;
   testing::internal::CaptureStdout();
-  outcome.failed = call(run) != 0;
+  outcome.failed = call(run) == TagResult::kFailed;
   outcome.out = testing::internal::GetCapturedStdout();
   flushReport(run.report);
   std::fclose(run.report.out.stream);
@@ -250,7 +250,7 @@ Outcome capture(const std::function<int(TestRun&)>& call) {
 }
 
 TEST_F(TemplateTest, TagNamesSelectTheirHandlerByPrefixWithoutCase) {
-  using Call = std::function<int(TestRun&, const LineRest&)>;
+  using Call = std::function<TagResult(TestRun&, const LineRest&)>;
   struct DispatchCase {
     std::string line;
     std::string remainder;  // what the handler receives, for those that take it
@@ -261,67 +261,67 @@ TEST_F(TemplateTest, TagNamesSelectTheirHandlerByPrefixWithoutCase) {
       {"#scale#", "",
        [](TestRun& r, const LineRest&) {
          tagScale(r.report);
-         return 0;
+         return TagResult::kWritten;
        },
        false},
       {"#SCALE#", "",
        [](TestRun& r, const LineRest&) {
          tagScale(r.report);
-         return 0;
+         return TagResult::kWritten;
        },
        false},
       {"#Scales#", "",
        [](TestRun& r, const LineRest&) {
          tagScale(r.report);
-         return 0;
+         return TagResult::kWritten;
        },
        false},
       {"#timelineX,a,b#", "",
        [](TestRun& r, const LineRest&) {
          tagTimeLine(r.report);
-         return 0;
+         return TagResult::kWritten;
        },
        false},
       {"#Line,1,2,3#", "",
        [](TestRun& r, const LineRest&) {
          tagLine(r.report);
-         return 0;
+         return TagResult::kWritten;
        },
        false},
       {"#LineXY#", "",
        [](TestRun& r, const LineRest&) {
          tagLine(r.report);
-         return 0;
+         return TagResult::kWritten;
        },
        false},
       {"#BusyGraph#", "",
        [](TestRun& r, const LineRest&) {
          tagBusyGraph(r.report, nullptr, nullptr);
-         return 0;
+         return TagResult::kWritten;
        },
        false},
       {"#busygraph,1234567,Cap,tion#", "",
        [](TestRun& r, const LineRest&) {
          tagBusyGraph(r.report, "1234567", "Cap,tion");
-         return 0;
+         return TagResult::kWritten;
        },
        false},
       {"#BusyGraph,,Caption#", "",
        [](TestRun& r, const LineRest&) {
          tagBusyGraph(r.report, "", "Caption");
-         return 0;
+         return TagResult::kWritten;
        },
        false},
       {"#NODEGRAPH#", "",
        [](TestRun& r, const LineRest&) {
          tagNodeGraph(r.report);
-         return 0;
+         return TagResult::kWritten;
        },
        false},
       {"#BadGraphs#", "",
        [](TestRun& r, const LineRest&) {
          tagBadGraph(r.report);
-         return 0;
+         return TagResult::kWritten;
        },
        false},
       {"#TotalGraph,2:*/*.*,All nodes,x#", "",
@@ -347,12 +347,24 @@ TEST_F(TemplateTest, TagNamesSelectTheirHandlerByPrefixWithoutCase) {
        [](TestRun& r, const LineRest& rest) { return tagIfNodes(r.report, rest); }, true},
       {"#IfCycleNodes#x", "x",
        [](TestRun& r, const LineRest& rest) { return tagIfCycleNodes(r.report, rest); }, true},
-      {"#StartDate#", "", [](TestRun& r, const LineRest&) { return tagStartDate(r.report); },
+      {"#StartDate#", "", [](TestRun& r, const LineRest&) {
+         tagStartDate(r.report);
+         return TagResult::kWritten;
+       },
        false},
-      {"#starttime#", "", [](TestRun& r, const LineRest&) { return tagStartTime(r.report); },
+      {"#starttime#", "", [](TestRun& r, const LineRest&) {
+         tagStartTime(r.report);
+         return TagResult::kWritten;
+       },
        false},
-      {"#EndDates#", "", [](TestRun& r, const LineRest&) { return tagEndDate(r.report); }, false},
-      {"#ENDTIME,1#", "", [](TestRun& r, const LineRest&) { return tagEndTime(r.report); }, false},
+      {"#EndDates#", "", [](TestRun& r, const LineRest&) {
+         tagEndDate(r.report);
+         return TagResult::kWritten;
+       }, false},
+      {"#ENDTIME,1#", "", [](TestRun& r, const LineRest&) {
+         tagEndTime(r.report);
+         return TagResult::kWritten;
+       }, false},
   };
   for (const DispatchCase& c : cases) {
     SCOPED_TRACE(c.line);

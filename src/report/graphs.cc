@@ -188,11 +188,11 @@ void tagNodeGraph(ReportContext& report) {
 
 void tagBadGraph(ReportContext& report) { drawSlotLine(report, report.counts.badLine.get()); }
 
-int tagTotalGraph(ReportContext& report, const char* pattern, const char* label) {
+TagResult tagTotalGraph(ReportContext& report, const char* pattern, const char* label) {
   AddressPattern parsed;
   if (!parseAddressPattern(pattern, &parsed)) {
     printInvalidAddress(report.messages, pattern);
-    return -1;
+    return TagResult::kFailed;
   }
 
   report.patternCount = 0;
@@ -216,5 +216,5 @@ int tagTotalGraph(ReportContext& report, const char* pattern, const char* label)
   report.currentNode = &report.patternTotals;
   tagNodeGraph(report);
   report.patternTotals.line.reset();
-  return 0;
+  return TagResult::kWritten;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "report/report_context.h"
+#include "report/template_line.h"
 
 constexpr int kMaxGraphColumns = 58;
 
@@ -39,6 +40,6 @@ void tagNodeGraph(ReportContext& report);
 void tagBadGraph(ReportContext& report);
 // Sums the nodes matching `pattern` into patternTotals, writes the label
 // cell (the pattern when `label` is null) and their merged line; leaves
-// currentNode on patternTotals, whose line is released again. Returns 0, or
-// -1 after printing "Invalid address" with nothing written.
-int tagTotalGraph(ReportContext& report, const char* pattern, const char* label);
+// currentNode on patternTotals, whose line is released again. kFailed after
+// printing "Invalid address" with nothing written.
+TagResult tagTotalGraph(ReportContext& report, const char* pattern, const char* label);

@@ -16,13 +16,13 @@ const char* const monthNames[13] = {"???", "Jan", "Feb", "Mar", "Apr",
 namespace {
 
 // The rest of the line is taken over: nothing more is written for it.
-int consumeRest(ReportContext& report) {
+TagResult consumeRest(ReportContext& report) {
   report.suppressNewline = true;
-  return 0;
+  return TagResult::kWritten;
 }
 
-int expandIf(ReportContext& report, const LineRest& rest, int32_t count) {
-  if (count != 0 && expandRest(report, rest) != 0) return -1;
+TagResult expandIf(ReportContext& report, const LineRest& rest, int32_t count) {
+  if (count != 0 && expandRest(report, rest) == TagResult::kFailed) return TagResult::kFailed;
   return consumeRest(report);
 }
 
@@ -42,7 +42,7 @@ void writeTime(ReportContext& report, Moment moment) {
 // Node lines that nested NodeCycle tags may write in one report.
 constexpr int64_t kNestedCycleLineBudget = int64_t{4} * kNodeLimit;
 
-int tagNodeCycle(ReportContext& report, const LineRest& rest, const char* pattern) {
+TagResult tagNodeCycle(ReportContext& report, const LineRest& rest, const char* pattern) {
   // Loops inside loops multiply: d of them on one line write nodeCount^d
   // lines. They work as any tag does, up to a budget of nested node lines
   // for the whole report; a loop that is not nested has no budget.
@@ -50,7 +50,7 @@ int tagNodeCycle(ReportContext& report, const LineRest& rest, const char* patter
   AddressPattern parsed;
   if (!parseAddressPattern(pattern, &parsed)) {
     printInvalidAddress(report.messages, pattern);
-    return -1;
+    return TagResult::kFailed;
   }
 
   // The rest was cut apart once with the line: every node writes the same
@@ -64,41 +64,37 @@ int tagNodeCycle(ReportContext& report, const LineRest& rest, const char* patter
     report.currentNode = &record;
     if (report.cycleDepth > 0 && ++report.nestedCycleLines > kNestedCycleLineBudget) {
       printMessage(report.messages, message::kTooManyCycleLines);
-      return -1;
+      return TagResult::kFailed;
     }
     ++report.cycleDepth;
-    const int expanded = expandRest(report, rest);
+    const TagResult expanded = expandRest(report, rest);
     --report.cycleDepth;
-    if (expanded != 0) return -1;
+    if (expanded == TagResult::kFailed) return TagResult::kFailed;
     ++report.cycleCount;
   }
   return consumeRest(report);
 }
 
-int tagIfNodes(ReportContext& report, const LineRest& rest) {
+TagResult tagIfNodes(ReportContext& report, const LineRest& rest) {
   return expandIf(report, rest, report.counts.nodeCount);
 }
 
-int tagIfCycleNodes(ReportContext& report, const LineRest& rest) {
+TagResult tagIfCycleNodes(ReportContext& report, const LineRest& rest) {
   return expandIf(report, rest, report.cycleCount);
 }
 
-int tagStartDate(ReportContext& report) {
+void tagStartDate(ReportContext& report) {
   writeDate(report, report.settings.periodStart);
-  return 0;
 }
 
-int tagStartTime(ReportContext& report) {
+void tagStartTime(ReportContext& report) {
   writeTime(report, report.settings.periodStart);
-  return 0;
 }
 
-int tagEndDate(ReportContext& report) {
+void tagEndDate(ReportContext& report) {
   writeDate(report, report.settings.periodEnd);
-  return 0;
 }
 
-int tagEndTime(ReportContext& report) {
+void tagEndTime(ReportContext& report) {
   writeTime(report, report.settings.periodEnd);
-  return 0;
 }

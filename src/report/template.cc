@@ -90,7 +90,7 @@ ReportStatus writeReport(ReportContext& report) {
     if (!more) break;
     trimRight(reader.line);
     compileLine(reader.line, *line);
-    if (expandRest(report, LineRest{line.get(), 0}) != 0) {
+    if (expandRest(report, LineRest{line.get(), 0}) == TagResult::kFailed) {
       std::fclose(templ);
       printMessage(report.messages, message::kAtLine, reader.number);
       if (isUtf8Text(utf8, false)) warnUtf8Template(report.messages, templatePath);

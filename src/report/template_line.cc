@@ -13,54 +13,61 @@
 namespace {
 
 // Adapters from the tag text to the handlers; unused arguments are ignored.
-int handleScale(ReportContext& report, const LineRest&, const char*, const char*) {
+TagResult handleScale(ReportContext& report, const LineRest&, const char*, const char*) {
   tagScale(report);
-  return 0;
+  return TagResult::kWritten;
 }
-int handleTimeLine(ReportContext& report, const LineRest&, const char*, const char*) {
+TagResult handleTimeLine(ReportContext& report, const LineRest&, const char*, const char*) {
   tagTimeLine(report);
-  return 0;
+  return TagResult::kWritten;
 }
-int handleLine(ReportContext& report, const LineRest&, const char*, const char*) {
+TagResult handleLine(ReportContext& report, const LineRest&, const char*, const char*) {
   tagLine(report);
-  return 0;
+  return TagResult::kWritten;
 }
-int handleBusyGraph(ReportContext& report, const LineRest&, const char* first, const char* second) {
+TagResult handleBusyGraph(ReportContext& report, const LineRest&, const char* first,
+                          const char* second) {
   tagBusyGraph(report, first, second);
-  return 0;
+  return TagResult::kWritten;
 }
-int handleNodeGraph(ReportContext& report, const LineRest&, const char*, const char*) {
+TagResult handleNodeGraph(ReportContext& report, const LineRest&, const char*, const char*) {
   tagNodeGraph(report);
-  return 0;
+  return TagResult::kWritten;
 }
-int handleBadGraph(ReportContext& report, const LineRest&, const char*, const char*) {
+TagResult handleBadGraph(ReportContext& report, const LineRest&, const char*, const char*) {
   tagBadGraph(report);
-  return 0;
+  return TagResult::kWritten;
 }
-int handleTotalGraph(ReportContext& report, const LineRest&, const char* first,
-                     const char* second) {
+TagResult handleTotalGraph(ReportContext& report, const LineRest&, const char* first,
+                           const char* second) {
   return tagTotalGraph(report, first, second);
 }
-int handleNodeCycle(ReportContext& report, const LineRest& rest, const char* first, const char*) {
+TagResult handleNodeCycle(ReportContext& report, const LineRest& rest, const char* first,
+                          const char*) {
   return tagNodeCycle(report, rest, first);
 }
-int handleIfNodes(ReportContext& report, const LineRest& rest, const char*, const char*) {
+TagResult handleIfNodes(ReportContext& report, const LineRest& rest, const char*, const char*) {
   return tagIfNodes(report, rest);
 }
-int handleIfCycleNodes(ReportContext& report, const LineRest& rest, const char*, const char*) {
+TagResult handleIfCycleNodes(ReportContext& report, const LineRest& rest, const char*,
+                             const char*) {
   return tagIfCycleNodes(report, rest);
 }
-int handleStartDate(ReportContext& report, const LineRest&, const char*, const char*) {
-  return tagStartDate(report);
+TagResult handleStartDate(ReportContext& report, const LineRest&, const char*, const char*) {
+  tagStartDate(report);
+  return TagResult::kWritten;
 }
-int handleStartTime(ReportContext& report, const LineRest&, const char*, const char*) {
-  return tagStartTime(report);
+TagResult handleStartTime(ReportContext& report, const LineRest&, const char*, const char*) {
+  tagStartTime(report);
+  return TagResult::kWritten;
 }
-int handleEndDate(ReportContext& report, const LineRest&, const char*, const char*) {
-  return tagEndDate(report);
+TagResult handleEndDate(ReportContext& report, const LineRest&, const char*, const char*) {
+  tagEndDate(report);
+  return TagResult::kWritten;
 }
-int handleEndTime(ReportContext& report, const LineRest&, const char*, const char*) {
-  return tagEndTime(report);
+TagResult handleEndTime(ReportContext& report, const LineRest&, const char*, const char*) {
+  tagEndTime(report);
+  return TagResult::kWritten;
 }
 
 struct TagKeyword {
@@ -156,27 +163,29 @@ void compileLine(const char* text, CompiledLine& line) {
   }
 }
 
-int expandRest(ReportContext& report, const LineRest& rest) {
+TagResult expandRest(ReportContext& report, const LineRest& rest) {
   const CompiledLine& line = *rest.line;
   for (int i = rest.first; i < line.count; ++i) {
     const CompiledLine::Piece& piece = line.pieces[i];
     if (piece.kind == CompiledLine::Piece::kEnd) {
       endTemplateLine(report, piece.text, piece.length);
-      return 0;
+      return TagResult::kWritten;
     }
     reportWrite(report, piece.text, piece.length);
     switch (piece.kind) {
       case CompiledLine::Piece::kUnmatched:
         printMessage(report.messages, message::kNoMatchedBrace);
-        return -1;
+        return TagResult::kFailed;
       case CompiledLine::Piece::kTag:
-        if (piece.handler(report, LineRest{&line, i + 1}, piece.first, piece.second) != 0)
-          return -1;
+        if (piece.handler(report, LineRest{&line, i + 1}, piece.first, piece.second) ==
+            TagResult::kFailed) {
+          return TagResult::kFailed;
+        }
         if (piece.takesRest) {
           // The handler wrote the rest, or dropped it, and set
           // suppressNewline: the line ends with nothing more.
           endTemplateLine(report, "", 0);
-          return 0;
+          return TagResult::kWritten;
         }
         break;
       default:
@@ -185,12 +194,12 @@ int expandRest(ReportContext& report, const LineRest& rest) {
         if ((piece.compiled ? writeCompiledValue(report, piece.value)
                             : evaluateField(report, piece.name, piece.first, piece.second)) !=
             ValueResult::kWritten) {
-          return -1;
+          return TagResult::kFailed;
         }
         break;
     }
   }
-  return 0;
+  return TagResult::kWritten;
 }
 
 void endTemplateLine(ReportContext& report, const char* text, size_t length) {

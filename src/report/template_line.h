@@ -22,11 +22,16 @@ struct LineRest {
   int first = 0;
 };
 
+// What a tag, or the rest of a line, came to.
+enum class TagResult {
+  kWritten,  // its text is in the report
+  kFailed,   // its message is printed; the report goes no further
+};
+
 // The handler of a tag keyword, with the tag's arguments after its first
-// and second comma (null where there is none). Returns 0, or -1 after
-// printing its message.
-using TagHandler = int (*)(ReportContext& report, const LineRest& rest, const char* first,
-                           const char* second);
+// and second comma (null where there is none).
+using TagHandler = TagResult (*)(ReportContext& report, const LineRest& rest, const char* first,
+                                 const char* second);
 
 struct CompiledLine {
   struct Piece {
@@ -61,9 +66,9 @@ void compileLine(const char* text, CompiledLine& line);
 // Writes the pieces of the rest into the report: each text, then its tag,
 // up to the line's end and its line feed (endTemplateLine), or a tag that
 // takes over the rest. A text before a tag is written even if the tag then
-// fails. Returns 0, or -1 after the failing tag printed its message ("\nERROR:
-// No matched brace in template" for a '#' that nothing closes).
-int expandRest(ReportContext& report, const LineRest& rest);
+// fails. kFailed after the failing tag printed its message ("\nERROR: No
+// matched brace in template" for a '#' that nothing closes).
+TagResult expandRest(ReportContext& report, const LineRest& rest);
 
 // The last text of a template line and its line end, unless a tag took
 // the rest of the line over (suppressNewline, which is cleared).

@@ -4,7 +4,7 @@
 
 #include "report/template_line.h"
 
-int expandLine(ReportContext& report, const char* line) {
+TagResult expandLine(ReportContext& report, const char* line) {
   auto compiled = std::make_unique<CompiledLine>();
   compileLine(line, *compiled);
   return expandRest(report, LineRest{compiled.get(), 0});

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "report/report_context.h"
+#include "report/template_line.h"
 
 // compileLine and expandRest (report/template_line.h) of the whole line.
-// Returns 0, or -1 after the failing tag printed its message.
-int expandLine(ReportContext& report, const char* line);
+// kFailed after the failing tag printed its message.
+TagResult expandLine(ReportContext& report, const char* line);

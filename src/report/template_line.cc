@@ -13,29 +13,15 @@
 namespace {
 
 // Adapters from the tag text to the handlers; unused arguments are ignored.
-TagResult handleScale(ReportContext& report, const LineRest&, const char*, const char*) {
-  tagScale(report);
-  return TagResult::kWritten;
-}
-TagResult handleTimeLine(ReportContext& report, const LineRest&, const char*, const char*) {
-  tagTimeLine(report);
-  return TagResult::kWritten;
-}
-TagResult handleLine(ReportContext& report, const LineRest&, const char*, const char*) {
-  tagLine(report);
+// A tag that takes no argument and cannot fail:
+template <void (*kTag)(ReportContext&)>
+TagResult handleWriting(ReportContext& report, const LineRest&, const char*, const char*) {
+  kTag(report);
   return TagResult::kWritten;
 }
 TagResult handleBusyGraph(ReportContext& report, const LineRest&, const char* first,
                           const char* second) {
   tagBusyGraph(report, first, second);
-  return TagResult::kWritten;
-}
-TagResult handleNodeGraph(ReportContext& report, const LineRest&, const char*, const char*) {
-  tagNodeGraph(report);
-  return TagResult::kWritten;
-}
-TagResult handleBadGraph(ReportContext& report, const LineRest&, const char*, const char*) {
-  tagBadGraph(report);
   return TagResult::kWritten;
 }
 TagResult handleTotalGraph(ReportContext& report, const LineRest&, const char* first,
@@ -53,22 +39,6 @@ TagResult handleIfCycleNodes(ReportContext& report, const LineRest& rest, const 
                              const char*) {
   return tagIfCycleNodes(report, rest);
 }
-TagResult handleStartDate(ReportContext& report, const LineRest&, const char*, const char*) {
-  tagStartDate(report);
-  return TagResult::kWritten;
-}
-TagResult handleStartTime(ReportContext& report, const LineRest&, const char*, const char*) {
-  tagStartTime(report);
-  return TagResult::kWritten;
-}
-TagResult handleEndDate(ReportContext& report, const LineRest&, const char*, const char*) {
-  tagEndDate(report);
-  return TagResult::kWritten;
-}
-TagResult handleEndTime(ReportContext& report, const LineRest&, const char*, const char*) {
-  tagEndTime(report);
-  return TagResult::kWritten;
-}
 
 struct TagKeyword {
   std::string_view name;
@@ -78,20 +48,20 @@ struct TagKeyword {
 
 // Tried in this order; a name selects the first keyword it begins with.
 constexpr TagKeyword kTagKeywords[] = {
-    {"Scale", handleScale, false},
-    {"TimeLine", handleTimeLine, false},
-    {"Line", handleLine, false},
+    {"Scale", handleWriting<tagScale>, false},
+    {"TimeLine", handleWriting<tagTimeLine>, false},
+    {"Line", handleWriting<tagLine>, false},
     {"BusyGraph", handleBusyGraph, false},
-    {"NodeGraph", handleNodeGraph, false},
-    {"BadGraph", handleBadGraph, false},
+    {"NodeGraph", handleWriting<tagNodeGraph>, false},
+    {"BadGraph", handleWriting<tagBadGraph>, false},
     {"TotalGraph", handleTotalGraph, false},
     {"NodeCycle", handleNodeCycle, true},
     {"IfNodes", handleIfNodes, true},
     {"IfCycleNodes", handleIfCycleNodes, true},
-    {"StartDate", handleStartDate, false},
-    {"StartTime", handleStartTime, false},
-    {"EndDate", handleEndDate, false},
-    {"EndTime", handleEndTime, false},
+    {"StartDate", handleWriting<tagStartDate>, false},
+    {"StartTime", handleWriting<tagStartTime>, false},
+    {"EndDate", handleWriting<tagEndDate>, false},
+    {"EndTime", handleWriting<tagEndTime>, false},
 };
 
 // The keyword that a tag name selects, or null for a value.

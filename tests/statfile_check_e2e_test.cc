@@ -87,28 +87,35 @@ TEST(StatFileCheck, AnInputAsStatFileIsRefusedAndNothingChanges) {
 }
 
 // What is not a regular file cannot be opened as the report: the run reads
-// the log and ends as for any report that cannot be opened, and nothing
-// is written to it (a FIFO is not opened, so the run does not wait).
+// the log and ends as for any report that cannot be opened, says on
+// standard error what STATFILE is, and nothing is written to it (a FIFO is
+// not opened, so the run does not wait). No file has the empty name: an
+// empty STATFILE is one that cannot be opened, and no temporary is made
+// for it in the folder krel runs in.
 TEST(StatFileCheck, AStatFileThatIsNoRegularFileCannotBeOpened) {
   struct Case {
     const char* name;
     std::string (*make)(const StationFiles& f);
+    const char* reason;
   };
   const Case cases[] = {
       {"a folder", [](const StationFiles& f) {
          EXPECT_EQ(mkdir(f.dir.file("folder").c_str(), 0700), 0);
          return f.dir.file("folder");
-       }},
+       }, "Is a directory"},
       {"a FIFO", [](const StationFiles& f) {
          EXPECT_EQ(mkfifo(f.dir.file("fifo").c_str(), 0600), 0);
          return f.dir.file("fifo");
-       }},
+       }, "it is a FIFO"},
       {"a symlink to a FIFO", [](const StationFiles& f) {
          EXPECT_EQ(mkfifo(f.dir.file("fifo").c_str(), 0600), 0);
          EXPECT_EQ(symlink("fifo", f.dir.file("link").c_str()), 0);
          return f.dir.file("link");
-       }},
-      {"a device", [](const StationFiles&) { return std::string("/dev/null"); }},
+       }, "it is a FIFO"},
+      {"a device", [](const StationFiles&) { return std::string("/dev/null"); },
+       "it is a character device"},
+      {"an empty path", [](const StationFiles&) { return std::string(); },
+       "No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,9 +123,19 @@ TEST(StatFileCheck, AStatFileThatIsNoRegularFileCannotBeOpened) {
     const std::string stat = c.make(station.files);
     station.useStatFile(stat);
     const auto before = folderSnapshot(station.files.dir.path());
-    CommandResult r = runKrel({station.files.config});
+    // Run in the station's folder, where a temporary for an empty name
+    // would be made.
+    CommandResult r = runUnderFaketime(
+        {"-f", "2026-12-22 12:00:00"},
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\"", station.files.dir.path(),
+         krelBinary(), station.files.config},
+        {"TZ=UTC"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string(kBanner) + "\nERROR: Can not open statfile " + stat + "\n");
+    // After the note that the one-day log holds few of the period's days.
+    const std::string note = "krel: cannot open STATFILE " + stat + ": " + c.reason + "\n";
+    EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), note.size())), note) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
     EXPECT_EQ(folderSnapshot(station.files.dir.path()), before);
   }
 }

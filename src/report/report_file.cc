@@ -4,17 +4,52 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+
+#include "run/input_file.h"
 
 namespace {
 
 bool inPlace(const ReportFile& report) { return report.pending.temp.empty(); }
+
+// Refuses an existing STATFILE that is not a regular file: false, with
+// errno or refusedKind saying what it is.
+bool refuseKind(mode_t mode, ReportFile* report) {
+  if (S_ISDIR(mode)) {
+    errno = EISDIR;
+  } else if ((report->refusedKind = deviceKind(mode)) == nullptr) {
+    report->refusedKind = S_ISFIFO(mode)   ? "a FIFO"
+                          : S_ISSOCK(mode) ? "a socket"
+                                           : "not a regular file";
+  }
+  return false;
+}
+
+// Whether what `fd` opened is a regular file, as `info` then holds; if not,
+// `fd` is closed and the reason set as refuseKind sets it.
+bool stillRegular(int fd, struct stat* info, ReportFile* report) {
+  if (fstat(fd, info) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return false;
+  }
+  if (S_ISREG(info->st_mode)) return true;
+  close(fd);
+  return refuseKind(info->st_mode, report);
+}
 
 }  // namespace
 
 bool openReportFile(const std::string& path, ReportFile* report) {
   *report = ReportFile{};
   report->path = path;
+  // No file has the empty name; its folder would be the current one.
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   std::string target = path;
 
   // What the report replaces: a link stays, the file it points to is
@@ -38,13 +73,10 @@ bool openReportFile(const std::string& path, ReportFile* report) {
   mode_t mode = 0;
   bool exists = false;
   if (stat(path.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode)) return false;
+    if (!S_ISREG(info.st_mode)) return refuseKind(info.st_mode, report);
     fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      close(fd);
-      return false;
-    }
+    if (!stillRegular(fd, &info, report)) return false;
     exists = true;
     mode = info.st_mode & 07777;
     // Other names of the file would keep the old report.
@@ -79,8 +111,11 @@ bool openReportFile(const std::string& path, ReportFile* report) {
   if (fd < 0) fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   // Looked at again: something else may stand there since.
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(fd, 0) != 0) {
+  if (!stillRegular(fd, &info, report)) return false;
+  if (ftruncate(fd, 0) != 0) {
+    const int error = errno;
     close(fd);
+    errno = error;
     return false;
   }
   report->stream = fdopen(fd, "w");

@@ -26,11 +26,16 @@ struct ReportFile {
   // The temporary and the file it replaces (STATFILE, its link followed);
   // no temporary when written in place.
   PendingFile pending;
+  // Where openReportFile refused a STATFILE that is neither a regular file
+  // nor a folder, what it is ("a FIFO", "a character device"); else errno
+  // tells why.
+  const char* refusedKind = nullptr;
 };
 
 // Opens the report for `path`. Refuses (returns false, nothing created)
-// a STATFILE that exists and is not a regular file, or that cannot be
-// opened for writing; such a file is never opened, or opened only after
+// an empty path (ENOENT, as no file has that name), a STATFILE that exists
+// and is not a regular file (a folder: EISDIR; anything else by
+// refusedKind), or one that cannot be opened for writing (errno's reason); such a file is never opened, or opened only after
 // it was looked at, without waiting and without changing it. Otherwise
 // makes the temporary, with STATFILE's permission bits and owner where the
 // process may set them (a new report: 0666 less the umask), or empties

@@ -78,6 +78,10 @@ TEST(NotesE2e, EachNoteIsOneLineOnStandardErrorAndChangesNothingElse) {
        "", "Sessions 5\n",
        "krel: LOGFILE @LOG@ ends 2027-01-01 15:00, before the period's end 2027-01-03 23:59: it "
        "holds none of the period's days 2027-01-02 to 2027-01-03\n"},
+      // Its first record is its latest and its last its earliest: the log
+      // holds every day, and no note says otherwise.
+      {"a log out of order", "STARTDAY 8\nENDDAY 1\n", Log::kComposed,
+       weekText(34, 34) + weekText(29, 33) + weekText(28, 28), "", "Sessions 7\n", ""},
       {"reversed days", "STARTDAY 1\nENDDAY 8\n", Log::kComposed, week, "", nullptr,
        "krel: the period is empty: it begins 2027-01-04 00:00, at or after its end 2026-12-27 "
        "23:59 (STARTDAY 1, ENDDAY 8)\n"},

@@ -6,29 +6,30 @@
 // (stats/pieces.h).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "run/messages.h"
 #include "run/run_state.h"
 
 // What the reading saw of the log itself, beside the counts, for the notes
-// (stats/log_notes.h): the starts of its first and last whole records read
-// (in log order) and how many of its events lay in the period, of whatever
-// type (a mark too).
+// (stats/log_notes.h): the earliest and the latest start of its whole
+// records read, wherever they stand in the log (one out of order too), and
+// how many of its events lay in the period, of whatever type (a mark too).
 struct RecordsSeen {
-  bool any = false;  // a whole record was read; first and last hold its starts
-  Moment first = 0;
-  Moment last = 0;
+  bool any = false;  // a whole record was read; earliest and latest hold starts
+  Moment earliest = 0;
+  Moment latest = 0;
   uint64_t inPeriod = 0;
 };
 
-// Adds what `later` saw, read after what `seen` saw, to `seen`.
-inline void addSeen(RecordsSeen& seen, const RecordsSeen& later) {
-  if (!later.any) return;
-  if (!seen.any) seen.first = later.first;
+// Adds what `other` saw, before or after what `seen` saw, to `seen`.
+inline void addSeen(RecordsSeen& seen, const RecordsSeen& other) {
+  if (!other.any) return;
+  seen.earliest = seen.any ? std::min(seen.earliest, other.earliest) : other.earliest;
+  seen.latest = seen.any ? std::max(seen.latest, other.latest) : other.latest;
   seen.any = true;
-  seen.last = later.last;
-  seen.inPeriod += later.inPeriod;
+  seen.inPeriod += other.inPeriod;
 }
 
 struct Counting {

@@ -119,22 +119,22 @@ void noteDaysNotHeld(MessageSink& messages, const RunSettings& settings, LocalCl
   const auto windowStart = [&](int64_t k) { return static_cast<Moment>(start + k * kDay); };
   const auto since = [&](Moment moment) { return int64_t{moment} - start; };
   // Before the first record: the windows that end before it begins.
-  const int64_t first = since(seen.first);
+  const int64_t first = since(seen.earliest);
   const int64_t before = first > length ? std::min(windows, (first - length + kDay - 1) / kDay) : 0;
   if (before > 0) {
     printNote(messages, message::kNoteLogBegins, logPathOf(settings),
-              momentText(clock, seen.first).text, momentText(clock, start).text,
+              momentText(clock, seen.earliest).text, momentText(clock, start).text,
               dateText(clock, windowStart(0)).text, dateText(clock, windowStart(before - 1)).text);
   }
   if (before == windows) return;
   // After the last record: the windows that begin after it and are over.
-  const int64_t last = since(seen.last);
+  const int64_t last = since(seen.latest);
   const int64_t from = std::max(before, last < 0 ? 0 : last / kDay + 1);
   const int64_t over = since(now) - length;
   const int64_t to = over < 0 ? -1 : std::min(windows - 1, over / kDay);
   if (from > to) return;
   printNote(messages, message::kNoteLogEnds, logPathOf(settings),
-            momentText(clock, seen.last).text, momentText(clock, settings.periodEnd).text,
+            momentText(clock, seen.latest).text, momentText(clock, settings.periodEnd).text,
             dateText(clock, windowStart(from)).text, dateText(clock, windowStart(to)).text);
 }
 

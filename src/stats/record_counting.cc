@@ -1,5 +1,8 @@
 #include "stats/record_counting.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "log/record.h"
 #include "log/selection.h"
 #include "stats/accumulate.h"
@@ -54,13 +57,13 @@ inline bool countRecord(Counting& counting, PieceNotes* notes, const LogRecord& 
   return true;
 }
 
-// What a walk from `p` to `rest` counted, onto `seen`: its first record's
-// start, read here, its last record's start and how many of its events lay
-// in the period, which the walk kept.
-void noteSeen(RecordsSeen& seen, const uint8_t* p, const uint8_t* rest, Moment last,
-              uint64_t inPeriod) {
+// What a walk from `p` to `rest` counted, onto `seen`: the earliest and
+// the latest start of its records and how many of its events lay in the
+// period, which the walk kept.
+void noteSeen(RecordsSeen& seen, const uint8_t* p, const uint8_t* rest, Moment earliest,
+              Moment latest, uint64_t inPeriod) {
   if (rest == p) return;
-  addSeen(seen, RecordsSeen{true, readU32(p), last, inPeriod});
+  addSeen(seen, RecordsSeen{true, earliest, latest, inPeriod});
 }
 
 template <bool kDays, bool kNotes>
@@ -72,19 +75,22 @@ countRecordsIn(Counting& counting, PieceNotes* notes, const uint8_t* p, const ui
                const uint8_t* stop, uint64_t offset) {
   // Where the walk begins: the first record counted, and the base of the
   // file offset of a record at `at` (read only with kNotes). The walk keeps
-  // the last start and the count of events in the period in registers.
+  // the earliest and the latest start and the count of events in the
+  // period in registers.
   const uint8_t* const base = p;
-  Moment last = 0;
+  Moment earliest = std::numeric_limits<Moment>::max();
+  Moment latest = 0;
   uint64_t inPeriod = 0;
   if (counting.counts.nodeCount < kPrefetchFromNodes) {
     const uint8_t* rest =
         walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t* at) {
-          last = record.start;
+          earliest = std::min(earliest, record.start);
+          latest = std::max(latest, record.start);
           inPeriod += countRecord<kDays, kNotes>(counting, notes, record,
                                                  offset + static_cast<uint64_t>(at - base));
           return true;
         });
-    noteSeen(counting.seen, base, rest, last, inPeriod);
+    noteSeen(counting.seen, base, rest, earliest, latest, inPeriod);
     return rest;
   }
   for (;;) {
@@ -92,13 +98,14 @@ countRecordsIn(Counting& counting, PieceNotes* notes, const uint8_t* p, const ui
     prefetchAhead(counting.counts, p, limit);
     int left = kPrefetchBatch;
     p = walkRecordsBefore(p, limit, stop, [&](const LogRecord& record, const uint8_t* at) {
-      last = record.start;
+      earliest = std::min(earliest, record.start);
+      latest = std::max(latest, record.start);
       inPeriod += countRecord<kDays, kNotes>(counting, notes, record,
                                              offset + static_cast<uint64_t>(at - base));
       return --left > 0;
     });
     if (left > 0) {  // the walk met the end of the whole records or `stop`
-      noteSeen(counting.seen, base, p, last, inPeriod);
+      noteSeen(counting.seen, base, p, earliest, latest, inPeriod);
       return p;
     }
   }

@@ -111,6 +111,8 @@ TEST(KrelLogCli, StatusAndStreamOfEachUsage) {
       {{"history", "a.cfg"}, 2, "", "krel-log history: --db FILE is needed" + tryHelp("history ")},
       {{"history", "--db", "-", "a.cfg"}, 2, "",
        "krel-log history: --db takes a file, not -" + tryHelp("history ")},
+      {{"history", "--db", "", "a.cfg"}, 2, "",
+       "krel-log history: --db takes a file, not an empty name" + tryHelp("history ")},
       {{"history", "--db", "h.db"}, 2, "", "krel-log history: missing CONFIG" + tryHelp("history ")},
       {{"repair", "--", "-h", "b"}, 2, "",
        "krel-log repair: unexpected argument 'b'" + tryHelp("repair ")},

@@ -395,6 +395,32 @@ TEST(HistoryE2e, TwoRunsMakingOneNewDatabaseAtOnceBothLand) {
   }
 }
 
+// Names that SQLite would read as its own (a database in memory, a URI)
+// are files in the folder krel-log runs in, as any other name is: the
+// run stores there, and export reads it back.
+TEST(HistoryE2e, NamesThatSQLiteReadsAsItsOwnAreFiles) {
+  StationFiles station("STARTDAY 4\nENDDAY 1\nWORKTIME CM\nCRASH -1\n");
+  synthesize(station.log, 3000, 9);
+  const std::string whole = station.dir.file("whole.db");
+  ASSERT_EQ(runTool({"history", "--db", whole, station.config}).status, 0);
+  for (const std::string name : {":memory:", "file:h.db?mode=memory"}) {
+    SCOPED_TRACE(name);
+    const auto inFolder = [&](const std::vector<std::string>& args) {
+      std::vector<std::string> program = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"",
+                                          station.dir.path(), krelLogBinary()};
+      program.insert(program.end(), args.begin(), args.end());
+      return runUnderFaketime({"-f", kNow}, program, {"TZ=UTC"});
+    };
+    CommandResult run = inFolder({"history", "--db", name, station.config});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(fileExists(station.dir.file(name)));
+    EXPECT_TRUE(contents(station.dir.file(name)) == contents(whole));
+    run = inFolder({"export", "--history", name, "--csv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, runTool({"export", "--history", whole, "--csv"}).out);
+  }
+}
+
 // Each database that a run may not write: the message, status 1, and the
 // file's bytes as they were.
 TEST(HistoryE2e, ARefusedDatabaseIsLeftAsItWas) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <string>
 
 #include "command/complain.h"
 #include "history/history_columns.h"
@@ -117,10 +118,19 @@ Kind examine(HistoryDb* db, bool writing) {
   return Kind::kKrels;
 }
 
+// SQLite reads some names as its own: ":memory:" as a database in memory
+// and one that begins with "file:" as a URI (mode=memory, say), either of
+// which would store nothing. A relative path is given as "./PATH", which
+// names the file of that name in the current folder, as every other
+// krel-log output does.
+std::string fileNamePath(const char* path) {
+  return path[0] == '/' ? std::string(path) : "./" + std::string(path);
+}
+
 bool open(const char* command, const char* path, int flags, HistoryDb* db) {
   db->command = command;
   db->path = path;
-  if (sqlite3_open_v2(path, &db->handle, flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(fileNamePath(path).c_str(), &db->handle, flags, nullptr) != SQLITE_OK) {
     complain(command, kCannotOpen, path,
              db->handle != nullptr ? sqlite3_errmsg(db->handle) : "out of memory");
     closeHistory(db);

@@ -41,6 +41,12 @@ std::string tidyFindings(const std::string& page) {
   return tidy.err + tidy.out;
 }
 
+// The station's log composed from tests/fixtures/NAME, in the zone the
+// page's tests run in.
+void composeFixture(const std::string& name, const StationFiles& station) {
+  composeLog(readFile(sourceDir() + "/tests/fixtures/" + name), station.log, "Europe/Berlin");
+}
+
 // The page and the JSON of one run, compared; the page is left in the
 // station's folder as page.html.
 void compareWithExport(StationFiles& station, const std::string& tz) {
@@ -61,8 +67,7 @@ void compareWithExport(StationFiles& station, const std::string& tz) {
 
 TEST(HtmlE2e, WeekFixtureHoldsTheFiguresOfExport) {
   StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\nCRASH 300\n");
-  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
-             "Europe/Berlin");
+  composeFixture("week.log.txt", station);
   compareWithExport(station, "Europe/Berlin");
   // Standard output is the page itself, and the same page.
   CommandResult html = runTool("html", {station.config}, "Europe/Berlin");
@@ -74,8 +79,7 @@ TEST(HtmlE2e, WeekFixtureHoldsTheFiguresOfExport) {
 // and none is negative (the checker works them out from the JSON).
 TEST(HtmlE2e, TrafficPast2To32IsExact) {
   StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\nCRASH 300\n");
-  composeLog(readFile(sourceDir() + "/tests/fixtures/gigabytes.log.txt"), station.log,
-             "Europe/Berlin");
+  composeFixture("gigabytes.log.txt", station);
   compareWithExport(station, "Europe/Berlin");
   const std::string page = readFile(station.dir.file("page.html"));
   // All received: mail, echo mail and files.
@@ -88,8 +92,7 @@ TEST(HtmlE2e, TrafficPast2To32IsExact) {
 // shows adds up: received and sent echo mail and their total.
 TEST(HtmlE2e, TheSizesShownAddUp) {
   StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\nCRASH 300\n");
-  composeLog(readFile(sourceDir() + "/tests/fixtures/echo_sizes.log.txt"), station.log,
-             "Europe/Berlin");
+  composeFixture("echo_sizes.log.txt", station);
   compareWithExport(station, "Europe/Berlin");
   const std::string page = readFile(station.dir.file("page.html"));
   EXPECT_NE(page.find("<th scope=\"row\">Echo mail</th><td data-value=\"2070663846\">2.1 GB</td>"
@@ -166,8 +169,7 @@ TEST(HtmlE2e, AnEmptyPeriodIsSaidInWords) {
 // has it, without the ':' that may lead it.
 TEST(HtmlE2e, TheTimesNameTheirZone) {
   StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
-  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
-             "Europe/Berlin");
+  composeFixture("week.log.txt", station);
   for (const char* zone : {"Europe/Berlin", ":Europe/Berlin"}) {
     SCOPED_TRACE(zone);
     CommandResult html = runTool("html", {station.config}, zone);
@@ -182,8 +184,7 @@ TEST(HtmlE2e, TheTimesNameTheirZone) {
 // and a byte that is no UTF-8 is taken as code page 437.
 TEST(HtmlE2e, TheTitleIsEscapedText) {
   StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
-  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
-             "Europe/Berlin");
+  composeFixture("week.log.txt", station);
   const std::string page = station.dir.file("page.html");
   const std::string title = "<script>alert('x')</script> & \"Gr\xC3\xBC\xC3\x9F" "e\" \x9A\x01";
   CommandResult html = runTool("html", {"--title", title, "--output", page, station.config});
@@ -241,8 +242,7 @@ TEST(HtmlE2e, AFailedRunIsKrelsMessageAndNoPage) {
 // statfile, nor a page that is there, unless --force says so.
 TEST(HtmlE2e, ThePageReplacesNoInputAndNoPageUnlessForced) {
   StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
-  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
-             "Europe/Berlin");
+  composeFixture("week.log.txt", station);
   writeFile(station.templ, "#TotalIns#\n");
   const std::string config = readFile(station.config);
   const std::string log = readFile(station.log);
@@ -269,8 +269,7 @@ TEST(HtmlE2e, ThePageReplacesNoInputAndNoPageUnlessForced) {
 // page's title and heading, byte for byte.
 TEST(HtmlE2e, TheTitlesC1ControlsAndNoncharactersAreReplaced) {
   StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
-  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
-             "Europe/Berlin");
+  composeFixture("week.log.txt", station);
   const std::string title = "Station\xC2\x85" "2:5020/10 \xEF\xB7\x90\xEF\xBF\xBE\xF4\x8F\xBF\xBF.";
   const std::string shown = "Station\xEF\xBF\xBD" "2:5020/10 \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.";
   CommandResult html = runTool("html", {"--title", title, station.config});
@@ -285,8 +284,7 @@ TEST(HtmlE2e, TheTitlesC1ControlsAndNoncharactersAreReplaced) {
 // a bidirectional embedding, override or isolate stands as U+FFFD.
 TEST(HtmlE2e, TheTitleIsCappedDefaultedAndIsolated) {
   StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
-  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
-             "Europe/Berlin");
+  composeFixture("week.log.txt", station);
   const std::string cut = "krel-log html: the title is cut to its first 200 characters\n";
   std::string umlauts;
   for (int i = 0; i < 300; ++i) umlauts += "\xC3\xBC";
@@ -318,8 +316,7 @@ TEST(HtmlE2e, TheTitleIsCappedDefaultedAndIsolated) {
 // the body's class says which.
 TEST(HtmlE2e, PrintAllPutsTheListOfAllNodesInPrint) {
   StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
-  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
-             "Europe/Berlin");
+  composeFixture("week.log.txt", station);
   CommandResult plain = runTool("html", {station.config});
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_NE(plain.out.find("</head>\n<body>"), std::string::npos);
@@ -338,8 +335,7 @@ TEST(HtmlE2e, PrintAllPutsTheListOfAllNodesInPrint) {
 // before the log is read.
 TEST(HtmlE2e, TheHistoryIsAnInputAndAFailedReadLeavesNoPage) {
   StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\n");
-  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
-             "Europe/Berlin");
+  composeFixture("week.log.txt", station);
   const std::string db = station.dir.file("history.db");
   writeFile(db, "the station's history\n");
   CommandResult replaced =
@@ -369,8 +365,7 @@ TEST(HtmlE2e, TheHistoryIsAnInputAndAFailedReadLeavesNoPage) {
 // over the nodes, to export's days; the export block's pieces are export's.
 TEST(HtmlE2e, NodeAnchorsAndDataBlocksHoldExportsFigures) {
   StationFiles station("STARTDAY 7\nENDDAY 0\nWORKTIME CM\nCRASH 300\n");
-  composeLog(readFile(sourceDir() + "/tests/fixtures/week.log.txt"), station.log,
-             "Europe/Berlin");
+  composeFixture("week.log.txt", station);
   compareWithExport(station, "Europe/Berlin");
   const std::string csv = station.dir.file("figures.csv");
   CommandResult exported =

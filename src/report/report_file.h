@@ -35,8 +35,9 @@ struct ReportFile {
 // Opens the report for `path`. Refuses (returns false, nothing created)
 // an empty path (ENOENT, as no file has that name), a STATFILE that exists
 // and is not a regular file (a folder: EISDIR; anything else by
-// refusedKind), or one that cannot be opened for writing (errno's reason); such a file is never opened, or opened only after
-// it was looked at, without waiting and without changing it. Otherwise
+// refusedKind), or one that cannot be opened for writing (errno's reason);
+// such a file is never opened, or opened only after it was looked at,
+// without waiting and without changing it. Otherwise
 // makes the temporary, with STATFILE's permission bits and owner where the
 // process may set them (a new report: 0666 less the umask), or empties
 // STATFILE itself where it is written in place.

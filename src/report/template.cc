@@ -66,11 +66,8 @@ ReportStatus writeReport(ReportContext& report) {
   if (!openReportFile(statPath, &report.file)) {
     const int openError = errno;
     printMessage(report.messages, message::kStatFileNotOpened, statPath.c_str());
-    const std::string reason = report.file.refusedKind != nullptr
-                                   ? std::string("it is ") + report.file.refusedKind
-                                   : std::string(std::strerror(openError));
     printNote(report.messages, message::kNoteCannotOpen, "STATFILE", statPath.c_str(),
-              reason.c_str());
+              refusalOf(openError, report.file.refusedKind).text);
     std::fclose(templ);
     return ReportStatus::kStatFileNotOpened;
   }

@@ -40,12 +40,14 @@ OpenedInput openInput(const char* path) {
   return input;
 }
 
-InputRefusal refusalOf(const OpenedInput& input) {
+InputRefusal refusalOf(const OpenedInput& input) { return refusalOf(input.error, input.device); }
+
+InputRefusal refusalOf(int error, const char* kind) {
   InputRefusal out;
-  if (input.device != nullptr) {
-    std::snprintf(out.text, sizeof out.text, "it is %s", input.device);
+  if (kind != nullptr) {
+    std::snprintf(out.text, sizeof out.text, "it is %s", kind);
   } else {
-    std::snprintf(out.text, sizeof out.text, "%s", std::strerror(input.error));
+    std::snprintf(out.text, sizeof out.text, "%s", std::strerror(error));
   }
   return out;
 }

@@ -31,3 +31,6 @@ struct InputRefusal {
   char text[64];
 };
 InputRefusal refusalOf(const OpenedInput& input);
+// The same for errno's `error` or, where not null, the file's `kind` ("a
+// FIFO", "a character device").
+InputRefusal refusalOf(int error, const char* kind);

@@ -118,7 +118,7 @@ void noteDaysNotHeld(MessageSink& messages, const RunSettings& settings, LocalCl
   const int64_t length = span - (windows - 1) * kDay;
   const auto windowStart = [&](int64_t k) { return static_cast<Moment>(start + k * kDay); };
   const auto since = [&](Moment moment) { return int64_t{moment} - start; };
-  // Before the first record: the windows that end before it begins.
+  // Before the earliest record: the windows that end before it begins.
   const int64_t first = since(seen.earliest);
   const int64_t before = first > length ? std::min(windows, (first - length + kDay - 1) / kDay) : 0;
   if (before > 0) {
@@ -127,7 +127,7 @@ void noteDaysNotHeld(MessageSink& messages, const RunSettings& settings, LocalCl
               dateText(clock, windowStart(0)).text, dateText(clock, windowStart(before - 1)).text);
   }
   if (before == windows) return;
-  // After the last record: the windows that begin after it and are over.
+  // After the latest record: the windows that begin after it and are over.
   const int64_t last = since(seen.latest);
   const int64_t from = std::max(before, last < 0 ? 0 : last / kDay + 1);
   const int64_t over = since(now) - length;

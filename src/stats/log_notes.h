@@ -35,8 +35,8 @@ void noteNoEvent(MessageSink& messages, const RunSettings& settings, LocalClock&
 
 // Notes on a non-empty period's work windows (one a day from periodStart,
 // each as long as the last, which ends at periodEnd) that the log does not
-// hold: those that end before its first record begins, and those over by
-// `now` that begin after its last record begins. One note each; the second
+// hold: those that end before its earliest record begins, and those over
+// by `now` that begin after its latest record begins. One note each; the second
 // is left out when the first names every window.
 void noteDaysNotHeld(MessageSink& messages, const RunSettings& settings, LocalClock& clock,
                      const RecordsSeen& seen, Moment now);

@@ -37,7 +37,8 @@ int historyCommand(const Invocation& call) {
   const char* path = optionText(call, kDbOption, nullptr);
   if (path == nullptr) return usageError(kHistoryCommand, "--db FILE is needed");
   if (std::string(path) == "-") return usageError(kHistoryCommand, "--db takes a file, not -");
-  // SQLite would store in a temporary database of its own, gone at the end.
+  // No file has the empty name (SQLite alone would take it for a temporary
+  // database of its own, gone at the end of the run).
   if (*path == '\0') return usageError(kHistoryCommand, "--db takes a file, not an empty name");
   const char* config = call.operands[0];
   auto run = std::make_unique<RunState>();
